@@ -1,0 +1,29 @@
+// A RegistryBackend held in memory: the default off Windows when no
+// configuration file is named, and the store of tests and tools.
+#ifndef VELMARIS_HOST_MEMORY_REGISTRY_H_
+#define VELMARIS_HOST_MEMORY_REGISTRY_H_
+
+#include <string>
+#include <vector>
+
+#include "host/export.h"
+#include "host/registry_backend.h"
+
+class VELMARIS_HOST_API MemoryRegistry : public RegistryBackend {
+ public:
+  MemoryRegistry();
+  ~MemoryRegistry() override;
+
+  bool Get(const std::string& key, const std::string& name,
+           RegistryValue* value) override;
+  bool Set(const std::string& key, const std::string& name,
+           const RegistryValue& value) override;
+  std::vector<RegistryEntry> List() override;
+  // Removes one value; true when it was there.
+  bool Remove(const std::string& key, const std::string& name);
+
+ private:
+  std::vector<RegistryEntry> m_Entries;  // in order of first Set
+};
+
+#endif  // VELMARIS_HOST_MEMORY_REGISTRY_H_

@@ -1,0 +1,51 @@
+// The small types that the persistence framework and its callers share.
+//
+// Type codes and Mode values are written into method files and passed by
+// every persistent class: written to disk, never renumber.
+#ifndef VELMARIS_HOST_PERSIST_TYPES_H_
+#define VELMARIS_HOST_PERSIST_TYPES_H_
+
+#include <string>
+
+// The framework's string class is the standard one.
+using string = std::string;
+
+// Direction of an archive run.
+enum Mode : int {
+  kModeLoad = 0,  // read the object from the file or buffer
+  kModeSave = 1,  // write the object
+};
+
+// Field type codes of a PersistentField.
+constexpr int kTypeString = -3;   // the address is a std::string member
+constexpr int kTypeRoutine = -2;  // the address is an ArchiveRoutine
+constexpr int kTypeObject = -1;   // the address is a nested PersistentObject
+constexpr int kTypeScalar4 = 4;   // the address is a 4-byte int or float
+
+// Result of an error handler. The system installs no handler; the framework
+// keeps the hook so that a host may.
+enum class EHResult : int {
+  kFail = 0,      // let the archive run fail
+  kContinue = 1,  // ignore the error and go on
+};
+
+class PersistError;
+class PersistentObject;
+class SecureFile;
+
+using PersistErrorHandler = EHResult (*)(PersistError&, PersistentObject*);
+
+// A routine that archives a member in place of the framework (type code -2).
+// It is called with the file (null for a SecureArchive run), the mode and the
+// object that owns the field entry.
+using ArchiveRoutine = int (*)(SecureFile*, Mode, PersistentObject*);
+
+// Field entries hold untyped addresses; a routine travels as one too.
+inline void* RoutineAddress(ArchiveRoutine routine) {
+  return reinterpret_cast<void*>(routine);
+}
+inline ArchiveRoutine AddressRoutine(void* address) {
+  return reinterpret_cast<ArchiveRoutine>(address);
+}
+
+#endif  // VELMARIS_HOST_PERSIST_TYPES_H_

@@ -1,0 +1,84 @@
+// Base of every persistent class.
+//
+// A derived class describes its stored members in Fields(); the framework
+// walks that table, recursively through nested objects (-1) and archive
+// routines (-2), to save or load the object in the form of secure_file.h.
+// Loading matches stored fields by name, skips stored fields the class does
+// not have and leaves members the stored form lacks at their current values.
+//
+// The virtual operations keep their slot order: Fields, SetErrorHandler,
+// Overlay, Archive(SecureFile*, Mode). The destructor is deliberately not
+// virtual (derived classes that need one declare it after these four); it is
+// protected so that nobody deletes an object through this base.
+//
+// The base's own state (last error, field table, the run under way) is never
+// copied: copying a derived object copies its stored members only.
+// Not thread-safe; an object takes part in one archive run at a time.
+#ifndef VELMARIS_HOST_PERSISTENT_OBJECT_H_
+#define VELMARIS_HOST_PERSISTENT_OBJECT_H_
+
+#include <string>
+
+#include "host/export.h"
+#include "host/persist_error.h"
+#include "host/persist_types.h"
+#include "host/persistent_field.h"
+
+class ArchiveRun;
+class SecureArchive;
+class SecureFile;
+
+class VELMARIS_HOST_API PersistentObject {
+ public:
+  PersistentObject();
+  PersistentObject(const PersistentObject& other);
+  PersistentObject& operator=(const PersistentObject& other);
+
+  // Slot 1. Sets `fields` to the class's table. The base table is empty.
+  virtual void Fields(PersistentFieldList& fields,
+                      EHResult (*&handler)(PersistError&, PersistentObject*));
+  // Slot 2. Installs `handler` for the object's archive runs.
+  virtual void SetErrorHandler(
+      EHResult (*&handler)(PersistError&, PersistentObject*));
+  // Slot 3. Kept for hosts; the system never calls it. Does nothing.
+  virtual void Overlay(std::string overlay);
+  // Slot 4. Saves the object into, or loads it from, a file that is already
+  // open (mode 1 needs a file opened for writing, mode 0 for reading).
+  // Returns a value above zero on success, zero or below on failure; the
+  // failure is then in LastError(). A save replaces the target file only
+  // when the whole object was written.
+  virtual int Archive(SecureFile* file, Mode mode);
+
+  // Saves into, or loads from, a caller's buffer; the archive decides the
+  // direction. Returns 1 on success, 0 on failure (see LastError()).
+  int Archive(SecureArchive& archive);
+
+  // The error of the last archive run of this object, or none.
+  const PersistError& LastError() const { return m_LastError; }
+
+ protected:
+  ~PersistentObject();
+
+  // Inside an archive run only (archive routines call these on the owner):
+  // writes `count` raw bytes from `address` when saving, overwrites them with
+  // the next stored bytes when loading. Returns 1, or 0 when the run failed.
+  int SimpleArchive(void* address, int count);
+  // Saves or loads `object` through its own field table as the next item of
+  // the routine's payload. Returns 1, or 0 when the run failed.
+  int ArchiveArchive(PersistentObject* object);
+  // For a routine that has just archived an item count: when loading, fails
+  // the run (kBadCount, naming the field) unless 0 <= count and the bytes
+  // left in the routine's payload can hold `count` items of at least
+  // `min_item_bytes` each. Returns 1 when the count may be used, else 0.
+  int ValidateItemCount(int count, int min_item_bytes);
+
+ private:
+  friend class ArchiveRun;
+
+  PersistError m_LastError;
+  PersistentFieldList m_FieldList;
+  PersistErrorHandler m_ErrorHandler = nullptr;
+  ArchiveRun* m_Run = nullptr;  // not owned; set while a run is under way
+};
+
+#endif  // VELMARIS_HOST_PERSISTENT_OBJECT_H_

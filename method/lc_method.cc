@@ -1,0 +1,5 @@
+#include "method/lc_method.h"
+
+LCMethod::~LCMethod() = default;
+
+double LCMethod::GetRunLength() { return 0.0; }
