@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/export.h"
@@ -48,9 +49,13 @@ class VELMARIS_HOST_API RegistryBackend {
   // failed write), for tools; empty when the last call went well.
   virtual std::string LastError() const;
   void ClearError() { m_LastError.clear(); }
-
- protected:
+  // Public so that the typed reads of registry.h can say why a stored value
+  // was not usable (a text that is no number, a value of another type).
   void SetError(std::string message) { m_LastError = std::move(message); }
+
+  // Key and value names compare as the real registry compares them: ASCII
+  // letters without regard to case, every other byte exactly.
+  static bool SameName(const std::string& a, const std::string& b);
 
  private:
   std::string m_LastError;

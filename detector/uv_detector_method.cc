@@ -1,0 +1,115 @@
+#include "detector/uv_detector_method.h"
+
+#include <string>
+
+#include "host/export_record.h"
+#include "host/report_printer.h"
+
+namespace {
+
+constexpr char kHeading[] = "VelMaris Detector";
+constexpr char kWavelength1Format[] = "Wavelength 1 (nm) \t%d";
+constexpr char kSignalRangeFormat[] = "Signal Range \t%.1f";
+constexpr char kWavelength2Format[] = "Wavelength 2 (nm) \t%d";
+constexpr char kTimeConstantFormat[] = "Time Constant \t%.1f";
+constexpr char kMaxOutputVoltageFormat[] = "Maximum Output Voltage \t%.1f";
+constexpr char kDualRatioFormat[] = "Dual Ratio \t%d";
+
+}  // namespace
+
+CVelMarisUVDetectorMethod::CVelMarisUVDetectorMethod()
+    : m_Wavelength1(254),
+      m_Wavelength2(254),
+      m_SignalRange(1.0f),
+      m_TimeConstant(1.0f),
+      m_MaxOutputVoltage(10.0f),
+      m_DualRatio(1) {}
+
+CVelMarisUVDetectorMethod::CVelMarisUVDetectorMethod(
+    const CVelMarisUVDetectorMethod& other) = default;
+
+CVelMarisUVDetectorMethod::~CVelMarisUVDetectorMethod() = default;
+
+CVelMarisUVDetectorMethod& CVelMarisUVDetectorMethod::operator=(
+    const CVelMarisUVDetectorMethod& other) {
+  m_Wavelength1 = other.m_Wavelength1;
+  m_Wavelength2 = other.m_Wavelength2;
+  m_SignalRange = other.m_SignalRange;
+  m_TimeConstant = other.m_TimeConstant;
+  m_MaxOutputVoltage = other.m_MaxOutputVoltage;
+  m_DualRatio = other.m_DualRatio;
+  return *this;
+}
+
+int CVelMarisUVDetectorMethod::operator==(
+    const CVelMarisUVDetectorMethod& other) const {
+  return m_Wavelength1 == other.m_Wavelength1 &&
+                 m_Wavelength2 == other.m_Wavelength2 &&
+                 m_MaxOutputVoltage == other.m_MaxOutputVoltage &&
+                 m_SignalRange == other.m_SignalRange &&
+                 m_TimeConstant == other.m_TimeConstant &&
+                 m_DualRatio == other.m_DualRatio
+             ? 1
+             : 0;
+}
+
+int CVelMarisUVDetectorMethod::operator!=(
+    const CVelMarisUVDetectorMethod& other) const {
+  return m_Wavelength1 != other.m_Wavelength1 ||
+                 m_SignalRange != other.m_SignalRange ||
+                 m_Wavelength2 != other.m_Wavelength2 ||
+                 m_TimeConstant != other.m_TimeConstant ||
+                 m_MaxOutputVoltage != other.m_MaxOutputVoltage ||
+                 m_DualRatio != other.m_DualRatio
+             ? 1
+             : 0;
+}
+
+void CVelMarisUVDetectorMethod::GetViewMethod(
+    const CVelMarisUVDetectorMethod& source) {
+  *this = source;
+}
+
+void CVelMarisUVDetectorMethod::SetViewMethod(
+    CVelMarisUVDetectorMethod& target) const {
+  target = *this;
+}
+
+void CVelMarisUVDetectorMethod::Fields(
+    PersistentFieldList& fields,
+    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+  fields.resize(6);
+  fields[0]("Wavelength 1", &m_Wavelength1, kTypeScalar4);
+  fields[1]("Signal Range", &m_SignalRange, kTypeScalar4);
+  // Stored methods tell the second wavelength and the dual ratio apart by
+  // the trailing blank alone: "Wavelength 2 " is the wavelength, and
+  // "Wavelength 2" the dual ratio.
+  fields[2]("Wavelength 2 ", &m_Wavelength2, kTypeScalar4);
+  fields[3]("Maximum Output Voltage", &m_MaxOutputVoltage, kTypeScalar4);
+  fields[4]("Time Constant", &m_TimeConstant, kTypeScalar4);
+  fields[5]("Wavelength 2", &m_DualRatio, kTypeScalar4);
+}
+
+void CVelMarisUVDetectorMethod::Print(ExportRecord* record) const {
+  if (record == nullptr) return;
+  record->WriteText((std::string(kHeading) + "\n\n").c_str());
+  record->WriteFormatString(kWavelength1Format, m_Wavelength1);
+  record->WriteFormatString(kSignalRangeFormat, m_SignalRange);
+  record->WriteFormatString(kWavelength2Format, m_Wavelength2);
+  record->WriteFormatString(kTimeConstantFormat, m_TimeConstant);
+  record->WriteFormatString(kMaxOutputVoltageFormat, m_MaxOutputVoltage);
+  record->WriteFormatString(kDualRatioFormat, m_DualRatio);
+}
+
+void CVelMarisUVDetectorMethod::Print(ReportPrinter* printer) const {
+  if (printer == nullptr) return;
+  printer->PrintHeading(kHeading, 0);
+  printer->PrintBlankLine(1, 0);
+  printer->PrintLine(kWavelength1Format, m_Wavelength1);
+  printer->PrintLine(kSignalRangeFormat, m_SignalRange);
+  printer->PrintLine(kWavelength2Format, m_Wavelength2);
+  printer->PrintLine(kTimeConstantFormat, m_TimeConstant);
+  printer->PrintLine(kMaxOutputVoltageFormat, m_MaxOutputVoltage);
+  printer->PrintLine(kDualRatioFormat, m_DualRatio);
+  printer->PrintBlankLine(1, 0);
+}

@@ -1,0 +1,444 @@
+#include "host/archive_run.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "host/persistent_field.h"
+#include "host/persistent_object.h"
+
+namespace {
+
+using Kind = PersistError::Kind;
+
+// u16 name length + i32 type code + u32 payload length.
+constexpr std::size_t kFieldHeaderBytes = 10;
+
+std::string Decimal(std::uint64_t value) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::string text;
+  while (n > 0) text += digits[--n];
+  return text;
+}
+
+std::string SignedDecimal(std::int64_t value) {
+  if (value >= 0) return Decimal(static_cast<std::uint64_t>(value));
+  return "-" + Decimal(0u - static_cast<std::uint64_t>(value));
+}
+
+std::string Bytes(std::uint64_t wanted, std::uint64_t remaining) {
+  return "needs " + Decimal(wanted) + " bytes, " + Decimal(remaining) +
+         " remain";
+}
+
+// Clears an object's run pointer when its part of the run ends, also when a
+// Fields override throws.
+class RunSlot {
+ public:
+  RunSlot(ArchiveRun*& slot, ArchiveRun* run) : m_Slot(slot) { m_Slot = run; }
+  RunSlot(const RunSlot&) = delete;
+  RunSlot& operator=(const RunSlot&) = delete;
+  ~RunSlot() { m_Slot = nullptr; }
+
+ private:
+  ArchiveRun*& m_Slot;
+};
+
+class Counter {
+ public:
+  explicit Counter(int& value) : m_Value(value) { ++m_Value; }
+  Counter(const Counter&) = delete;
+  Counter& operator=(const Counter&) = delete;
+  ~Counter() { --m_Value; }
+
+ private:
+  int& m_Value;
+};
+
+}  // namespace
+
+ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
+                       std::uint64_t base_offset, SecureFile* file)
+    : m_Mode(kModeSave), m_File(file), m_BaseOffset(base_offset), m_Out(out) {}
+
+ArchiveRun::ArchiveRun(const unsigned char* data, std::size_t size,
+                       std::size_t position, std::uint64_t base_offset,
+                       SecureFile* file)
+    : m_Mode(kModeLoad),
+      m_File(file),
+      m_BaseOffset(base_offset),
+      m_Data(data),
+      m_Size(size),
+      m_Pos(position),
+      m_Limit(size) {}
+
+std::uint64_t ArchiveRun::Offset(std::size_t position) const {
+  return m_BaseOffset + position;
+}
+
+std::string ArchiveRun::FieldPath() const {
+  std::string path;
+  for (int i = 0; i < m_Depth; ++i) {
+    if (i > 0) path += '/';
+    path += *m_Path[static_cast<std::size_t>(i)];
+  }
+  return path;
+}
+
+void ArchiveRun::Fail(Kind kind, std::size_t position, std::string message) {
+  if (m_Failed) return;
+  m_Failed = true;
+  m_Error = PersistError(kind, FieldPath(), Offset(position),
+                         std::move(message));
+}
+
+bool ArchiveRun::Recover(PersistentObject& owner, Kind kind,
+                         std::size_t position, std::string message) {
+  PersistError error(kind, FieldPath(), Offset(position), std::move(message));
+  if (owner.m_ErrorHandler != nullptr &&
+      owner.m_ErrorHandler(error, &owner) == EHResult::kContinue) {
+    return true;
+  }
+  if (!m_Failed) {
+    m_Failed = true;
+    m_Error = std::move(error);
+  }
+  return false;
+}
+
+bool ArchiveRun::Enter(PersistentObject& object) {
+  if (object.m_Run != nullptr) {
+    Fail(Kind::kInternal, m_Mode == kModeSave ? m_Out->size() : m_Pos,
+         "object is already taking part in an archive run");
+    return false;
+  }
+  if (m_Depth >= kMaxDepth) {
+    Fail(Kind::kTooLarge, m_Mode == kModeSave ? m_Out->size() : m_Pos,
+         "objects nested deeper than " + Decimal(kMaxDepth) + " levels");
+    return false;
+  }
+  return true;
+}
+
+bool ArchiveRun::Run(PersistentObject& root) {
+  if (m_Failed) return false;
+  if (!Enter(root)) return false;
+  RunSlot slot(root.m_Run, this);
+  return m_Mode == kModeSave ? SaveObject(root) : LoadObject(root);
+}
+
+bool ArchiveRun::SaveObject(PersistentObject& object) {
+  object.Fields(object.m_FieldList, object.m_ErrorHandler);
+  const PersistentFieldList& fields = object.m_FieldList;
+  if (fields.size() > std::numeric_limits<std::uint32_t>::max()) {
+    Fail(Kind::kTooLarge, m_Out->size(), "too many fields");
+    return false;
+  }
+  PutFixed32(*m_Out, static_cast<std::uint32_t>(fields.size()));
+  for (const PersistentField& field : fields) {
+    m_Path[static_cast<std::size_t>(m_Depth++)] = &field.Name();
+    bool ok = SaveField(object, field);
+    --m_Depth;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ArchiveRun::SaveField(PersistentObject& owner,
+                           const PersistentField& field) {
+  std::vector<unsigned char>& out = *m_Out;
+  const std::string& name = field.Name();
+  if (name.size() > std::numeric_limits<std::uint16_t>::max()) {
+    Fail(Kind::kTooLarge, out.size(), "field name longer than 65535 bytes");
+    return false;
+  }
+  if (field.Address() == nullptr) {
+    Fail(Kind::kInternal, out.size(), "field has no address");
+    return false;
+  }
+  PutFixed16(out, static_cast<std::uint16_t>(name.size()));
+  out.insert(out.end(), name.begin(), name.end());
+  PutFixed32(out, static_cast<std::uint32_t>(field.TypeCode()));
+  const std::size_t length_at = out.size();
+  PutFixed32(out, 0);
+
+  switch (field.TypeCode()) {
+    case kTypeScalar4: {
+      std::uint32_t value;
+      std::memcpy(&value, field.Address(), 4);
+      PutFixed32(out, value);
+      break;
+    }
+    case kTypeString: {
+      const std::string& text = *static_cast<const std::string*>(field.Address());
+      if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        Fail(Kind::kTooLarge, length_at, "text longer than 4 GiB");
+        return false;
+      }
+      out.insert(out.end(), text.begin(), text.end());
+      break;
+    }
+    case kTypeObject: {
+      PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
+      if (!Enter(nested)) return false;
+      RunSlot slot(nested.m_Run, this);
+      if (!SaveObject(nested)) return false;
+      break;
+    }
+    case kTypeRoutine:
+      if (!CallRoutine(owner, field)) return false;
+      break;
+    default:
+      Fail(Kind::kInternal, length_at - 4,
+           "unknown type code " + SignedDecimal(field.TypeCode()));
+      return false;
+  }
+  const std::size_t payload = out.size() - length_at - 4;
+  if (payload > std::numeric_limits<std::uint32_t>::max()) {
+    Fail(Kind::kTooLarge, length_at, "payload longer than 4 GiB");
+    return false;
+  }
+  EncodeFixed32(out.data() + length_at, static_cast<std::uint32_t>(payload));
+  return true;
+}
+
+bool ArchiveRun::CallRoutine(PersistentObject& owner,
+                             const PersistentField& field) {
+  ArchiveRoutine routine = AddressRoutine(field.Address());
+  Counter in_routine(m_RoutineDepth);
+  // The routine's own result is not trusted: a routine may sum its calls'
+  // results however it likes. The run itself records every failure.
+  (void)routine(m_File, m_Mode, &owner);
+  return !m_Failed;
+}
+
+bool ArchiveRun::LoadObject(PersistentObject& object) {
+  const std::size_t start = m_Pos;
+  if (m_Limit - m_Pos < 4) {
+    Fail(Kind::kTruncated, start, "object header " + Bytes(4, m_Limit - m_Pos));
+    return false;
+  }
+  const std::uint32_t count = DecodeFixed32(m_Data + m_Pos);
+  const std::size_t first = m_Pos + 4;
+  const std::size_t room = m_Limit - first;
+  if (count > room / kFieldHeaderBytes) {
+    Fail(Kind::kBadCount, start,
+         Decimal(count) + " fields " +
+             Bytes(std::uint64_t{count} * kFieldHeaderBytes, room));
+    return false;
+  }
+
+  // Check every stored field's frame before any member is touched, so that
+  // a damaged frame anywhere in this object fails it as a whole.
+  std::size_t p = first;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (m_Limit - p < kFieldHeaderBytes) {
+      Fail(Kind::kTruncated, p, "field header " + Bytes(kFieldHeaderBytes, m_Limit - p));
+      return false;
+    }
+    const std::size_t name_length = DecodeFixed16(m_Data + p);
+    if (m_Limit - p - 2 < name_length + 8) {
+      Fail(Kind::kTruncated, p,
+           "field name " + Bytes(name_length + 8, m_Limit - p - 2));
+      return false;
+    }
+    const std::size_t length_at = p + 2 + name_length + 4;
+    const std::uint32_t payload = DecodeFixed32(m_Data + length_at);
+    const std::size_t payload_at = length_at + 4;
+    if (payload > m_Limit - payload_at) {
+      Fail(Kind::kTruncated, length_at,
+           "field payload " + Bytes(payload, m_Limit - payload_at));
+      return false;
+    }
+    p = payload_at + payload;
+  }
+  const std::size_t end = p;
+
+  object.Fields(object.m_FieldList, object.m_ErrorHandler);
+  const PersistentFieldList& fields = object.m_FieldList;
+
+  // Stored fields usually come in live order: try the one after the last
+  // match first and scan the object only when it does not match.
+  std::size_t cursor = first;
+  std::uint32_t cursor_index = 0;
+  for (const PersistentField& field : fields) {
+    const std::string& name = field.Name();
+    auto matches = [&](std::size_t at) {
+      return DecodeFixed16(m_Data + at) == name.size() &&
+             std::memcmp(m_Data + at + 2, name.data(), name.size()) == 0;
+    };
+    auto next = [&](std::size_t at) {
+      const std::size_t n = DecodeFixed16(m_Data + at);
+      return at + 2 + n + 8 + DecodeFixed32(m_Data + at + 2 + n + 4);
+    };
+    std::size_t found = 0;
+    bool have = false;
+    if (cursor_index < count && matches(cursor)) {
+      found = cursor;
+      have = true;
+    } else {
+      std::size_t at = first;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (matches(at)) {
+          found = at;
+          have = true;
+          cursor_index = i;
+          break;
+        }
+        at = next(at);
+      }
+    }
+    if (!have) continue;
+    cursor = next(found);
+    ++cursor_index;
+
+    const std::size_t code_at = found + 2 + name.size();
+    const int stored_code = static_cast<int>(DecodeFixed32(m_Data + code_at));
+    const std::size_t length = DecodeFixed32(m_Data + code_at + 4);
+    m_Path[static_cast<std::size_t>(m_Depth++)] = &name;
+    bool ok = true;
+    if (stored_code != field.TypeCode()) {
+      ok = Recover(object, Kind::kTypeMismatch, code_at,
+                   "stored type code " + SignedDecimal(stored_code) +
+                       ", expected " + SignedDecimal(field.TypeCode()));
+    } else {
+      ok = LoadField(object, field, stored_code, code_at + 8, length);
+    }
+    --m_Depth;
+    if (!ok) return false;
+  }
+  m_Pos = end;
+  return true;
+}
+
+bool ArchiveRun::LoadField(PersistentObject& owner,
+                           const PersistentField& field, int stored_code,
+                           std::size_t payload, std::size_t length) {
+  if (field.Address() == nullptr) {
+    Fail(Kind::kInternal, payload, "field has no address");
+    return false;
+  }
+  switch (stored_code) {
+    case kTypeScalar4: {
+      if (length != 4) {
+        return Recover(owner, Kind::kBadLength, payload - 4,
+                       "scalar payload of " + Decimal(length) + " bytes");
+      }
+      std::uint32_t value = DecodeFixed32(m_Data + payload);
+      std::memcpy(field.Address(), &value, 4);
+      return true;
+    }
+    case kTypeString:
+      static_cast<std::string*>(field.Address())
+          ->assign(reinterpret_cast<const char*>(m_Data + payload), length);
+      return true;
+    case kTypeObject:
+    case kTypeRoutine: {
+      const std::size_t saved_limit = m_Limit;
+      m_Pos = payload;
+      m_Limit = payload + length;
+      if (stored_code == kTypeObject) {
+        PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
+        if (!Enter(nested)) return false;
+        RunSlot slot(nested.m_Run, this);
+        if (!LoadObject(nested)) return false;
+      } else if (!CallRoutine(owner, field)) {
+        return false;
+      }
+      if (m_Pos != m_Limit) {
+        Fail(Kind::kBadLength, m_Pos,
+             Decimal(m_Limit - m_Pos) + " stored bytes left unread");
+        return false;
+      }
+      m_Limit = saved_limit;
+      return true;
+    }
+    default:
+      Fail(Kind::kInternal, payload - 8,
+           "unknown type code " + SignedDecimal(stored_code));
+      return false;
+  }
+}
+
+int ArchiveRun::Simple(void* address, int count) {
+  if (m_Failed) return 0;
+  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_Pos;
+  if (m_RoutineDepth == 0) {
+    Fail(Kind::kInternal, here, "raw bytes archived outside an archive routine");
+    return 0;
+  }
+  if (count < 0 || (count > 0 && address == nullptr)) {
+    Fail(Kind::kInternal, here, "bad raw byte count or address");
+    return 0;
+  }
+  const std::size_t n = static_cast<std::size_t>(count);
+  if (m_Mode == kModeSave) {
+    if (n == 4) {
+      std::uint32_t value;
+      std::memcpy(&value, address, 4);
+      PutFixed32(*m_Out, value);
+    } else {
+      const unsigned char* bytes = static_cast<const unsigned char*>(address);
+      m_Out->insert(m_Out->end(), bytes, bytes + n);
+    }
+    return 1;
+  }
+  if (n > m_Limit - m_Pos) {
+    Fail(Kind::kTruncated, m_Pos, "raw item " + Bytes(n, m_Limit - m_Pos));
+    return 0;
+  }
+  if (n == 4) {
+    std::uint32_t value = DecodeFixed32(m_Data + m_Pos);
+    std::memcpy(address, &value, 4);
+  } else if (n > 0) {
+    std::memcpy(address, m_Data + m_Pos, n);
+  }
+  m_Pos += n;
+  return 1;
+}
+
+int ArchiveRun::Nested(PersistentObject* object) {
+  if (m_Failed) return 0;
+  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_Pos;
+  if (m_RoutineDepth == 0) {
+    Fail(Kind::kInternal, here, "object archived outside an archive routine");
+    return 0;
+  }
+  if (object == nullptr) {
+    Fail(Kind::kInternal, here, "null object");
+    return 0;
+  }
+  if (!Enter(*object)) return 0;
+  RunSlot slot(object->m_Run, this);
+  bool ok = m_Mode == kModeSave ? SaveObject(*object) : LoadObject(*object);
+  return ok ? 1 : 0;
+}
+
+int ArchiveRun::ValidateCount(int count, int min_item_bytes) {
+  if (m_Failed) return 0;
+  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_Pos;
+  if (count < 0) {
+    Fail(Kind::kBadCount, here, "negative count " + SignedDecimal(count));
+    return 0;
+  }
+  if (m_Mode == kModeSave) return 1;
+  if (m_RoutineDepth == 0) {
+    Fail(Kind::kInternal, here, "count checked outside an archive routine");
+    return 0;
+  }
+  const std::uint64_t each =
+      min_item_bytes < 1 ? 1 : static_cast<std::uint64_t>(min_item_bytes);
+  const std::uint64_t remaining = m_Limit - m_Pos;
+  if (static_cast<std::uint64_t>(count) * each > remaining) {
+    Fail(Kind::kBadCount, here,
+         "count " + Decimal(static_cast<std::uint64_t>(count)) + " " +
+             Bytes(static_cast<std::uint64_t>(count) * each, remaining));
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,124 @@
+// One archive run of the persistence framework: the encoder or decoder of
+// the object form of secure_file.h, the field path under way and the first
+// error. Internal to velmaris_host.
+//
+// A run is sticky-failed: after the first error every further call returns 0
+// and touches nothing. Loading never allocates more than the bytes that
+// remain in the enclosing payload, and descends only where the live field
+// table has a nested entry (-1) or a routine (-2).
+#ifndef VELMARIS_HOST_ARCHIVE_RUN_H_
+#define VELMARIS_HOST_ARCHIVE_RUN_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/persist_error.h"
+#include "host/persist_types.h"
+
+class PersistentObject;
+class PersistentField;
+
+// Fixed-width little-endian helpers of the stored form.
+inline void PutFixed16(std::vector<unsigned char>& out, std::uint16_t value) {
+  unsigned char bytes[2] = {static_cast<unsigned char>(value),
+                            static_cast<unsigned char>(value >> 8)};
+  out.insert(out.end(), bytes, bytes + 2);
+}
+
+inline void EncodeFixed32(unsigned char* p, std::uint32_t value) {
+  p[0] = static_cast<unsigned char>(value);
+  p[1] = static_cast<unsigned char>(value >> 8);
+  p[2] = static_cast<unsigned char>(value >> 16);
+  p[3] = static_cast<unsigned char>(value >> 24);
+}
+
+inline void PutFixed32(std::vector<unsigned char>& out, std::uint32_t value) {
+  unsigned char bytes[4];
+  EncodeFixed32(bytes, value);
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+inline std::uint16_t DecodeFixed16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t DecodeFixed32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) |
+         (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) |
+         (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+class ArchiveRun {
+ public:
+  // Nested objects deeper than this are refused; the schemas of the line
+  // need five levels.
+  static constexpr int kMaxDepth = 64;
+
+  // A save appending to `out`; error offsets count from `base_offset` plus
+  // out's size when the run starts.
+  ArchiveRun(std::vector<unsigned char>* out, std::uint64_t base_offset,
+             SecureFile* file);
+  // A load of one object from data[position, size); error offsets are
+  // `base_offset` + the index into `data`.
+  ArchiveRun(const unsigned char* data, std::size_t size, std::size_t position,
+             std::uint64_t base_offset, SecureFile* file);
+  ArchiveRun(const ArchiveRun&) = delete;
+  ArchiveRun& operator=(const ArchiveRun&) = delete;
+
+  // Saves or loads `root`. Returns true on success; Error() otherwise.
+  bool Run(PersistentObject& root);
+
+  // The calls an archive routine makes on its owner.
+  int Simple(void* address, int count);
+  int Nested(PersistentObject* object);
+  int ValidateCount(int count, int min_item_bytes);
+
+  // Loading: the index of the next unread byte.
+  std::size_t Position() const { return m_Pos; }
+  bool Failed() const { return m_Failed; }
+  const PersistError& Error() const { return m_Error; }
+
+  // Fails a run that has not started (bad arguments to Archive).
+  void Fail(PersistError::Kind kind, std::size_t position, std::string message);
+
+ private:
+  bool SaveObject(PersistentObject& object);
+  bool LoadObject(PersistentObject& object);
+  bool SaveField(PersistentObject& owner, const PersistentField& field);
+  bool LoadField(PersistentObject& owner, const PersistentField& field,
+                 int stored_code, std::size_t payload, std::size_t length);
+  bool CallRoutine(PersistentObject& owner, const PersistentField& field);
+  bool Enter(PersistentObject& object);
+  // A field-level fault that the owner's error handler may choose to skip.
+  // Returns true when the field is to be skipped, false when the run failed.
+  bool Recover(PersistentObject& owner, PersistError::Kind kind,
+               std::size_t position, std::string message);
+  std::string FieldPath() const;
+  std::uint64_t Offset(std::size_t position) const;
+
+  Mode m_Mode;
+  SecureFile* m_File;
+  std::uint64_t m_BaseOffset;
+
+  std::vector<unsigned char>* m_Out = nullptr;
+
+  const unsigned char* m_Data = nullptr;
+  std::size_t m_Size = 0;
+  std::size_t m_Pos = 0;
+  std::size_t m_Limit = 0;  // end of the innermost payload being read
+
+  std::array<const std::string*, kMaxDepth> m_Path{};
+  int m_Depth = 0;
+  int m_RoutineDepth = 0;
+
+  bool m_Failed = false;
+  PersistError m_Error;
+
+  friend class RunScope;
+};
+
+#endif  // VELMARIS_HOST_ARCHIVE_RUN_H_

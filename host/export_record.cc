@@ -1,0 +1,3 @@
+#include "host/export_record.h"
+
+ExportRecord::~ExportRecord() = default;

@@ -1,0 +1,98 @@
+// The complete instrument method of the line: the pump initial conditions,
+// the gradient program, the pump's initial event states, the autosampler
+// initial conditions, the UV detector settings and the autosampler method
+// configuration, held by value in that order. The order rules construction,
+// copying, comparison and the field table (the top level of a stored
+// method); destruction runs in reverse.
+//
+// Components are copied out and in whole; nothing is validated. Creating a
+// method reads the sampler type from the configuration (the autosampler
+// method configuration's defaults depend on it).
+//
+// Files and archives: a load that fails leaves the method exactly as it
+// was, and a save that fails leaves an existing file byte-identical. The
+// disk-file operations return 1 or 0 and let no exception of the
+// framework's family (FrameworkException) escape; other exceptions pass.
+//
+// Printing asks the configuration which pump, autosampler and UV detector
+// are configured, anew at every call, and prints only their sections.
+#ifndef VELMARIS_METHOD_VELMARIS_METHOD_H_
+#define VELMARIS_METHOD_VELMARIS_METHOD_H_
+
+#include "detector/uv_detector_method.h"
+#include "host/export.h"
+#include "host/persist_types.h"
+#include "method/lc_method.h"
+#include "pump/gradient.h"
+#include "pump/gradient_table.h"
+#include "pump/initial_conditions.h"
+#include "pump/initial_events.h"
+#include "sampler/autosampler_initial_cons.h"
+#include "sampler/autosampler_method_config.h"
+
+class ExportRecord;
+class ReportPrinter;
+class SecureArchive;
+
+class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
+ public:
+  CVelMarisMethod();
+  CVelMarisMethod(const CVelMarisMethod& other);
+  CVelMarisMethod& operator=(const CVelMarisMethod& other);
+
+  // 1 when all six components are equal, tested in member order.
+  int operator==(const CVelMarisMethod& other) const;
+
+  void Fields(PersistentFieldList& fields,
+              EHResult (*&handler)(PersistError&, PersistentObject*)) override;
+
+  ~CVelMarisMethod() override;
+  // The pump's run time in minutes.
+  double GetRunLength() override;
+  float GetRunTime() const;
+
+  // Saves into, or loads from, `archive`; the archive decides. A load that
+  // fails changes nothing.
+  virtual void Serialize(SecureArchive& archive);
+  // The export record of the sections that `selector` ("PUMP",
+  // "AUTOSAMPLER", "UVDETECTOR" or "ALL", exactly) names. A null record
+  // writes nothing and asks nothing of the configuration; a null selector
+  // names no section.
+  virtual void Print(ExportRecord* record, const char* selector);
+  // The report of every configured instrument. A null printer writes
+  // nothing and asks nothing of the configuration.
+  virtual void Print(ReportPrinter* printer);
+
+  // 1 when loaded, 0 otherwise (the method is then unchanged).
+  int GetMethodFromDiskFile(const string& path);
+  // 1 when saved, 0 otherwise (an existing file is then unchanged).
+  int PutMethodToDiskFile(const string& path);
+
+  void GetInitialCons(CVelMarisInitialConditions& target) const;
+  void SetInitialCons(const CVelMarisInitialConditions& source);
+  void GetGradient(CVelMarisGradient& target) const;
+  void SetGradient(const CVelMarisGradient& source);
+  // The gradient program's timetable alone.
+  CVelMarisGradientTable GetGradient() const;
+  void SetGradient(CVelMarisGradientTable table);
+  void GetInitialEvents(CVelMarisInitialEvents& target) const;
+  void SetInitialEvents(const CVelMarisInitialEvents& source);
+  void GetSamplerInitialCons(CTavikAutoSamplerInitialCons& target) const;
+  void SetSamplerInitialCons(const CTavikAutoSamplerInitialCons& source);
+  void GetUVDetector(CVelMarisUVDetectorMethod& target) const;
+  void SetUVDetector(const CVelMarisUVDetectorMethod& source);
+  void GetSamplerMethodConfig(CTavikAutoSamplerMethodConfig& target) const;
+  void SetSamplerMethodConfig(const CTavikAutoSamplerMethodConfig& source);
+
+ private:
+  int ArchiveDiskFile(const string& path, unsigned open_flags, Mode mode);
+
+  CVelMarisInitialConditions m_InitialCons;
+  CVelMarisGradient m_Gradient;
+  CVelMarisInitialEvents m_InitialEvents;
+  CTavikAutoSamplerInitialCons m_SamplerInitialCons;
+  CVelMarisUVDetectorMethod m_UVDetector;
+  CTavikAutoSamplerMethodConfig m_SamplerMethodConfig;
+};
+
+#endif  // VELMARIS_METHOD_VELMARIS_METHOD_H_

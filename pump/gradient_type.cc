@@ -1,0 +1,21 @@
+#include "pump/gradient_type.h"
+
+#include <string>
+
+#include "host/registry.h"
+
+namespace {
+
+constexpr int kDefaultGradientType = 4;
+
+}  // namespace
+
+int GetGradientType() {
+  const std::string path = std::string(kConfigurationKey) + "\\Gradient";
+  int type = 0;
+  if (ReadRegistryPath(path, type, HKEY_LOCAL_MACHINE)) {
+    return type;
+  }
+  WriteRegistryPath(path, kDefaultGradientType, HKEY_LOCAL_MACHINE);
+  return kDefaultGradientType;
+}

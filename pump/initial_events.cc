@@ -1,0 +1,140 @@
+#include "pump/initial_events.h"
+
+#include <string>
+
+CVelMarisInitialEvents::CVelMarisInitialEvents() : PersistentObject() {
+  CommonConstruct();
+}
+
+CVelMarisInitialEvents::CVelMarisInitialEvents(
+    const CVelMarisInitialEvents& other)
+    : PersistentObject(),
+      m_InitSwitch1(other.m_InitSwitch1),
+      m_InitSwitch2(other.m_InitSwitch2),
+      m_InitSwitch3(other.m_InitSwitch3),
+      m_InitSwitch6(other.m_InitSwitch6),
+      m_InitSwitch7(other.m_InitSwitch7),
+      m_InitSwitch8(other.m_InitSwitch8),
+      m_EventsEnabled(other.m_EventsEnabled) {}
+
+CVelMarisInitialEvents& CVelMarisInitialEvents::operator=(
+    const CVelMarisInitialEvents& other) {
+  m_EventsEnabled = other.m_EventsEnabled;
+  m_InitSwitch1 = other.m_InitSwitch1;
+  m_InitSwitch2 = other.m_InitSwitch2;
+  m_InitSwitch3 = other.m_InitSwitch3;
+  m_InitSwitch6 = other.m_InitSwitch6;
+  m_InitSwitch7 = other.m_InitSwitch7;
+  m_InitSwitch8 = other.m_InitSwitch8;
+  return *this;
+}
+
+CVelMarisInitialEvents::~CVelMarisInitialEvents() = default;
+
+void CVelMarisInitialEvents::CommonConstruct() {
+  m_EventsEnabled = 0;
+  m_InitSwitch1 = 1;
+  m_InitSwitch2 = 1;
+  m_InitSwitch3 = 1;
+  m_InitSwitch6 = 1;
+  m_InitSwitch7 = 1;
+  m_InitSwitch8 = 1;
+}
+
+void CVelMarisInitialEvents::GetViewMethod(
+    const CVelMarisInitialEvents& other) {
+  *this = other;
+}
+
+void CVelMarisInitialEvents::SetViewMethod(
+    CVelMarisInitialEvents& other) const {
+  other = *this;
+}
+
+int CVelMarisInitialEvents::operator==(
+    const CVelMarisInitialEvents& other) const {
+  if (m_EventsEnabled != other.m_EventsEnabled) return 0;
+  if (m_InitSwitch1 != other.m_InitSwitch1) return 0;
+  if (m_InitSwitch2 != other.m_InitSwitch2) return 0;
+  if (m_InitSwitch3 != other.m_InitSwitch3) return 0;
+  if (m_InitSwitch6 != other.m_InitSwitch6) return 0;
+  if (m_InitSwitch7 != other.m_InitSwitch7) return 0;
+  if (m_InitSwitch8 != other.m_InitSwitch8) return 0;
+  return 1;
+}
+
+int CVelMarisInitialEvents::operator!=(
+    const CVelMarisInitialEvents& other) const {
+  return *this == other ? 0 : 1;
+}
+
+void CVelMarisInitialEvents::GetOutputSwitchString(int state,
+                                                   std::string& text) {
+  switch (state) {
+    case 1:
+      text = "On";
+      break;
+    case 2:
+      text = "Off";
+      break;
+    case 3:
+      text = "Pulse";
+      break;
+    default:
+      text = "No Change";
+      break;
+  }
+}
+
+void CVelMarisInitialEvents::Fields(
+    PersistentFieldList& fields,
+    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+  fields.resize(7);
+  fields[0]("Events Enabled", &m_EventsEnabled, kTypeScalar4);
+  fields[1]("Initial Switch1", &m_InitSwitch1, kTypeScalar4);
+  fields[2]("Initial Switch2", &m_InitSwitch2, kTypeScalar4);
+  fields[3]("Initial Switch3", &m_InitSwitch3, kTypeScalar4);
+  fields[4]("Initial Switch6", &m_InitSwitch6, kTypeScalar4);
+  fields[5]("Initial Switch7", &m_InitSwitch7, kTypeScalar4);
+  fields[6]("Initial Switch8", &m_InitSwitch8, kTypeScalar4);
+}
+
+namespace {
+
+struct SwitchLine {
+  const char* label;
+  int CVelMarisInitialEvents::*state;
+};
+
+constexpr SwitchLine kSwitchLines[] = {
+    {"Switch 1\t", &CVelMarisInitialEvents::m_InitSwitch1},
+    {"Switch 2\t", &CVelMarisInitialEvents::m_InitSwitch2},
+    {"Switch 3\t", &CVelMarisInitialEvents::m_InitSwitch3},
+    {"Switch 6\t", &CVelMarisInitialEvents::m_InitSwitch6},
+    {"Switch 7\t", &CVelMarisInitialEvents::m_InitSwitch7},
+    {"Switch 8\t", &CVelMarisInitialEvents::m_InitSwitch8},
+};
+
+}  // namespace
+
+void CVelMarisInitialEvents::Print(ReportPrinter* printer) {
+  printer->PrintHeading("Initial Events", 0);
+  printer->PrintBlankLine(1, 0);
+  std::string text;
+  for (const SwitchLine& line : kSwitchLines) {
+    GetOutputSwitchString(this->*line.state, text);
+    printer->PrintLine(line.label + text);
+  }
+  printer->PrintBlankLine(1, 0);
+}
+
+void CVelMarisInitialEvents::Print(ExportRecord* record) {
+  record->WriteText("Initial Events");
+  record->WriteText("\n\n");
+  std::string text;
+  for (const SwitchLine& line : kSwitchLines) {
+    GetOutputSwitchString(this->*line.state, text);
+    record->WriteText((line.label + text).c_str());
+    record->WriteText("\n");
+  }
+}

@@ -1,0 +1,149 @@
+#include "sampler/autosampler_initial_cons.h"
+
+#include "host/export_record.h"
+#include "host/report_printer.h"
+
+namespace {
+
+constexpr char kHeading[] = "Tavik Autosampler Initial Conditions";
+constexpr char kVialLabel[] = "Vial Reference \t";
+constexpr char kInjectionVolumeFormat[] = "Injection Volume(\xB5l)\t%.1f";
+constexpr char kNeedleHeightFormat[] = "Needle Height (mm)\t%d";
+constexpr char kFlushVolumeFormat[] = "Flush Volume (\xB5l)\t%d";
+constexpr char kSamplingSpeedLabel[] = "Sampling Syringe Speed \t";
+constexpr char kInjectionMethodLabel[] = "InjectionMethod \t";
+constexpr char kSyringeVolumeFormat[] = "Syringe Volume (\xB5l)\t%d";
+constexpr char kTubingVolumeFormat[] = "Tubing Volume (\xB5l)\t%.1f";
+constexpr char kLoopVolumeFormat[] = "Loop Volume (\xB5l)\t%d";
+
+}  // namespace
+
+CTavikAutoSamplerInitialCons::CTavikAutoSamplerInitialCons()
+    : m_VialReference("A,1"),
+      m_InjectionVolume(1.0f),
+      m_SyringeVolume(0),
+      m_NeedleHeight(2),
+      m_FlushVolume(5),
+      m_RinsingSyringeSpeed(35),
+      m_SamplingSyringeSpeed("Normal"),
+      m_TubingVolume(2.4f),
+      m_LoopVolume(5),
+      m_InjectionMethod("Partial Loop") {}
+
+CTavikAutoSamplerInitialCons::CTavikAutoSamplerInitialCons(
+    const CTavikAutoSamplerInitialCons& other) = default;
+
+CTavikAutoSamplerInitialCons::~CTavikAutoSamplerInitialCons() = default;
+
+CTavikAutoSamplerInitialCons& CTavikAutoSamplerInitialCons::operator=(
+    const CTavikAutoSamplerInitialCons& other) {
+  m_VialReference = other.m_VialReference;
+  m_InjectionVolume = other.m_InjectionVolume;
+  m_SyringeVolume = other.m_SyringeVolume;
+  m_NeedleHeight = other.m_NeedleHeight;
+  m_FlushVolume = other.m_FlushVolume;
+  m_RinsingSyringeSpeed = other.m_RinsingSyringeSpeed;
+  m_SamplingSyringeSpeed = other.m_SamplingSyringeSpeed;
+  m_TubingVolume = other.m_TubingVolume;
+  m_LoopVolume = other.m_LoopVolume;
+  m_InjectionMethod = other.m_InjectionMethod;
+  return *this;
+}
+
+int CTavikAutoSamplerInitialCons::operator==(
+    const CTavikAutoSamplerInitialCons& other) const {
+  return m_VialReference == other.m_VialReference &&
+                 m_InjectionVolume == other.m_InjectionVolume &&
+                 m_SyringeVolume == other.m_SyringeVolume &&
+                 m_NeedleHeight == other.m_NeedleHeight &&
+                 m_FlushVolume == other.m_FlushVolume &&
+                 m_RinsingSyringeSpeed == other.m_RinsingSyringeSpeed &&
+                 m_SamplingSyringeSpeed == other.m_SamplingSyringeSpeed &&
+                 m_TubingVolume == other.m_TubingVolume &&
+                 m_LoopVolume == other.m_LoopVolume &&
+                 m_InjectionMethod == other.m_InjectionMethod
+             ? 1
+             : 0;
+}
+
+int CTavikAutoSamplerInitialCons::operator!=(
+    const CTavikAutoSamplerInitialCons& other) const {
+  return m_VialReference != other.m_VialReference ||
+                 m_InjectionVolume != other.m_InjectionVolume ||
+                 m_SyringeVolume != other.m_SyringeVolume ||
+                 m_NeedleHeight != other.m_NeedleHeight ||
+                 m_FlushVolume != other.m_FlushVolume ||
+                 m_RinsingSyringeSpeed != other.m_RinsingSyringeSpeed ||
+                 m_SamplingSyringeSpeed != other.m_SamplingSyringeSpeed ||
+                 m_TubingVolume != other.m_TubingVolume ||
+                 m_LoopVolume != other.m_LoopVolume ||
+                 m_InjectionMethod != other.m_InjectionMethod
+             ? 1
+             : 0;
+}
+
+void CTavikAutoSamplerInitialCons::GetViewMethod(
+    const CTavikAutoSamplerInitialCons& source) {
+  *this = source;
+}
+
+void CTavikAutoSamplerInitialCons::SetViewMethod(
+    CTavikAutoSamplerInitialCons& target) const {
+  target = *this;
+}
+
+void CTavikAutoSamplerInitialCons::Fields(
+    PersistentFieldList& fields,
+    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+  // The names are the keys of stored methods, odd spellings included, and
+  // the order is the stored layout: neither may change.
+  fields.resize(10);
+  fields[0]("VialNumber", &m_VialReference, kTypeString);
+  fields[1]("Sampling Syringe Speed", &m_SamplingSyringeSpeed, kTypeString);
+  fields[2]("InjectionVolume", &m_InjectionVolume, kTypeScalar4);
+  fields[3]("Flush Vol", &m_FlushVolume, kTypeScalar4);
+  fields[4]("Needle Height", &m_NeedleHeight, kTypeScalar4);
+  fields[5]("Syringe Volume", &m_SyringeVolume, kTypeScalar4);
+  fields[6]("Rinsing Syringe Speed", &m_RinsingSyringeSpeed, kTypeScalar4);
+  fields[7]("Injection Method", &m_InjectionMethod, kTypeString);
+  fields[8]("Tubing Volume", &m_TubingVolume, kTypeScalar4);
+  fields[9]("Loop Vol", &m_LoopVolume, kTypeScalar4);
+}
+
+// The export keeps its own line order and its own "\n" texts; hosts that
+// parse export records rely on both.
+void CTavikAutoSamplerInitialCons::Print(ExportRecord* record) const {
+  if (record == nullptr) return;
+  record->WriteText((std::string(kHeading) + "\n\n").c_str());
+  record->WriteText(
+      (std::string(kVialLabel) + m_VialReference + "\n").c_str());
+  record->WriteFormatString(kNeedleHeightFormat, m_NeedleHeight);
+  record->WriteFormatString(kFlushVolumeFormat, m_FlushVolume);
+  record->WriteText(
+      (std::string(kSamplingSpeedLabel) + m_SamplingSyringeSpeed).c_str());
+  record->WriteText("\n");
+  record->WriteFormatString(kLoopVolumeFormat, m_LoopVolume);
+  record->WriteText("\n");
+  record->WriteText(
+      (std::string(kInjectionMethodLabel) + m_InjectionMethod + "\n")
+          .c_str());
+  record->WriteFormatString(kSyringeVolumeFormat, m_SyringeVolume);
+  record->WriteText("\n");
+  record->WriteFormatString(kTubingVolumeFormat, m_TubingVolume);
+}
+
+void CTavikAutoSamplerInitialCons::Print(ReportPrinter* printer) const {
+  if (printer == nullptr) return;
+  printer->PrintHeading(kHeading, 0);
+  printer->PrintBlankLine(1, 0);
+  printer->PrintLine(kVialLabel + m_VialReference);
+  printer->PrintLine(kInjectionVolumeFormat, m_InjectionVolume);
+  printer->PrintLine(kNeedleHeightFormat, m_NeedleHeight);
+  printer->PrintLine(kFlushVolumeFormat, m_FlushVolume);
+  printer->PrintLine(kSamplingSpeedLabel + m_SamplingSyringeSpeed);
+  printer->PrintLine(kInjectionMethodLabel + m_InjectionMethod);
+  printer->PrintLine(kSyringeVolumeFormat, m_SyringeVolume);
+  printer->PrintLine(kTubingVolumeFormat, m_TubingVolume);
+  printer->PrintLine(kLoopVolumeFormat, m_LoopVolume);
+  printer->PrintBlankLine(1, 0);
+}

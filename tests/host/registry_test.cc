@@ -1,0 +1,557 @@
+#include "host/registry.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/file_registry.h"
+#include "host/memory_registry.h"
+#include "host/reg_file.h"
+#include "host/registry_backend.h"
+
+namespace {
+
+const std::string kConfig = std::string(kConfigurationKey);
+const std::string kInstruments = std::string(kInstrumentsKey);
+
+// Installs a backend for one test and puts the previous one back.
+class BackendScope {
+ public:
+  explicit BackendScope(std::shared_ptr<RegistryBackend> backend)
+      : m_Previous(SetRegistryBackend(std::move(backend))) {}
+  ~BackendScope() { SetRegistryBackend(m_Previous); }
+
+ private:
+  std::shared_ptr<RegistryBackend> m_Previous;
+};
+
+class MemoryRegistryTest : public ::testing::Test {
+ protected:
+  MemoryRegistryTest()
+      : m_Registry(std::make_shared<MemoryRegistry>()), m_Scope(m_Registry) {}
+
+  std::shared_ptr<MemoryRegistry> m_Registry;
+  BackendScope m_Scope;
+};
+
+TEST_F(MemoryRegistryTest, PathSplitsAtTheLastBackslash) {
+  ASSERT_EQ(WriteRegistryPath(kConfig + "\\Gradient", 4, HKEY_LOCAL_MACHINE),
+            1);
+  RegistryValue value;
+  ASSERT_TRUE(m_Registry->Get(kConfig, "Gradient", &value));
+  EXPECT_EQ(value.m_Type, RegistryValue::Type::kDword);
+  EXPECT_EQ(value.m_Dword, 4u);
+
+  // "Column\CRP": key "...\Configuration\Column", value "CRP".
+  m_Registry->Set(kConfig + "\\Column", "CRP", RegistryValue::String("1.25"));
+  double crp = -1.0;
+  EXPECT_EQ(ReadRegistryPath(kConfig + "\\Column\\CRP", crp,
+                             HKEY_LOCAL_MACHINE),
+            1);
+  EXPECT_EQ(crp, 1.25);
+  EXPECT_FALSE(m_Registry->Get(kConfig, "Column\\CRP", nullptr));
+
+  // Keys and value names ignore ASCII case.
+  int gradient = 0;
+  EXPECT_EQ(ReadRegistryPath(
+                "INLETS\\inletkernel\\VelMarisControl\\configuration\\GRADIENT",
+                gradient, HKEY_LOCAL_MACHINE),
+            1);
+  EXPECT_EQ(gradient, 4);
+}
+
+TEST_F(MemoryRegistryTest, StringForm) {
+  const std::string path = kConfig + "\\Sampler Type";
+  std::string text;
+  EXPECT_EQ(ReadRegistryPath(path, text, HKEY_LOCAL_MACHINE), 0);
+  EXPECT_EQ(text, "");
+
+  m_Registry->Set(kConfig, "Sampler Type",
+                  RegistryValue::String("TAVIK Carousel \xB5"));
+  EXPECT_EQ(ReadRegistryPath(path, text, HKEY_LOCAL_MACHINE), 1);
+  EXPECT_EQ(text, "TAVIK Carousel \xB5");
+
+  // A dword where a text is expected is not read.
+  m_Registry->Set(kConfig, "Sampler Type", RegistryValue::Dword(3));
+  text = "unchanged";
+  EXPECT_EQ(ReadRegistryPath(path, text, HKEY_LOCAL_MACHINE), 0);
+  EXPECT_EQ(text, "unchanged");
+  EXPECT_NE(m_Registry->LastError().find("not a string"), std::string::npos);
+}
+
+struct NumberCase {
+  RegistryValue stored;
+  int int_read;       // 0: not read
+  int int_value;      // when read
+  int double_read;
+  double double_value;
+};
+
+std::string Bytes(double d) {
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &d, sizeof d);
+  std::string out;
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return out;
+}
+
+TEST_F(MemoryRegistryTest, NumberForms) {
+  const NumberCase cases[] = {
+      {RegistryValue::Dword(4), 1, 4, 1, 4.0},
+      {RegistryValue::Dword(0xFFFFFFFFu), 1, -1, 1, -1.0},
+      {RegistryValue::String("2"), 1, 2, 1, 2.0},
+      {RegistryValue::String("  -17\t"), 1, -17, 1, -17.0},
+      {RegistryValue::String("+3"), 1, 3, 1, 3.0},
+      {RegistryValue::String("1.25"), 0, 0, 1, 1.25},
+      {RegistryValue::String("1e-3"), 0, 0, 1, 0.001},
+      {RegistryValue::String("1,25"), 0, 0, 0, 0.0},
+      {RegistryValue::String("12abc"), 0, 0, 0, 0.0},
+      {RegistryValue::String(""), 0, 0, 0, 0.0},
+      {RegistryValue::String("++3"), 0, 0, 0, 0.0},
+      {RegistryValue::String("0x10"), 0, 0, 0, 0.0},
+      {RegistryValue::String("nan"), 0, 0, 0, 0.0},
+      {RegistryValue::String("inf"), 0, 0, 0, 0.0},
+      {RegistryValue::String("99999999999"), 0, 0, 1, 99999999999.0},
+      {RegistryValue::Binary(Bytes(0.75)), 0, 0, 1, 0.75},
+      {RegistryValue::Binary("\x01\x02"), 0, 0, 0, 0.0},
+  };
+  const std::string path = kConfig + "\\Value";
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE("stored \"" + c.stored.m_Text + "\"");
+    m_Registry->Set(kConfig, "Value", c.stored);
+    int i = 12345;
+    EXPECT_EQ(ReadRegistryPath(path, i, HKEY_LOCAL_MACHINE), c.int_read);
+    EXPECT_EQ(i, c.int_read ? c.int_value : 12345);
+    if (!c.int_read) {
+      EXPECT_NE(m_Registry->LastError(), "");
+    }
+    double d = 9.5;
+    EXPECT_EQ(ReadRegistryPath(path, d, HKEY_LOCAL_MACHINE), c.double_read);
+    EXPECT_EQ(d, c.double_read ? c.double_value : 9.5);
+    if (!c.double_read) {
+      EXPECT_NE(m_Registry->LastError(), "");
+    }
+  }
+  int absent = 7;
+  EXPECT_EQ(ReadRegistryPath(kConfig + "\\Absent", absent, HKEY_LOCAL_MACHINE),
+            0);
+  EXPECT_EQ(absent, 7);
+  // Only HKEY_LOCAL_MACHINE holds anything.
+  EXPECT_EQ(ReadRegistryPath(path, absent, nullptr), 0);
+  EXPECT_EQ(WriteRegistryPath(path, 1, nullptr), 0);
+}
+
+TEST_F(MemoryRegistryTest, InstrumentLookups) {
+  EXPECT_EQ(GetNumberOfDetectors(1), 0);
+  std::string make = "left over";
+  EXPECT_EQ(RegGetInstrumentMake("PUMP", make), 0);
+  EXPECT_EQ(make, "");
+
+  m_Registry->Set(kInstruments + "\\PUMP", "Make",
+                  RegistryValue::String("VelMaris"));
+  m_Registry->Set(kInstruments + "\\AUTOSAMPLER", "Make",
+                  RegistryValue::String("Tavik"));
+  m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(2));
+  m_Registry->Set(kInstruments + "\\DETECTOR1", "Make",
+                  RegistryValue::String("VelMaris"));
+  m_Registry->Set(kInstruments + "\\DETECTOR1", "Type",
+                  RegistryValue::String("UV"));
+  m_Registry->Set(kInstruments + "\\DETECTOR2", "Type",
+                  RegistryValue::String("RI"));
+
+  EXPECT_EQ(RegGetInstrumentMake("PUMP", make), 1);
+  EXPECT_EQ(make, "VelMaris");
+  EXPECT_EQ(RegGetInstrumentMake("AUTOSAMPLER", make), 1);
+  EXPECT_EQ(make, "Tavik");
+  EXPECT_EQ(GetNumberOfDetectors(1), 2);
+  EXPECT_EQ(RegGetInstrumentMake("DETECTOR1", make), 1);
+  EXPECT_EQ(make, "VelMaris");
+  // Detector 2 has no maker: the previous detector's must not stay.
+  EXPECT_EQ(RegGetInstrumentMake("DETECTOR2", make), 0);
+  EXPECT_EQ(make, "");
+  EXPECT_EQ(RegGetInstrumentMake(nullptr, make), 0);
+
+  EXPECT_TRUE(IsUVDetector(1, 0));
+  EXPECT_FALSE(IsUVDetector(2, 0));
+  EXPECT_FALSE(IsUVDetector(3, 0));
+  EXPECT_FALSE(IsUVDetector(0, 0));
+  EXPECT_FALSE(IsUVDetector(-1, 0));
+  m_Registry->Set(kInstruments + "\\detector2", "type",
+                  RegistryValue::String(" uv "));
+  EXPECT_TRUE(IsUVDetector(2, 0));
+
+  m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(0x80000000u));
+  EXPECT_EQ(GetNumberOfDetectors(1), 0);
+}
+
+TEST(RegistryBackendSwitchTest, ReturnsThePreviousAndChoosesTheDefault) {
+  const std::shared_ptr<RegistryBackend> original = SetRegistryBackend(nullptr);
+  const char* saved_env = std::getenv("VELMARIS_REGISTRY");
+  const std::string saved = saved_env != nullptr ? saved_env : "";
+
+  ::unsetenv("VELMARIS_REGISTRY");
+  std::shared_ptr<RegistryBackend> chosen = CurrentRegistryBackend();
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_NE(dynamic_cast<MemoryRegistry*>(chosen.get()), nullptr);
+  EXPECT_EQ(CurrentRegistryBackend(), chosen);
+
+  ::setenv("VELMARIS_REGISTRY", "/nonexistent/velmaris.reg", 1);
+  EXPECT_EQ(SetRegistryBackend(nullptr), chosen);
+  chosen = CurrentRegistryBackend();
+  auto* file = dynamic_cast<FileRegistry*>(chosen.get());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Path(), "/nonexistent/velmaris.reg");
+
+  auto mine = std::make_shared<MemoryRegistry>();
+  EXPECT_EQ(SetRegistryBackend(mine), chosen);
+  EXPECT_EQ(CurrentRegistryBackend(), mine);
+
+  // Switching from several threads at once is safe.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 500; ++i) {
+        auto backend = std::make_shared<MemoryRegistry>();
+        SetRegistryBackend(backend);
+        EXPECT_NE(CurrentRegistryBackend(), nullptr);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  if (saved_env != nullptr) {
+    ::setenv("VELMARIS_REGISTRY", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VELMARIS_REGISTRY");
+  }
+  SetRegistryBackend(original);
+}
+
+class FileRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info =
+        ::testing::UnitTest::GetInstance()->current_test_info();
+    m_Dir = std::filesystem::temp_directory_path() /
+            ("velmaris_registry_" + std::to_string(::getpid()) + "_" +
+             info->name());
+    std::filesystem::remove_all(m_Dir);
+    std::filesystem::create_directories(m_Dir);
+    m_Path = (m_Dir / "config.reg").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(m_Dir); }
+
+  void WriteFile(const std::string& text) {
+    std::ofstream out(m_Path, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  std::string ReadFile() {
+    std::ifstream in(m_Path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Files in the folder other than the configuration and its lock.
+  std::vector<std::string> Strays() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "config.reg" && name != "config.reg.lock") {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
+
+  std::filesystem::path m_Dir;
+  std::string m_Path;
+};
+
+const char kSample[] =
+    "REGEDIT4\r\n"
+    "\r\n"
+    "; Line configuration, edited by hand\r\n"
+    "[HKEY_LOCAL_MACHINE\\Inlets\\InletKernel\\VelMarisControl\\Configuration]\r\n"
+    "\"Gradient\"=dword:00000004\r\n"
+    "\"Sampler Type\"=\"TAVIK \\\"Carousel\\\" C:\\\\x\"\r\n"
+    "  ; an indented comment\r\n"
+    "\r\n"
+    "[hkey_local_machine\\Inlets\\InletKernel\\VelMarisControl\\Configuration\\Column]\r\n"
+    "\"CRP\" = \"1.25\"   \r\n"
+    "@=\"default\"\r\n"
+    "\"Blob\"=hex:01,02,\\\r\n"
+    "  03,04\r\n";
+
+TEST_F(FileRegistryTest, ReadsEveryValueKind) {
+  WriteFile(kSample);
+  FileRegistry registry(m_Path);
+  RegistryValue value;
+  ASSERT_TRUE(registry.Get(kConfig, "gradient", &value)) << registry.LastError();
+  EXPECT_EQ(registry.LastError(), "");
+  EXPECT_EQ(value.m_Type, RegistryValue::Type::kDword);
+  EXPECT_EQ(value.m_Dword, 4u);
+  ASSERT_TRUE(registry.Get(kConfig, "Sampler Type", &value));
+  EXPECT_EQ(value.m_Type, RegistryValue::Type::kString);
+  EXPECT_EQ(value.m_Text, "TAVIK \"Carousel\" C:\\x");
+  ASSERT_TRUE(registry.Get(kConfig + "\\Column", "CRP", &value));
+  EXPECT_EQ(value.m_Text, "1.25");
+  ASSERT_TRUE(registry.Get(kConfig + "\\Column", "", &value));
+  EXPECT_EQ(value.m_Text, "default");
+  ASSERT_TRUE(registry.Get(kConfig + "\\Column", "Blob", &value));
+  EXPECT_EQ(value.m_Type, RegistryValue::Type::kBinary);
+  EXPECT_EQ(value.m_Text, std::string("\x01\x02\x03\x04"));
+  EXPECT_FALSE(registry.Get(kConfig, "Absent", &value));
+  EXPECT_EQ(registry.List().size(), 5u);
+
+  BackendScope scope(std::make_shared<FileRegistry>(m_Path));
+  double crp = 0.0;
+  EXPECT_EQ(ReadRegistryPath(kConfig + "\\Column\\CRP", crp,
+                             HKEY_LOCAL_MACHINE),
+            1);
+  EXPECT_EQ(crp, 1.25);
+}
+
+struct BadFileCase {
+  const char* text;
+  const char* error;  // the whole LastError after the path
+};
+
+TEST_F(FileRegistryTest, MalformedFilesNameTheLine) {
+  const BadFileCase cases[] = {
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"open\n",
+       ":3: unterminated string"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"open=\"x\"\n",
+       ":3: expected '=' after the value name"},
+      {"REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:123456789\n",
+       ":4: bad dword (1 to 8 hex digits after \"dword:\")"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:\n",
+       ":3: bad dword (1 to 8 hex digits after \"dword:\")"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:12g4\n",
+       ":3: bad dword (1 to 8 hex digits after \"dword:\")"},
+      {"REGEDIT4\n; no key yet\n\"x\"=\"y\"\n", ":3: value outside any key"},
+      {"\n\n[HKEY_LOCAL_MACHINE\\A]\n", ":3: missing \"REGEDIT4\" header"},
+      {"Windows Registry Editor Version 5.00\n",
+       ":1: missing \"REGEDIT4\" header"},
+      {"REGEDIT4\n[HKEY_CURRENT_USER\\A]\n",
+       ":2: unknown root key \"HKEY_CURRENT_USER\" (only HKEY_LOCAL_MACHINE)"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n", ":2: unterminated key (no ']')"},
+      {"REGEDIT4\n[-HKEY_LOCAL_MACHINE\\A]\n",
+       ":2: key deletion is not supported"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=-\n",
+       ":3: value deletion is not supported"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\nGradient=4\n",
+       ":3: unrecognised line"},
+      {"REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n\"x\"=\"y\" trailing\r\n",
+       ":3: text after the string's closing quote"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"C:\\temp\"\n",
+       ":3: unknown escape \"\\t\" (only \\\\ and \\\" are known)"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:0g\n",
+       ":3: bad hex data (two hex digits a byte, commas between)"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex(7):00\n",
+       ":3: unsupported value type \"hex(...)\""},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=4\n",
+       ":3: unrecognised value data"},
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"a\0b\"\n",
+       ":3: NUL byte in the line"},
+  };
+  for (const BadFileCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    // Some cases hold a NUL byte: size the text up to its last newline.
+    const std::string text(c.text, std::strlen(c.text) +
+                                       (std::strstr(c.error, "NUL") ? 3 : 0));
+    WriteFile(text);
+    FileRegistry registry(m_Path);
+    RegistryValue value;
+    EXPECT_FALSE(registry.Get("A", "x", &value));
+    EXPECT_EQ(registry.LastError(), m_Path + c.error);
+    EXPECT_TRUE(registry.List().empty());
+    // A write to a malformed file fails and changes nothing.
+    EXPECT_FALSE(registry.Set("A", "y", RegistryValue::Dword(1)));
+    EXPECT_EQ(registry.LastError(), m_Path + c.error + " (nothing written)");
+    EXPECT_EQ(ReadFile(), text);
+    EXPECT_TRUE(Strays().empty());
+  }
+}
+
+TEST_F(FileRegistryTest, ChangesOnDiskAreSeenAtTheNextRead) {
+  WriteFile("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:00000001\n");
+  BackendScope scope(std::make_shared<FileRegistry>(m_Path));
+  int value = 0;
+  EXPECT_EQ(ReadRegistryPath("A\\x", value, HKEY_LOCAL_MACHINE), 1);
+  EXPECT_EQ(value, 1);
+  WriteFile("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:0000002a\n");
+  EXPECT_EQ(ReadRegistryPath("A\\x", value, HKEY_LOCAL_MACHINE), 1);
+  EXPECT_EQ(value, 42);
+  WriteFile("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:zz\n");
+  value = 5;
+  EXPECT_EQ(ReadRegistryPath("A\\x", value, HKEY_LOCAL_MACHINE), 0);
+  EXPECT_EQ(value, 5);
+  std::filesystem::remove(m_Path);
+  EXPECT_EQ(ReadRegistryPath("A\\x", value, HKEY_LOCAL_MACHINE), 0);
+  EXPECT_EQ(CurrentRegistryBackend()->LastError(), m_Path + ": no such file");
+}
+
+TEST_F(FileRegistryTest, WriteKeepsEverythingElse) {
+  WriteFile(kSample);
+  FileRegistry registry(m_Path);
+
+  // Changing a value rewrites its line only.
+  ASSERT_TRUE(registry.Set(kConfig, "GRADIENT", RegistryValue::Dword(2)))
+      << registry.LastError();
+  std::string expected = kSample;
+  const std::string old_line = "\"Gradient\"=dword:00000004";
+  expected.replace(expected.find(old_line), old_line.size(),
+                   "\"GRADIENT\"=dword:00000002");
+  EXPECT_EQ(ReadFile(), expected);
+
+  // A new value goes after the last value of its key's section.
+  ASSERT_TRUE(registry.Set(kConfig, "Note", RegistryValue::String("a\"b\\c")));
+  const std::string after_sampler =
+      "C:\\\\x\"\r\n";
+  expected.insert(expected.find(after_sampler) + after_sampler.size(),
+                  "\"Note\"=\"a\\\"b\\\\c\"\r\n");
+  EXPECT_EQ(ReadFile(), expected);
+
+  // A new key becomes a section at the end, with the file's line ends.
+  ASSERT_TRUE(registry.Set("New\\Key", "", RegistryValue::Binary(std::string("\x00\xff", 2))));
+  expected +=
+      "\r\n[HKEY_LOCAL_MACHINE\\New\\Key]\r\n@=hex:00,ff\r\n";
+  EXPECT_EQ(ReadFile(), expected);
+
+  // Replacing the continued hex value joins it into one line.
+  ASSERT_TRUE(registry.Set(kConfig + "\\Column", "Blob",
+                           RegistryValue::Dword(0xDEADBEEF)));
+  const std::string blob = "\"Blob\"=hex:01,02,\\\r\n  03,04\r\n";
+  expected.replace(expected.find(blob), blob.size(),
+                   "\"Blob\"=dword:deadbeef\r\n");
+  EXPECT_EQ(ReadFile(), expected);
+  EXPECT_TRUE(Strays().empty());
+
+  RegistryValue value;
+  ASSERT_TRUE(registry.Get(kConfig, "Note", &value));
+  EXPECT_EQ(value.m_Text, "a\"b\\c");
+
+  // What the file cannot hold is refused, and nothing changes.
+  EXPECT_FALSE(registry.Set(kConfig, "Bad", RegistryValue::String("two\nlines")));
+  EXPECT_NE(registry.LastError(), "");
+  EXPECT_FALSE(registry.Set("A]B", "x", RegistryValue::Dword(1)));
+  EXPECT_EQ(ReadFile(), expected);
+}
+
+TEST_F(FileRegistryTest, WriteCreatesAMissingFile) {
+  BackendScope scope(std::make_shared<FileRegistry>(m_Path));
+  EXPECT_EQ(WriteRegistryPath(kConfig + "\\Gradient", 4, HKEY_LOCAL_MACHINE),
+            1);
+  EXPECT_EQ(ReadFile(),
+            "REGEDIT4\n\n"
+            "[HKEY_LOCAL_MACHINE\\Inlets\\InletKernel\\VelMarisControl\\"
+            "Configuration]\n"
+            "\"Gradient\"=dword:00000004\n");
+  int gradient = 0;
+  EXPECT_EQ(ReadRegistryPath(kConfig + "\\Gradient", gradient,
+                             HKEY_LOCAL_MACHINE),
+            1);
+  EXPECT_EQ(gradient, 4);
+
+  // A file without a final line end gets one before the new text.
+  WriteFile("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"1\"");
+  EXPECT_EQ(WriteRegistryPath("A\\y", -1, HKEY_LOCAL_MACHINE), 1);
+  EXPECT_EQ(ReadFile(),
+            "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"1\"\n"
+            "\"y\"=dword:ffffffff\n");
+}
+
+TEST_F(FileRegistryTest, OversizedFileIsRefused) {
+  {
+    std::ofstream out(m_Path, std::ios::binary);
+    out << "REGEDIT4\n";
+    const std::string comment(1023, ';');
+    for (int i = 0; i < 16 * 1024 + 1; ++i) out << comment << '\n';
+  }
+  FileRegistry registry(m_Path);
+  EXPECT_FALSE(registry.Get("A", "x", nullptr));
+  EXPECT_EQ(registry.LastError(),
+            m_Path +
+                ": too large for a configuration file (more than 16777216 "
+                "bytes)");
+}
+
+// Each writer adds its own values; none may be lost to another's rewrite.
+void WriteMany(const std::string& path, const std::string& who, int count) {
+  FileRegistry registry(path);
+  for (int i = 0; i < count; ++i) {
+    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
+                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
+      ADD_FAILURE() << registry.LastError();
+      return;
+    }
+  }
+}
+
+TEST_F(FileRegistryTest, ConcurrentWritersLoseNothing) {
+  WriteFile("REGEDIT4\n; shared by several writers\n");
+  constexpr int kCount = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      WriteMany(m_Path, "process" + std::to_string(p), kCount);
+      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    children.push_back(pid);
+  }
+  std::thread a(WriteMany, m_Path, std::string("threadA"), kCount);
+  std::thread b(WriteMany, m_Path, std::string("threadB"), kCount);
+  a.join();
+  b.join();
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  FileRegistry registry(m_Path);
+  const std::vector<RegistryEntry> entries = registry.List();
+  EXPECT_EQ(entries.size(), 4u * kCount) << registry.LastError();
+  for (const char* who : {"process0", "process1", "threadA", "threadB"}) {
+    for (int i = 0; i < kCount; ++i) {
+      RegistryValue value;
+      EXPECT_TRUE(registry.Get(std::string("Writers\\") + who,
+                               "v" + std::to_string(i), &value))
+          << who << " " << i;
+      EXPECT_EQ(value.m_Dword, static_cast<std::uint32_t>(i));
+    }
+  }
+  EXPECT_EQ(ReadFile().rfind("REGEDIT4\n; shared by several writers\n", 0), 0u);
+  EXPECT_TRUE(Strays().empty());
+}
+
+TEST(RegFileTest, ParsesBackToTheSameBytes) {
+  const std::string texts[] = {
+      kSample,
+      "",
+      "\n\n",
+      "REGEDIT4",
+      "  REGEDIT4  \n[HKEY_LOCAL_MACHINE]\n@=dword:1\n",
+      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:\n\"y\"=\"\"\n",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(ParseRegFileText(text), 1) << text;
+  }
+  EXPECT_EQ(ParseRegFileText("garbage\n"), 0);
+  EXPECT_EQ(ParseRegFileText("REGEDIT4\n\"x\"=\"y\"\n"), 0);
+}
+
+}  // namespace

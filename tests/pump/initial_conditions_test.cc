@@ -1,0 +1,504 @@
+#include "pump/initial_conditions.h"
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/memory_registry.h"
+#include "host/secure_archive.h"
+#include "host/secure_file.h"
+#include "host/registry.h"
+#include "host/registry_backend.h"
+#include "host/text_export_record.h"
+#include "tests/support/recording_sinks.h"
+
+namespace {
+
+using Calls = std::vector<SinkCall>;
+
+// Installs an empty configuration for the test and puts the previous one
+// back afterwards.
+class InitialConditionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Registry = std::make_shared<MemoryRegistry>();
+    m_Previous = SetRegistryBackend(m_Registry);
+  }
+  void TearDown() override { SetRegistryBackend(m_Previous); }
+
+  void SetGradientType(int type) {
+    m_Registry->Set(kConfigurationKey, "Gradient",
+                    RegistryValue::Dword(static_cast<std::uint32_t>(type)));
+  }
+  void SetCrp(const std::string& text) {
+    m_Registry->Set(std::string(kConfigurationKey) + "\\Column", "CRP",
+                    RegistryValue::String(text));
+  }
+
+  Calls Report(CVelMarisInitialConditions& conditions) {
+    RecordingReportPrinter printer;
+    conditions.Print(&printer);
+    return printer.Calls();
+  }
+  Calls Export(CVelMarisInitialConditions& conditions) {
+    RecordingExportRecord record;
+    conditions.Print(&record);
+    return record.Calls();
+  }
+
+  std::shared_ptr<MemoryRegistry> m_Registry;
+  std::shared_ptr<RegistryBackend> m_Previous;
+};
+
+// Every member away from its default, names with bytes a formatter would
+// otherwise interpret.
+CVelMarisInitialConditions Changed() {
+  CVelMarisInitialConditions c;
+  c.m_FlowRate = 1.25f;
+  c.m_RunTime = 42.5f;
+  c.m_PumpDComp = 4;
+  c.m_PumpCComp = 3;
+  c.m_PumpBComp = 2;
+  c.m_PumpAComp = -7;
+  c.m_SolventA = "50% MeOH\t%s %d";
+  c.m_SolventB = "Water";
+  c.m_SolventC = "";
+  c.m_SolventD = "ACN \xB5";
+  c.m_PumpBStatus = 1;
+  c.m_PumpCStatus = -1;
+  c.m_PumpDStatus = 7;
+  c.m_HighPressure = 6000;
+  c.m_LowPressure = 12;
+  c.m_HoldGradientActive = 1;
+  c.m_FlowReducePercent = 250;
+  c.m_FlowReduce = 2;
+  return c;
+}
+
+TEST_F(InitialConditionsTest, DefaultsAndEffectiveShares) {
+  CVelMarisInitialConditions c;
+  EXPECT_EQ(c.m_FlowRate, 0.3f);
+  EXPECT_EQ(c.m_RunTime, 1.0f);
+  EXPECT_EQ(c.m_PumpAComp, 100);
+  EXPECT_EQ(c.m_PumpBComp, 0);
+  EXPECT_EQ(c.m_PumpCComp, 0);
+  EXPECT_EQ(c.m_PumpDComp, 0);
+  EXPECT_EQ(c.m_SolventA, "Solvent A");
+  EXPECT_EQ(c.m_SolventB, "Solvent B");
+  EXPECT_EQ(c.m_SolventC, "Solvent C");
+  EXPECT_EQ(c.m_SolventD, "Solvent D");
+  EXPECT_EQ(c.m_PumpBStatus, 0);
+  EXPECT_EQ(c.m_PumpCStatus, 0);
+  EXPECT_EQ(c.m_PumpDStatus, 0);
+  EXPECT_EQ(c.m_HighPressure, 4000);
+  EXPECT_EQ(c.m_LowPressure, 0);
+  EXPECT_EQ(c.m_HoldGradientActive, 0);
+  EXPECT_EQ(c.m_FlowReducePercent, 100);
+  EXPECT_EQ(c.m_FlowReduce, 0);
+  EXPECT_EQ(c.PercentA(), 100);
+  EXPECT_EQ(c.PercentB(), 0);
+  EXPECT_EQ(c.PercentC(), 0);
+  EXPECT_EQ(c.PercentD(), 0);
+
+  // A share counts only while its channel is in use.
+  c.m_PumpBComp = 40;
+  EXPECT_EQ(c.PercentB(), 0);
+  EXPECT_EQ(c.PercentA(), 100);
+
+  // B and D in use with 60 and 50, C off: the remainder is not clamped.
+  c.m_PumpBComp = 60;
+  c.m_PumpBStatus = 1;
+  c.m_PumpCComp = 30;
+  c.m_PumpDComp = 50;
+  c.m_PumpDStatus = 1;
+  EXPECT_EQ(c.PercentB(), 60);
+  EXPECT_EQ(c.PercentC(), 0);
+  EXPECT_EQ(c.PercentD(), 50);
+  EXPECT_EQ(c.PercentA(), -10);
+
+  // A's own share is never read.
+  c.m_PumpAComp = 5;
+  EXPECT_EQ(c.PercentA(), -10);
+
+  // Nonsense shares from a damaged method wrap instead of overflowing.
+  c.m_PumpBComp = std::numeric_limits<int>::min();
+  c.m_PumpDComp = 0;
+  EXPECT_EQ(c.PercentA(), std::numeric_limits<int>::min() + 100);
+}
+
+TEST_F(InitialConditionsTest, CopyAndAssignmentCarryEveryMember) {
+  const CVelMarisInitialConditions source = Changed();
+  CVelMarisInitialConditions target;
+  ASSERT_EQ(target == source, 0);
+  target = source;
+  EXPECT_EQ(target == source, 1);
+  EXPECT_EQ(target.m_SolventA, source.m_SolventA);
+
+  const CVelMarisInitialConditions copy(source);
+  EXPECT_EQ(copy == source, 1);
+
+  CVelMarisInitialConditions viewed;
+  viewed.GetViewMethod(source);
+  EXPECT_EQ(viewed == source, 1);
+  CVelMarisInitialConditions out;
+  source.SetViewMethod(out);
+  EXPECT_EQ(out == source, 1);
+}
+
+TEST_F(InitialConditionsTest, EveryMemberTakesPartInComparison) {
+  using Change = std::function<void(CVelMarisInitialConditions&)>;
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"FlowRate last bit",
+       [](auto& c) { c.m_FlowRate = std::nextafter(c.m_FlowRate, 1.0f); }},
+      {"RunTime", [](auto& c) { c.m_RunTime = 2.0f; }},
+      {"PumpDComp", [](auto& c) { c.m_PumpDComp = 1; }},
+      {"PumpCComp", [](auto& c) { c.m_PumpCComp = 1; }},
+      {"PumpBComp", [](auto& c) { c.m_PumpBComp = 1; }},
+      {"PumpAComp", [](auto& c) { c.m_PumpAComp = 99; }},
+      {"SolventA case", [](auto& c) { c.m_SolventA = "solvent A"; }},
+      {"SolventB case", [](auto& c) { c.m_SolventB = "Solvent b"; }},
+      {"SolventC trailing blank", [](auto& c) { c.m_SolventC += " "; }},
+      {"SolventD", [](auto& c) { c.m_SolventD = "Solvent E"; }},
+      {"PumpBStatus", [](auto& c) { c.m_PumpBStatus = 1; }},
+      {"PumpCStatus", [](auto& c) { c.m_PumpCStatus = 1; }},
+      {"PumpDStatus", [](auto& c) { c.m_PumpDStatus = 1; }},
+      {"HighPressure", [](auto& c) { c.m_HighPressure = 3999; }},
+      {"LowPressure", [](auto& c) { c.m_LowPressure = 1; }},
+      {"HoldGradientActive", [](auto& c) { c.m_HoldGradientActive = 1; }},
+      {"FlowReducePercent", [](auto& c) { c.m_FlowReducePercent = 50; }},
+      {"FlowReduce", [](auto& c) { c.m_FlowReduce = 1; }},
+  };
+  const CVelMarisInitialConditions base;
+  EXPECT_EQ(base == CVelMarisInitialConditions(), 1);
+  EXPECT_EQ(base != CVelMarisInitialConditions(), 0);
+  for (const auto& [name, change] : changes) {
+    CVelMarisInitialConditions other;
+    change(other);
+    EXPECT_EQ(base == other, 0) << name;
+    EXPECT_EQ(base != other, 1) << name;
+    EXPECT_EQ(other == base, 0) << name;
+  }
+}
+
+TEST_F(InitialConditionsTest, FieldTableIsTheStoredLayout) {
+  CVelMarisInitialConditions c;
+  PersistentFieldList fields(25);  // a longer table is cut to the class's
+  EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
+  c.Fields(fields, handler);
+  EXPECT_EQ(handler, nullptr);
+
+  struct Expected {
+    const char* name;
+    void* address;
+    int code;
+  };
+  const std::vector<Expected> expected = {
+      {"FlowRate", &c.m_FlowRate, 4},
+      {"RunTime", &c.m_RunTime, 4},
+      {"PumpAComp", &c.m_PumpAComp, 4},
+      {"PumpBComp", &c.m_PumpBComp, 4},
+      {"PumpCComp", &c.m_PumpCComp, 4},
+      {"PumpDComp", &c.m_PumpDComp, 4},
+      {"SolventA", &c.m_SolventA, -3},
+      {"SolventB", &c.m_SolventB, -3},
+      {"SolventC", &c.m_SolventC, -3},
+      {"SolventD", &c.m_SolventD, -3},
+      {"PumpBStatus", &c.m_PumpBStatus, 4},
+      {"PumpCStatus", &c.m_PumpCStatus, 4},
+      {"PumpDStatus", &c.m_PumpDStatus, 4},
+      {"HighPressure", &c.m_HighPressure, 4},
+      {"LowPressure", &c.m_LowPressure, 4},
+      {"Hold Gradient Active", &c.m_HoldGradientActive, 4},
+      {"Hold Gradient Flow Reduce %", &c.m_FlowReducePercent, 4},
+      {"Flow Reduce", &c.m_FlowReduce, 4},
+  };
+  ASSERT_EQ(fields.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(fields[i].Name(), expected[i].name) << i;
+    EXPECT_EQ(fields[i].Address(), expected[i].address) << i;
+    EXPECT_EQ(fields[i].TypeCode(), expected[i].code) << i;
+  }
+}
+
+TEST_F(InitialConditionsTest, DefaultReportCallByCall) {
+  // Nothing configured: the gradient type defaults to four channels and the
+  // CRP value to 1.0.
+  CVelMarisInitialConditions c;
+  EXPECT_EQ(Report(c),
+            (Calls{
+                SinkCall::Heading("VelMaris HPLC Pump Initial Conditions"),
+                SinkCall::BlankLine(1),
+                SinkCall::Line("Solvents"),
+                SinkCall::Line("   A%\t100  Solvent A"),
+                SinkCall::Line("   B%\t  0  Solvent B"),
+                SinkCall::Line("   C%\t  0  Solvent C"),
+                SinkCall::Line("   D%\t  0  Solvent D"),
+                SinkCall::BlankLine(1),
+                SinkCall::LineFloat("Flow (ml/min)\t%.03f", 0.3f),
+                SinkCall::LineFloat("Stop Time (mins)\t%.01f", 1.0f),
+                SinkCall::LineFloat("CRP value\t%.03f", 1.0f),
+                SinkCall::LineInt("High Pressure (psi)\t%d", 4000),
+                SinkCall::LineInt("Low Pressure (psi)\t%d", 0),
+                SinkCall::BlankLine(1),
+            }));
+}
+
+TEST_F(InitialConditionsTest, DefaultExportBytes) {
+  CVelMarisInitialConditions c;
+  TextExportRecord record;
+  c.Print(&record);
+  EXPECT_EQ(record.Text(),
+            "VelMaris HPLC Pump Initial Conditions\n\n"
+            "A%\t\t\t\t\t\t100\t(Solvent A)\n"
+            "B%\t\t\t\t\t\t0\t(Solvent B)\n"
+            "C%\t\t\t\t\t\t0\t(Solvent C)\n"
+            "D%\t\t\t\t\t\t0\t(Solvent D)\n"
+            "Flow (ml/min)\t0.300\n"
+            "Stop Time (mins)\t1.0\n"
+            "CRP value\t1.000\n"
+            "High Pressure (psi)\t4000\n"
+            "Low Pressure (psi)\t0\n");
+
+  RecordingExportRecord calls;
+  c.Print(&calls);
+  EXPECT_EQ(calls.Calls(),
+            (Calls{
+                SinkCall::Text("VelMaris HPLC Pump Initial Conditions\n\n"),
+                SinkCall::Text("A%\t\t\t\t\t\t100\t(Solvent A)"),
+                SinkCall::Text("\n"),
+                SinkCall::Text("B%\t\t\t\t\t\t0\t(Solvent B)"),
+                SinkCall::Text("\n"),
+                SinkCall::Text("C%\t\t\t\t\t\t0\t(Solvent C)"),
+                SinkCall::Text("\n"),
+                SinkCall::Text("D%\t\t\t\t\t\t0\t(Solvent D)"),
+                SinkCall::Text("\n"),
+                SinkCall::FormatFloat("Flow (ml/min)\t%.03f", 0.3f),
+                SinkCall::FormatFloat("Stop Time (mins)\t%.01f", 1.0f),
+                SinkCall::FormatFloat("CRP value\t%.03f", 1.0f),
+                SinkCall::FormatInt("High Pressure (psi)\t%d", 4000),
+                SinkCall::FormatInt("Low Pressure (psi)\t%d", 0),
+            }))
+      << DescribeCalls(calls.Calls());
+}
+
+// The channel lines of a print: the calls between the heading and the flow
+// line that name a channel.
+Calls ChannelCalls(const Calls& calls) {
+  Calls out;
+  for (const SinkCall& call : calls) {
+    if ((call.op == "PrintLine" || call.op == "WriteText") &&
+        call.text.find('%') != std::string::npos &&
+        call.text.find("Reduce") == std::string::npos) {
+      out.push_back(call);
+    }
+  }
+  return out;
+}
+
+TEST_F(InitialConditionsTest, GradientTypeChoosesChannelLines) {
+  // Stored shares are printed, whatever the channel status says; names are
+  // printed as they stand.
+  CVelMarisInitialConditions c;
+  c.m_PumpAComp = 7;
+  c.m_PumpBComp = 40;
+  c.m_PumpCComp = 123;
+  c.m_PumpDComp = -5;
+  c.m_SolventA = "50%\tMeOH %s %d %%";
+  c.m_SolventB = "Water";
+  c.m_SolventC = "THF";
+  c.m_SolventD = "ACN";
+
+  const std::vector<std::string> report_lines = {
+      "   A%\t  7  50%\tMeOH %s %d %%",
+      "   B%\t 40  Water",
+      "   C%\t123  THF",
+      "   D%\t -5  ACN",
+  };
+  const std::vector<std::string> export_lines = {
+      "A%\t\t\t\t\t\t7\t(50%\tMeOH %s %d %%)",
+      "B%\t\t\t\t\t\t40\t(Water)",
+      "C%\t\t\t\t\t\t123\t(THF)",
+      "D%\t\t\t\t\t\t-5\t(ACN)",
+  };
+  const struct {
+    int type;
+    std::size_t channels;
+  } cases[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {0, 1}, {7, 1}};
+  for (const auto& tc : cases) {
+    SetGradientType(tc.type);
+    Calls want_report;
+    Calls want_export;
+    for (std::size_t i = 0; i < tc.channels; ++i) {
+      want_report.push_back(SinkCall::Line(report_lines[i]));
+      want_export.push_back(SinkCall::Text(export_lines[i]));
+    }
+    EXPECT_EQ(ChannelCalls(Report(c)), want_report) << "type " << tc.type;
+    EXPECT_EQ(ChannelCalls(Export(c)), want_export) << "type " << tc.type;
+  }
+}
+
+TEST_F(InitialConditionsTest, HoldGradientLines) {
+  const std::string reduce =
+      " Reduce flow rate at (%) " + std::string(23, ' ') + "75";
+  const struct {
+    int flow_reduce;
+    int hold_active;
+    Calls report;
+    Calls record;
+  } cases[] = {
+      {0, 0, {}, {}},
+      {0, 1,
+       {SinkCall::Line("Hold Gradient Active on")},
+       {SinkCall::Text("Hold Gradient Active on")}},
+      {1, 0,
+       {SinkCall::Line("Hold Gradient Active on"), SinkCall::Line(reduce)},
+       {SinkCall::Text("Hold Gradient Active on\n"), SinkCall::Text(reduce)}},
+      {-3, 5,
+       {SinkCall::Line("Hold Gradient Active on"), SinkCall::Line(reduce)},
+       {SinkCall::Text("Hold Gradient Active on\n"), SinkCall::Text(reduce)}},
+  };
+  for (const auto& tc : cases) {
+    CVelMarisInitialConditions c;
+    c.m_FlowReduce = tc.flow_reduce;
+    c.m_HoldGradientActive = tc.hold_active;
+    c.m_FlowReducePercent = 75;
+
+    // The block follows the low-pressure line; the report closes with a
+    // blank line after it, the export ends with it.
+    Calls report = Report(c);
+    ASSERT_GE(report.size(), 14u);
+    EXPECT_EQ(report.back(), SinkCall::BlankLine(1));
+    Calls report_block(report.begin() + 13, report.end() - 1);
+    EXPECT_EQ(report_block, tc.report)
+        << tc.flow_reduce << "/" << tc.hold_active << "\n"
+        << DescribeCalls(report);
+
+    Calls record = Export(c);
+    ASSERT_GE(record.size(), 14u);
+    Calls record_block(record.begin() + 14, record.end());
+    EXPECT_EQ(record_block, tc.record)
+        << tc.flow_reduce << "/" << tc.hold_active << "\n"
+        << DescribeCalls(record);
+  }
+}
+
+TEST_F(InitialConditionsTest, CrpComesFromTheConfigurationAtEveryPrint) {
+  CVelMarisInitialConditions c;
+  auto crp_of = [&](const Calls& calls) {
+    for (const SinkCall& call : calls) {
+      if (call.text == "CRP value\t%.03f") return call.float_value;
+    }
+    ADD_FAILURE() << "no CRP line";
+    return 0.0f;
+  };
+
+  SetCrp("1.25");
+  EXPECT_EQ(crp_of(Report(c)), 1.25f);
+  EXPECT_EQ(crp_of(Export(c)), 1.25f);
+
+  // Read anew: a changed value shows at the next print, converted to float.
+  SetCrp("0.1");
+  EXPECT_EQ(crp_of(Report(c)), 0.1f);
+  EXPECT_EQ(crp_of(Export(c)), 0.1f);
+
+  // Beyond the float range it becomes infinity rather than undefined.
+  SetCrp("1e300");
+  EXPECT_EQ(crp_of(Export(c)), std::numeric_limits<float>::infinity());
+  SetCrp("-1e300");
+  EXPECT_EQ(crp_of(Report(c)), -std::numeric_limits<float>::infinity());
+
+  // A stored text that is no number counts as absent; the backend keeps the
+  // reason for tools.
+  SetCrp("one point two");
+  EXPECT_EQ(crp_of(Report(c)), 1.0f);
+  EXPECT_NE(m_Registry->LastError(), "");
+  EXPECT_EQ(crp_of(Export(c)), 1.0f);
+
+  m_Registry->Remove(std::string(kConfigurationKey) + "\\Column", "CRP");
+  EXPECT_EQ(crp_of(Export(c)), 1.0f);
+}
+
+TEST_F(InitialConditionsTest, PrintsChangeNothing) {
+  SetGradientType(4);
+  CVelMarisInitialConditions c = Changed();
+  const CVelMarisInitialConditions before = c;
+  Report(c);
+  Export(c);
+  EXPECT_EQ(c == before, 1);
+}
+
+enum class Store { kArchive, kFile };
+
+// Saves `source` and loads it into `target` through the framework, in a
+// caller's buffer or in a real method file.
+void SaveAndLoad(Store store, CVelMarisInitialConditions& source,
+                 CVelMarisInitialConditions& target) {
+  if (store == Store::kArchive) {
+    std::vector<unsigned char> buffer;
+    SecureArchive out(buffer, kModeSave);
+    ASSERT_EQ(source.Archive(out), 1) << source.LastError().ToString();
+    SecureArchive in(buffer, kModeLoad);
+    ASSERT_EQ(target.Archive(in), 1) << target.LastError().ToString();
+    return;
+  }
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) /
+      (std::string("initial_conditions_") +
+       ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+       ".vmm");
+  {
+    SecureFile file;
+    ASSERT_NE(file.Open(path.string().c_str(), SecureFile::kOpenWrite,
+                        nullptr),
+              0);
+    ASSERT_GT(source.Archive(&file, kModeSave), 0)
+        << source.LastError().ToString();
+  }
+  {
+    SecureFile file;
+    ASSERT_NE(
+        file.Open(path.string().c_str(), SecureFile::kOpenRead, nullptr), 0)
+        << file.LastError().ToString();
+    ASSERT_GT(target.Archive(&file, kModeLoad), 0)
+        << target.LastError().ToString();
+  }
+  std::filesystem::remove(path);
+}
+
+TEST_F(InitialConditionsTest, StoredAndLoadedWithEveryValue) {
+  for (Store store : {Store::kArchive, Store::kFile}) {
+    CVelMarisInitialConditions source = Changed();
+    source.m_SolventB = std::string("tab\there\0nul", 12);
+    source.m_FlowRate = std::nextafter(0.3f, 1.0f);
+    CVelMarisInitialConditions target;
+    SaveAndLoad(store, source, target);
+    EXPECT_EQ(target == source, 1) << static_cast<int>(store);
+    EXPECT_EQ(target.m_SolventA, "50% MeOH\t%s %d");
+    EXPECT_EQ(target.m_SolventB, source.m_SolventB);
+    EXPECT_EQ(target.m_PumpAComp, -7);
+    EXPECT_EQ(target.m_FlowReducePercent, 250);
+  }
+}
+
+TEST_F(InitialConditionsTest, AssignmentLeavesTheBaseState) {
+  // A failed load leaves an error in the base; assignment neither copies it
+  // nor clears it.
+  std::vector<unsigned char> garbage = {0xFF, 0xFF, 0xFF, 0x7F};
+  CVelMarisInitialConditions failed;
+  SecureArchive in(garbage, kModeLoad);
+  failed.Archive(in);
+  ASSERT_TRUE(failed.LastError().IsSet());
+
+  CVelMarisInitialConditions fresh;
+  fresh = failed;
+  EXPECT_FALSE(fresh.LastError().IsSet());
+  failed = CVelMarisInitialConditions();
+  EXPECT_TRUE(failed.LastError().IsSet());
+}
+
+}  // namespace

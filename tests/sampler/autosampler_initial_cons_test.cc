@@ -1,0 +1,295 @@
+#include "sampler/autosampler_initial_cons.h"
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/secure_archive.h"
+#include "host/secure_file.h"
+#include "host/text_export_record.h"
+#include "tests/support/recording_sinks.h"
+
+namespace {
+
+using Record = CTavikAutoSamplerInitialCons;
+
+std::vector<SinkCall> Report(const Record& record) {
+  RecordingReportPrinter printer;
+  record.Print(&printer);
+  return printer.Calls();
+}
+
+std::vector<SinkCall> Export(const Record& record) {
+  RecordingExportRecord sink;
+  record.Print(&sink);
+  return sink.Calls();
+}
+
+std::string ExportBytes(const Record& record) {
+  TextExportRecord sink;
+  record.Print(&sink);
+  return sink.Text();
+}
+
+Record NonDefault() {
+  Record r;
+  r.m_VialReference = "B,12";
+  r.m_InjectionVolume = 12.5f;
+  r.m_SyringeVolume = 250;
+  r.m_NeedleHeight = 7;
+  r.m_FlushVolume = 30;
+  r.m_RinsingSyringeSpeed = 60;
+  r.m_SamplingSyringeSpeed = "High";
+  r.m_TubingVolume = 3.7f;
+  r.m_LoopVolume = 100;
+  r.m_InjectionMethod = "\xB5l Pick up";
+  return r;
+}
+
+void ExpectSameMembers(const Record& a, const Record& b) {
+  EXPECT_EQ(a.m_VialReference, b.m_VialReference);
+  EXPECT_EQ(a.m_InjectionVolume, b.m_InjectionVolume);
+  EXPECT_EQ(a.m_SyringeVolume, b.m_SyringeVolume);
+  EXPECT_EQ(a.m_NeedleHeight, b.m_NeedleHeight);
+  EXPECT_EQ(a.m_FlushVolume, b.m_FlushVolume);
+  EXPECT_EQ(a.m_RinsingSyringeSpeed, b.m_RinsingSyringeSpeed);
+  EXPECT_EQ(a.m_SamplingSyringeSpeed, b.m_SamplingSyringeSpeed);
+  EXPECT_EQ(a.m_TubingVolume, b.m_TubingVolume);
+  EXPECT_EQ(a.m_LoopVolume, b.m_LoopVolume);
+  EXPECT_EQ(a.m_InjectionMethod, b.m_InjectionMethod);
+}
+
+TEST(AutoSamplerInitialConsTest, DefaultReportCallByCall) {
+  EXPECT_EQ(Report(Record()),
+            (std::vector<SinkCall>{
+                SinkCall::Heading("Tavik Autosampler Initial Conditions", 0),
+                SinkCall::BlankLine(1, 0),
+                SinkCall::Line("Vial Reference \tA,1"),
+                SinkCall::LineFloat("Injection Volume(\xB5l)\t%.1f", 1.0f),
+                SinkCall::LineInt("Needle Height (mm)\t%d", 2),
+                SinkCall::LineInt("Flush Volume (\xB5l)\t%d", 5),
+                SinkCall::Line("Sampling Syringe Speed \tNormal"),
+                SinkCall::Line("InjectionMethod \tPartial Loop"),
+                SinkCall::LineInt("Syringe Volume (\xB5l)\t%d", 0),
+                SinkCall::LineFloat("Tubing Volume (\xB5l)\t%.1f", 2.4f),
+                SinkCall::LineInt("Loop Volume (\xB5l)\t%d", 5),
+                SinkCall::BlankLine(1, 0),
+            }));
+}
+
+TEST(AutoSamplerInitialConsTest, DefaultExportCallByCallAndBytes) {
+  EXPECT_EQ(Export(Record()),
+            (std::vector<SinkCall>{
+                SinkCall::Text("Tavik Autosampler Initial Conditions\n\n"),
+                SinkCall::Text("Vial Reference \tA,1\n"),
+                SinkCall::FormatInt("Needle Height (mm)\t%d", 2),
+                SinkCall::FormatInt("Flush Volume (\xB5l)\t%d", 5),
+                SinkCall::Text("Sampling Syringe Speed \tNormal"),
+                SinkCall::Text("\n"),
+                SinkCall::FormatInt("Loop Volume (\xB5l)\t%d", 5),
+                SinkCall::Text("\n"),
+                SinkCall::Text("InjectionMethod \tPartial Loop\n"),
+                SinkCall::FormatInt("Syringe Volume (\xB5l)\t%d", 0),
+                SinkCall::Text("\n"),
+                SinkCall::FormatFloat("Tubing Volume (\xB5l)\t%.1f", 2.4f),
+            }));
+  EXPECT_EQ(ExportBytes(Record()),
+            "Tavik Autosampler Initial Conditions\n\n"
+            "Vial Reference \tA,1\n"
+            "Needle Height (mm)\t2\n"
+            "Flush Volume (\xB5l)\t5\n"
+            "Sampling Syringe Speed \tNormal\n"
+            "Loop Volume (\xB5l)\t5\n"
+            "\n"
+            "InjectionMethod \tPartial Loop\n"
+            "Syringe Volume (\xB5l)\t0\n"
+            "\n"
+            "Tubing Volume (\xB5l)\t2.4\n");
+}
+
+TEST(AutoSamplerInitialConsTest, TextValuesAreNeverFormats) {
+  Record r;
+  r.m_VialReference = "%s%n";
+  r.m_SamplingSyringeSpeed = "100%";
+  r.m_InjectionMethod = "%d%%";
+  const std::vector<SinkCall> report = Report(r);
+  EXPECT_EQ(report[2], SinkCall::Line("Vial Reference \t%s%n"));
+  EXPECT_EQ(report[6], SinkCall::Line("Sampling Syringe Speed \t100%"));
+  EXPECT_EQ(report[7], SinkCall::Line("InjectionMethod \t%d%%"));
+  const std::string bytes = ExportBytes(r);
+  EXPECT_NE(bytes.find("Vial Reference \t%s%n\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Sampling Syringe Speed \t100%\n"), std::string::npos);
+  EXPECT_NE(bytes.find("InjectionMethod \t%d%%\n"), std::string::npos);
+}
+
+TEST(AutoSamplerInitialConsTest, NullSinksPrintNothing) {
+  const Record r;
+  r.Print(static_cast<ReportPrinter*>(nullptr));
+  r.Print(static_cast<ExportRecord*>(nullptr));
+}
+
+struct Change {
+  const char* name;
+  std::function<void(Record&)> apply;
+  bool report_same;
+  bool export_same;
+};
+
+// Each case changes one member of a default record; the two comparisons must
+// see it, and the sections show it only where they print that member.
+TEST(AutoSamplerInitialConsTest, EveryMemberTakesPartInComparison) {
+  const std::vector<Change> changes = {
+      {"vial", [](Record& r) { r.m_VialReference = "A,2"; }, false, false},
+      {"injection volume", [](Record& r) { r.m_InjectionVolume = 2.0f; },
+       false, true},
+      {"syringe volume", [](Record& r) { r.m_SyringeVolume = 1; }, false,
+       false},
+      {"needle height", [](Record& r) { r.m_NeedleHeight = 3; }, false,
+       false},
+      {"flush volume", [](Record& r) { r.m_FlushVolume = 6; }, false, false},
+      {"rinsing speed", [](Record& r) { r.m_RinsingSyringeSpeed = 36; }, true,
+       true},
+      {"sampling speed case",
+       [](Record& r) { r.m_SamplingSyringeSpeed = "normal"; }, false, false},
+      {"tubing volume next float",
+       [](Record& r) {
+         r.m_TubingVolume = std::nextafter(2.4f, 3.0f);
+       },
+       false, false},
+      {"loop volume", [](Record& r) { r.m_LoopVolume = 20; }, false, false},
+      {"injection method",
+       [](Record& r) { r.m_InjectionMethod = "Full Loop"; }, false, false},
+  };
+  const Record base;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Record changed;
+    change.apply(changed);
+    EXPECT_EQ(base == changed, 0);
+    EXPECT_EQ(base != changed, 1);
+    EXPECT_EQ(changed == base, 0);
+    EXPECT_EQ(changed != base, 1);
+    EXPECT_EQ(Report(base) == Report(changed), change.report_same);
+    EXPECT_EQ(Export(base) == Export(changed), change.export_same);
+  }
+  EXPECT_EQ(base == Record(), 1);
+  EXPECT_EQ(base != Record(), 0);
+}
+
+TEST(AutoSamplerInitialConsTest, CopiesTakeEveryMember) {
+  const Record source = NonDefault();
+
+  Record assigned;
+  assigned = source;
+  ExpectSameMembers(assigned, source);
+  EXPECT_EQ(assigned == source, 1);
+
+  Record viewed;
+  viewed.GetViewMethod(source);
+  ExpectSameMembers(viewed, source);
+
+  Record target;
+  source.SetViewMethod(target);
+  ExpectSameMembers(target, source);
+  ExpectSameMembers(source, NonDefault());
+
+  const Record copied(source);
+  ExpectSameMembers(copied, source);
+}
+
+TEST(AutoSamplerInitialConsTest, FieldsReplaceWhateverTheListHeld) {
+  Record r;
+  PersistentFieldList fields(14);
+  fields[0]("Stale", nullptr, 99);
+  fields[13]("Stale too", nullptr, 99);
+  PersistErrorHandler handler = nullptr;
+  static_cast<PersistentObject&>(r).Fields(fields, handler);
+  EXPECT_EQ(handler, nullptr);
+
+  struct Expected {
+    const char* name;
+    const void* address;
+    int code;
+  };
+  const std::vector<Expected> expected = {
+      {"VialNumber", &r.m_VialReference, -3},
+      {"Sampling Syringe Speed", &r.m_SamplingSyringeSpeed, -3},
+      {"InjectionVolume", &r.m_InjectionVolume, 4},
+      {"Flush Vol", &r.m_FlushVolume, 4},
+      {"Needle Height", &r.m_NeedleHeight, 4},
+      {"Syringe Volume", &r.m_SyringeVolume, 4},
+      {"Rinsing Syringe Speed", &r.m_RinsingSyringeSpeed, 4},
+      {"Injection Method", &r.m_InjectionMethod, -3},
+      {"Tubing Volume", &r.m_TubingVolume, 4},
+      {"Loop Vol", &r.m_LoopVolume, 4},
+  };
+  ASSERT_EQ(fields.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fields[i].Name(), expected[i].name);
+    EXPECT_EQ(fields[i].Address(), expected[i].address);
+    EXPECT_EQ(fields[i].TypeCode(), expected[i].code);
+  }
+
+  PersistentFieldList short_list;
+  static_cast<PersistentObject&>(r).Fields(short_list, handler);
+  EXPECT_EQ(short_list.size(), expected.size());
+}
+
+TEST(AutoSamplerInitialConsTest, ArchiveRoundTripKeepsEveryValue) {
+  const Record source = NonDefault();
+  Record saving = source;
+  std::vector<unsigned char> buffer;
+  SecureArchive out(buffer, kModeSave);
+  ASSERT_EQ(saving.Archive(out), 1) << saving.LastError().ToString();
+
+  Record loaded;
+  SecureArchive in(buffer, kModeLoad);
+  ASSERT_EQ(loaded.Archive(in), 1) << loaded.LastError().ToString();
+  ExpectSameMembers(loaded, source);
+  EXPECT_EQ(loaded == source, 1);
+}
+
+// A fresh folder for one test, removed with everything in it.
+struct TempDir {
+  TempDir() {
+    std::mt19937_64 random{std::random_device{}()};
+    m_Path = std::filesystem::temp_directory_path() /
+             ("velmaris-sampler-" + std::to_string(random()));
+    std::filesystem::create_directories(m_Path);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+  }
+  std::filesystem::path m_Path;
+};
+
+TEST(AutoSamplerInitialConsTest, FileRoundTripKeepsEveryValue) {
+  const TempDir dir;
+  const std::string path = (dir.m_Path / "initial_cons.vmm").string();
+
+  const Record source = NonDefault();
+  {
+    Record saving = source;
+    SecureFile file;
+    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenWrite, nullptr), 0);
+    ASSERT_GT(saving.Archive(&file, kModeSave), 0)
+        << saving.LastError().ToString();
+  }
+  Record loaded;
+  {
+    SecureFile file;
+    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenRead, nullptr), 0)
+        << file.LastError().ToString();
+    ASSERT_GT(loaded.Archive(&file, kModeLoad), 0)
+        << loaded.LastError().ToString();
+  }
+  ExpectSameMembers(loaded, source);
+}
+
+}  // namespace

@@ -1,0 +1,381 @@
+#include "sampler/autosampler_method_config.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/memory_registry.h"
+#include "host/registry.h"
+#include "host/registry_backend.h"
+#include "host/secure_archive.h"
+#include "host/secure_file.h"
+#include "host/text_export_record.h"
+#include "tests/support/recording_sinks.h"
+
+namespace {
+
+using Record = CTavikAutoSamplerMethodConfig;
+
+constexpr char kSamplerType[] = "Sampler Type";
+
+std::vector<SinkCall> Report(const Record& record) {
+  RecordingReportPrinter printer;
+  record.Print(&printer);
+  return printer.Calls();
+}
+
+std::vector<SinkCall> Export(const Record& record) {
+  RecordingExportRecord sink;
+  record.Print(&sink);
+  return sink.Calls();
+}
+
+std::string ExportBytes(const Record& record) {
+  TextExportRecord sink;
+  record.Print(&sink);
+  return sink.Text();
+}
+
+void ExpectSameMembers(const Record& a, const Record& b) {
+  EXPECT_EQ(a.m_TrayCoolingTemperature, b.m_TrayCoolingTemperature);
+  EXPECT_EQ(a.m_LDFactor, b.m_LDFactor);
+  EXPECT_EQ(a.m_LDInjectionControl, b.m_LDInjectionControl);
+  EXPECT_EQ(a.m_TrayCooling, b.m_TrayCooling);
+  EXPECT_EQ(a.m_FirstTransportVial, b.m_FirstTransportVial);
+  EXPECT_EQ(a.m_LastTransportVial, b.m_LastTransportVial);
+  EXPECT_EQ(a.m_WellProcessOrder, b.m_WellProcessOrder);
+  EXPECT_EQ(a.m_WashMethod, b.m_WashMethod);
+  EXPECT_EQ(a.m_WashVolume, b.m_WashVolume);
+}
+
+// Every test runs against its own in-memory configuration; the backend that
+// was installed before is put back afterwards.
+class AutoSamplerMethodConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Registry = std::make_shared<MemoryRegistry>();
+    m_Previous = SetRegistryBackend(m_Registry);
+  }
+  void TearDown() override { SetRegistryBackend(m_Previous); }
+
+  void SetSamplerType(const std::string& text) {
+    ASSERT_TRUE(m_Registry->Set(kConfigurationKey, kSamplerType,
+                                RegistryValue::String(text)));
+  }
+
+  Record NonDefault() {
+    SetSamplerType("TAVIK Carousel");
+    Record r;
+    r.m_TrayCoolingTemperature = 8;
+    r.m_LDFactor = 1.25f;
+    r.m_LDInjectionControl = 1;
+    r.m_TrayCooling = -1;
+    r.m_FirstTransportVial = "C,3";
+    r.m_LastTransportVial = "D,9";
+    r.m_WellProcessOrder = 2;
+    r.m_WashMethod = 3;
+    r.m_WashVolume = 75;
+    return r;
+  }
+
+  std::shared_ptr<MemoryRegistry> m_Registry;
+  std::shared_ptr<RegistryBackend> m_Previous;
+};
+
+TEST_F(AutoSamplerMethodConfigTest, TransportVialsFollowTheSamplerType) {
+  struct Case {
+    std::optional<std::string> sampler_type;
+    const char* first;
+    const char* last;
+  };
+  const std::vector<Case> cases = {
+      {"TAVIK Well Plate", "1", "4"},
+      {"TAVIK Carousel", "A,1", "A,2"},
+      {"tavik carousel", "", ""},
+      {"TAVIK Carousel ", "", ""},
+      {"TAVIK", "", ""},
+      {"", "", ""},
+      {std::nullopt, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sampler_type.value_or("<no value>"));
+    m_Registry->Remove(kConfigurationKey, kSamplerType);
+    if (c.sampler_type) SetSamplerType(*c.sampler_type);
+    const Record r;
+    EXPECT_EQ(r.m_FirstTransportVial, c.first);
+    EXPECT_EQ(r.m_LastTransportVial, c.last);
+    EXPECT_EQ(r.m_TrayCoolingTemperature, 4);
+    EXPECT_EQ(r.m_LDFactor, 0.7f);
+    EXPECT_EQ(r.m_LDInjectionControl, 0);
+    EXPECT_EQ(r.m_TrayCooling, 0);
+    EXPECT_EQ(r.m_WellProcessOrder, 0);
+    EXPECT_EQ(r.m_WashMethod, 0);
+    EXPECT_EQ(r.m_WashVolume, 50);
+  }
+}
+
+TEST_F(AutoSamplerMethodConfigTest, SamplerTypeOfAnotherKindGivesEmptyVials) {
+  ASSERT_TRUE(m_Registry->Set(kConfigurationKey, kSamplerType,
+                              RegistryValue::Dword(1)));
+  const Record r;
+  EXPECT_EQ(r.m_FirstTransportVial, "");
+  EXPECT_EQ(r.m_LastTransportVial, "");
+}
+
+TEST_F(AutoSamplerMethodConfigTest, EveryConstructionReadsTheConfigurationAnew) {
+  SetSamplerType("TAVIK Carousel");
+  const Record carousel;
+  SetSamplerType("TAVIK Well Plate");
+  const Record well_plate;
+  EXPECT_EQ(carousel.m_FirstTransportVial, "A,1");
+  EXPECT_EQ(well_plate.m_FirstTransportVial, "1");
+  EXPECT_EQ(carousel == well_plate, 0);
+  EXPECT_EQ(carousel != well_plate, 1);
+
+  // A copy takes its source's vials, not the configuration's.
+  const Record copied(carousel);
+  EXPECT_EQ(copied.m_FirstTransportVial, "A,1");
+  EXPECT_EQ(copied.m_LastTransportVial, "A,2");
+}
+
+TEST_F(AutoSamplerMethodConfigTest, CarouselDefaultReportAndExport) {
+  SetSamplerType("TAVIK Carousel");
+  const Record r;
+  EXPECT_EQ(Report(r),
+            (std::vector<SinkCall>{
+                SinkCall::Heading("Tavik Autosampler Initial Conditions", 0),
+                SinkCall::BlankLine(1, 0),
+                SinkCall::Line("L.D Injection Control \tOff"),
+                SinkCall::LineFloat("L.D Factor  \t%.1f", 0.7f),
+                SinkCall::Line("Tray Cooling  \tOff"),
+                SinkCall::LineInt("Tary Cooling Temperature (\xB0" "C)\t%d", 4),
+                SinkCall::Line("First Transport Vial \tA,1"),
+                SinkCall::Line("Last Transport Vial \tA,2"),
+                SinkCall::LineInt("Wash Volumn\t%d", 50),
+                SinkCall::BlankLine(1, 0),
+            }));
+  EXPECT_EQ(Export(r),
+            (std::vector<SinkCall>{
+                SinkCall::Text("Tavik Autosampler Initial Conditions\n\n"),
+                SinkCall::Text("L.D Injection Control \tOff"),
+                SinkCall::Text("\n"),
+                SinkCall::FormatFloat("L.D Factor  \t%.1f", 0.7f),
+                SinkCall::Text("Tray Cooling  \tOff"),
+                SinkCall::Text("\n"),
+                SinkCall::FormatInt("Tary Cooling Temperature (\xB0" "C)\t%d",
+                                    4),
+                SinkCall::Text("First Transport Vial \tA,1\n"),
+                SinkCall::Text("Last Transport Vial \tA,2\n"),
+                SinkCall::FormatInt("Wash Volumn\t%d", 50),
+            }));
+  EXPECT_EQ(ExportBytes(r),
+            "Tavik Autosampler Initial Conditions\n\n"
+            "L.D Injection Control \tOff\n"
+            "L.D Factor  \t0.7\n"
+            "Tray Cooling  \tOff\n"
+            "Tary Cooling Temperature (\xB0" "C)\t4\n"
+            "First Transport Vial \tA,1\n"
+            "Last Transport Vial \tA,2\n"
+            "Wash Volumn\t50\n");
+}
+
+TEST_F(AutoSamplerMethodConfigTest, UnknownSamplerTypePrintsEmptyVials) {
+  SetSamplerType("tavik carousel");
+  const Record r;
+  const std::vector<SinkCall> report = Report(r);
+  EXPECT_EQ(report[6], SinkCall::Line("First Transport Vial \t"));
+  EXPECT_EQ(report[7], SinkCall::Line("Last Transport Vial \t"));
+  const std::vector<SinkCall> exported = Export(r);
+  EXPECT_EQ(exported[7], SinkCall::Text("First Transport Vial \t\n"));
+  EXPECT_EQ(exported[8], SinkCall::Text("Last Transport Vial \t\n"));
+}
+
+TEST_F(AutoSamplerMethodConfigTest, OnOffSettings) {
+  struct Case {
+    int value;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0, "Off"}, Case{2, "On"}, Case{-1, "On"}}) {
+    SCOPED_TRACE(c.value);
+    Record control;
+    control.m_LDInjectionControl = c.value;
+    EXPECT_EQ(Report(control)[2],
+              SinkCall::Line(std::string("L.D Injection Control \t") + c.shown));
+    EXPECT_EQ(Export(control)[1],
+              SinkCall::Text(std::string("L.D Injection Control \t") + c.shown));
+    EXPECT_EQ(Report(control)[4], SinkCall::Line("Tray Cooling  \tOff"));
+
+    Record cooling;
+    cooling.m_TrayCooling = c.value;
+    EXPECT_EQ(Report(cooling)[4],
+              SinkCall::Line(std::string("Tray Cooling  \t") + c.shown));
+    EXPECT_EQ(Export(cooling)[4],
+              SinkCall::Text(std::string("Tray Cooling  \t") + c.shown));
+    EXPECT_EQ(Report(cooling)[2],
+              SinkCall::Line("L.D Injection Control \tOff"));
+  }
+}
+
+TEST_F(AutoSamplerMethodConfigTest, EveryMemberTakesPartInComparison) {
+  struct Change {
+    const char* name;
+    std::function<void(Record&)> apply;
+    bool printed;
+  };
+  const std::vector<Change> changes = {
+      {"temperature", [](Record& r) { r.m_TrayCoolingTemperature = 5; }, true},
+      {"L.D factor", [](Record& r) { r.m_LDFactor = 0.8f; }, true},
+      {"injection control", [](Record& r) { r.m_LDInjectionControl = 1; },
+       true},
+      {"tray cooling", [](Record& r) { r.m_TrayCooling = 1; }, true},
+      {"first vial", [](Record& r) { r.m_FirstTransportVial = "A,3"; }, true},
+      {"last vial", [](Record& r) { r.m_LastTransportVial = "A,9"; }, true},
+      {"well process order", [](Record& r) { r.m_WellProcessOrder = 1; },
+       false},
+      {"wash method", [](Record& r) { r.m_WashMethod = 1; }, false},
+      {"wash volume", [](Record& r) { r.m_WashVolume = 51; }, true},
+  };
+  SetSamplerType("TAVIK Carousel");
+  const Record base;
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    Record changed;
+    change.apply(changed);
+    EXPECT_EQ(base == changed, 0);
+    EXPECT_EQ(base != changed, 1);
+    EXPECT_EQ(changed == base, 0);
+    EXPECT_EQ(changed != base, 1);
+    EXPECT_EQ(Report(base) != Report(changed), change.printed);
+    EXPECT_EQ(Export(base) != Export(changed), change.printed);
+  }
+  EXPECT_EQ(base == Record(), 1);
+  EXPECT_EQ(base != Record(), 0);
+}
+
+TEST_F(AutoSamplerMethodConfigTest, OnValuesPrintAlikeButCompareUnequal) {
+  Record one;
+  one.m_TrayCooling = 1;
+  Record two;
+  two.m_TrayCooling = 2;
+  EXPECT_EQ(one == two, 0);
+  EXPECT_EQ(one != two, 1);
+  EXPECT_EQ(Report(one), Report(two));
+  EXPECT_EQ(ExportBytes(one), ExportBytes(two));
+}
+
+TEST_F(AutoSamplerMethodConfigTest, CopiesTakeEveryMember) {
+  const Record source = NonDefault();
+  SetSamplerType("TAVIK Well Plate");
+
+  Record assigned;
+  assigned = source;
+  ExpectSameMembers(assigned, source);
+  EXPECT_EQ(assigned == source, 1);
+
+  Record viewed;
+  viewed.GetViewMethod(source);
+  ExpectSameMembers(viewed, source);
+
+  Record target;
+  source.SetViewMethod(target);
+  ExpectSameMembers(target, source);
+  EXPECT_EQ(source.m_FirstTransportVial, "C,3");
+  EXPECT_EQ(source.m_WashVolume, 75);
+}
+
+TEST_F(AutoSamplerMethodConfigTest, FieldsReplaceWhateverTheListHeld) {
+  Record r;
+  PersistentFieldList fields(3);
+  fields[0]("Stale", nullptr, 99);
+  PersistErrorHandler handler = nullptr;
+  static_cast<PersistentObject&>(r).Fields(fields, handler);
+  EXPECT_EQ(handler, nullptr);
+
+  struct Expected {
+    const char* name;
+    const void* address;
+    int code;
+  };
+  const std::vector<Expected> expected = {
+      {"L.D Factor", &r.m_LDFactor, 4},
+      {"First Transport Vial", &r.m_FirstTransportVial, -3},
+      {"Last Transport Vial", &r.m_LastTransportVial, -3},
+      {"Tray Cooling Temperature", &r.m_TrayCoolingTemperature, 4},
+      {"Well Process Order", &r.m_WellProcessOrder, 4},
+      {"Tray Cooling", &r.m_TrayCooling, 4},
+      {"L.D Injection Control", &r.m_LDInjectionControl, 4},
+      {"Wash Method", &r.m_WashMethod, 4},
+      {"Wash Volumn", &r.m_WashVolume, 4},
+  };
+  ASSERT_EQ(fields.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(fields[i].Name(), expected[i].name);
+    EXPECT_EQ(fields[i].Address(), expected[i].address);
+    EXPECT_EQ(fields[i].TypeCode(), expected[i].code);
+  }
+
+  PersistentFieldList long_list(20);
+  static_cast<PersistentObject&>(r).Fields(long_list, handler);
+  EXPECT_EQ(long_list.size(), expected.size());
+}
+
+// A fresh folder for one test, removed with everything in it.
+struct TempDir {
+  TempDir() {
+    std::mt19937_64 random{std::random_device{}()};
+    m_Path = std::filesystem::temp_directory_path() /
+             ("velmaris-sampler-" + std::to_string(random()));
+    std::filesystem::create_directories(m_Path);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+  }
+  std::filesystem::path m_Path;
+};
+
+// Loaded values replace the constructor's defaults, whatever the
+// configuration says when the file is read.
+TEST_F(AutoSamplerMethodConfigTest, StoredValuesComeBackUnderAnyConfiguration) {
+  const Record source = NonDefault();
+  Record saving = source;
+  std::vector<unsigned char> buffer;
+  SecureArchive out(buffer, kModeSave);
+  ASSERT_EQ(saving.Archive(out), 1) << saving.LastError().ToString();
+
+  const TempDir dir;
+  const std::string path = (dir.m_Path / "method_config.vmm").string();
+  {
+    SecureFile file;
+    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenWrite, nullptr), 0);
+    ASSERT_GT(saving.Archive(&file, kModeSave), 0)
+        << saving.LastError().ToString();
+  }
+
+  SetSamplerType("TAVIK Well Plate");
+  Record from_archive;
+  SecureArchive in(buffer, kModeLoad);
+  ASSERT_EQ(from_archive.Archive(in), 1)
+      << from_archive.LastError().ToString();
+  ExpectSameMembers(from_archive, source);
+
+  m_Registry->Remove(kConfigurationKey, kSamplerType);
+  Record from_file;
+  {
+    SecureFile file;
+    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenRead, nullptr), 0)
+        << file.LastError().ToString();
+    ASSERT_GT(from_file.Archive(&file, kModeLoad), 0)
+        << from_file.LastError().ToString();
+  }
+  ExpectSameMembers(from_file, source);
+  EXPECT_EQ(from_file == source, 1);
+}
+
+}  // namespace
