@@ -65,12 +65,12 @@ if(CMAKE_CROSSCOMPILING)
   # their CMake files would put all of /usr/include on the include path of
   # a Windows build. Each gets a folder of its own headers instead.
   set(velmaris_header_only "${PROJECT_BINARY_DIR}/header-only")
-  foreach(spec IN ITEMS "CLI11|CLI11::CLI11|CLI"
+  foreach(triple IN ITEMS "CLI11|CLI11::CLI11|CLI"
                         "nlohmann_json|nlohmann_json::nlohmann_json|nlohmann")
-    string(REPLACE "|" ";" spec "${spec}")
-    list(GET spec 0 package)
-    list(GET spec 1 target)
-    list(GET spec 2 folder)
+    string(REPLACE "|" ";" triple "${triple}")
+    list(GET triple 0 package)
+    list(GET triple 1 target)
+    list(GET triple 2 folder)
     set(config_dir "${velmaris_header_only}/${package}")
     if(EXISTS "/usr/include/${folder}" AND
        (NOT ${package}_DIR OR ${package}_DIR STREQUAL config_dir))

@@ -39,8 +39,8 @@ struct Spec {
 };
 
 // Parses the placeholder that starts at format[pos] (a '%'). On success sets
-// *spec and *end (one past the conversion letter).
-bool ParseSpec(const std::string& format, std::size_t pos, Spec* spec,
+// *conversion and *end (one past the conversion letter).
+bool ParseSpec(const std::string& format, std::size_t pos, Spec* conversion,
                std::size_t* end) {
   std::size_t i = pos + 1;
   const std::size_t n = format.size();
@@ -72,7 +72,7 @@ bool ParseSpec(const std::string& format, std::size_t pos, Spec* spec,
   s.conversion = c;
   if (s.width > kMaxWidth) s.width = kMaxWidth;
   if (s.precision > kMaxPrecision) s.precision = kMaxPrecision;
-  *spec = s;
+  *conversion = s;
   *end = i + 1;
   return true;
 }
