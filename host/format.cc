@@ -30,7 +30,7 @@ constexpr int kMaxPrecision = 100;
 
 enum class Kind { kInt, kNumber, kText };
 
-struct Spec {
+struct Directive {
   bool left = false;
   bool zero = false;
   int width = 0;
@@ -39,12 +39,12 @@ struct Spec {
 };
 
 // Parses the placeholder that starts at format[pos] (a '%'). On success sets
-// *conversion and *end (one past the conversion letter).
-bool ParseSpec(const std::string& format, std::size_t pos, Spec* conversion,
+// *directive and *end (one past the conversion letter).
+bool ParseDirective(const std::string& format, std::size_t pos, Directive* directive,
                std::size_t* end) {
   std::size_t i = pos + 1;
   const std::size_t n = format.size();
-  Spec s;
+  Directive s;
   while (i < n && (format[i] == '-' || format[i] == '0')) {
     if (format[i] == '-') {
       s.left = true;
@@ -72,7 +72,7 @@ bool ParseSpec(const std::string& format, std::size_t pos, Spec* conversion,
   s.conversion = c;
   if (s.width > kMaxWidth) s.width = kMaxWidth;
   if (s.precision > kMaxPrecision) s.precision = kMaxPrecision;
-  *conversion = s;
+  *directive = s;
   *end = i + 1;
   return true;
 }
@@ -90,19 +90,19 @@ bool Fits(char conversion, Kind kind) {
 }
 
 // Pads `body` (with its sign, if any, as the first `sign_length` bytes) to the
-// spec's width.
+// directive's width.
 void AppendPadded(std::string* out, const std::string& body,
-                  std::size_t sign_length, const Spec& spec, bool zero_ok) {
-  const std::size_t width = static_cast<std::size_t>(spec.width);
+                  std::size_t sign_length, const Directive& directive, bool zero_ok) {
+  const std::size_t width = static_cast<std::size_t>(directive.width);
   if (body.size() >= width) {
     *out += body;
     return;
   }
   const std::size_t fill = width - body.size();
-  if (spec.left) {
+  if (directive.left) {
     *out += body;
     out->append(fill, ' ');
-  } else if (spec.zero && zero_ok) {
+  } else if (directive.zero && zero_ok) {
     out->append(body, 0, sign_length);
     out->append(fill, '0');
     out->append(body, sign_length, std::string::npos);
@@ -112,7 +112,7 @@ void AppendPadded(std::string* out, const std::string& body,
   }
 }
 
-void AppendInt(std::string* out, int value, const Spec& spec) {
+void AppendInt(std::string* out, int value, const Directive& directive) {
   char buffer[16];
   const long long wide = value;
   const unsigned long long magnitude =
@@ -120,48 +120,48 @@ void AppendInt(std::string* out, int value, const Spec& spec) {
                : static_cast<unsigned long long>(wide);
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude);
   std::string digits(buffer, result.ptr);
-  if (spec.precision >= 0 &&
-      digits.size() < static_cast<std::size_t>(spec.precision)) {
-    digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(),
+  if (directive.precision >= 0 &&
+      digits.size() < static_cast<std::size_t>(directive.precision)) {
+    digits.insert(0, static_cast<std::size_t>(directive.precision) - digits.size(),
                   '0');
   }
   // As printf: an explicit precision of 0 prints nothing for the value 0.
-  if (spec.precision == 0 && value == 0) digits.clear();
+  if (directive.precision == 0 && value == 0) digits.clear();
   std::string body = value < 0 ? "-" + digits : digits;
-  AppendPadded(out, body, value < 0 ? 1 : 0, spec, spec.precision < 0);
+  AppendPadded(out, body, value < 0 ? 1 : 0, directive, directive.precision < 0);
 }
 
-void AppendNumber(std::string* out, double value, const Spec& spec) {
+void AppendNumber(std::string* out, double value, const Directive& directive) {
   if (std::isnan(value)) {
-    AppendPadded(out, "nan", 0, spec, false);
+    AppendPadded(out, "nan", 0, directive, false);
     return;
   }
   if (std::isinf(value)) {
-    AppendPadded(out, value < 0 ? "-inf" : "inf", value < 0 ? 1 : 0, spec,
+    AppendPadded(out, value < 0 ? "-inf" : "inf", value < 0 ? 1 : 0, directive,
                  false);
     return;
   }
-  const int precision = spec.precision < 0 ? 6 : spec.precision;
+  const int precision = directive.precision < 0 ? 6 : directive.precision;
   // The largest double has 309 integer digits; with the sign, the point and
   // kMaxPrecision decimals this always fits.
   char buffer[320 + kMaxPrecision];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                     std::chars_format::fixed, precision);
   if (result.ec != std::errc()) {
-    AppendPadded(out, "?", 0, spec, false);
+    AppendPadded(out, "?", 0, directive, false);
     return;
   }
   std::string body(buffer, result.ptr);
-  AppendPadded(out, body, body[0] == '-' ? 1 : 0, spec, true);
+  AppendPadded(out, body, body[0] == '-' ? 1 : 0, directive, true);
 }
 
-void AppendText(std::string* out, const std::string& value, const Spec& spec) {
-  if (spec.precision >= 0 &&
-      value.size() > static_cast<std::size_t>(spec.precision)) {
-    AppendPadded(out, value.substr(0, static_cast<std::size_t>(spec.precision)),
-                 0, spec, false);
+void AppendText(std::string* out, const std::string& value, const Directive& directive) {
+  if (directive.precision >= 0 &&
+      value.size() > static_cast<std::size_t>(directive.precision)) {
+    AppendPadded(out, value.substr(0, static_cast<std::size_t>(directive.precision)),
+                 0, directive, false);
   } else {
-    AppendPadded(out, value, 0, spec, false);
+    AppendPadded(out, value, 0, directive, false);
   }
 }
 
@@ -183,11 +183,11 @@ std::string Render(const std::string& format, Kind kind, Emit emit) {
       i += 2;
       continue;
     }
-    Spec spec;
+    Directive directive;
     std::size_t end = 0;
-    if (ParseSpec(format, i, &spec, &end) && !used &&
-        Fits(spec.conversion, kind)) {
-      emit(&out, spec);
+    if (ParseDirective(format, i, &directive, &end) && !used &&
+        Fits(directive.conversion, kind)) {
+      emit(&out, directive);
       used = true;
       i = end;
       continue;
@@ -202,21 +202,21 @@ std::string Render(const std::string& format, Kind kind, Emit emit) {
 }  // namespace
 
 std::string FormatValue(const std::string& format, int value) {
-  return Render(format, Kind::kInt, [value](std::string* out, const Spec& s) {
+  return Render(format, Kind::kInt, [value](std::string* out, const Directive& s) {
     AppendInt(out, value, s);
   });
 }
 
 std::string FormatValue(const std::string& format, double value) {
   return Render(format, Kind::kNumber,
-                [value](std::string* out, const Spec& s) {
+                [value](std::string* out, const Directive& s) {
                   AppendNumber(out, value, s);
                 });
 }
 
 std::string FormatValue(const std::string& format, const std::string& value) {
   return Render(format, Kind::kText,
-                [&value](std::string* out, const Spec& s) {
+                [&value](std::string* out, const Directive& s) {
                   AppendText(out, value, s);
                 });
 }
