@@ -4,7 +4,8 @@
 // A plain record: callers read and write the members directly; nothing is
 // validated or derived. Copying and comparing cover the six members only
 // (floats compare exactly). The destructor is deliberately not virtual:
-// hold records by value.
+// hold records by value. Not thread-safe: a record is used from one thread
+// at a time.
 #ifndef VELMARIS_DETECTOR_UV_DETECTOR_METHOD_H_
 #define VELMARIS_DETECTOR_UV_DETECTOR_METHOD_H_
 

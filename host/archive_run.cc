@@ -118,7 +118,7 @@ bool ArchiveRun::Enter(PersistentObject& object) {
     return false;
   }
   if (m_Depth >= kMaxDepth) {
-    Fail(Kind::kTooLarge, m_Mode == kModeSave ? m_Out->size() : m_Pos,
+    Fail(Kind::kTooDeep, m_Mode == kModeSave ? m_Out->size() : m_Pos,
          "objects nested deeper than " + Decimal(kMaxDepth) + " levels");
     return false;
   }
@@ -161,17 +161,24 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
     Fail(Kind::kInternal, out.size(), "field has no address");
     return false;
   }
-  PutFixed16(out, static_cast<std::uint16_t>(name.size()));
-  out.insert(out.end(), name.begin(), name.end());
-  PutFixed32(out, static_cast<std::uint32_t>(field.TypeCode()));
-  const std::size_t length_at = out.size();
-  PutFixed32(out, 0);
+  // The header in one step: u16 name length, name, i32 code, u32 length
+  // (filled in once the payload is known).
+  const std::size_t start = out.size();
+  const bool scalar = field.TypeCode() == kTypeScalar4;
+  out.resize(start + 2 + name.size() + 8 + (scalar ? 4 : 0));
+  unsigned char* p = out.data() + start;
+  p[0] = static_cast<unsigned char>(name.size());
+  p[1] = static_cast<unsigned char>(name.size() >> 8);
+  if (!name.empty()) std::memcpy(p + 2, name.data(), name.size());
+  EncodeFixed32(p + 2 + name.size(),
+                static_cast<std::uint32_t>(field.TypeCode()));
+  const std::size_t length_at = start + 2 + name.size() + 4;
 
   switch (field.TypeCode()) {
     case kTypeScalar4: {
       std::uint32_t value;
       std::memcpy(&value, field.Address(), 4);
-      PutFixed32(out, value);
+      EncodeFixed32(out.data() + length_at + 4, value);
       break;
     }
     case kTypeString: {
@@ -180,7 +187,11 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
         Fail(Kind::kTooLarge, length_at, "text longer than 4 GiB");
         return false;
       }
-      out.insert(out.end(), text.begin(), text.end());
+      if (!text.empty()) {
+        const std::size_t at = out.size();
+        out.resize(at + text.size());
+        std::memcpy(out.data() + at, text.data(), text.size());
+      }
       break;
     }
     case kTypeObject: {
@@ -238,26 +249,39 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
   std::size_t p = first;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (m_Limit - p < kFieldHeaderBytes) {
-      Fail(Kind::kTruncated, p, "field header " + Bytes(kFieldHeaderBytes, m_Limit - p));
+      Fail(Kind::kTruncated, p,
+           "header of stored field " + Decimal(i + 1) + " of " +
+               Decimal(count) + " " + Bytes(kFieldHeaderBytes, m_Limit - p));
       return false;
     }
     const std::size_t name_length = DecodeFixed16(m_Data + p);
     if (m_Limit - p - 2 < name_length + 8) {
       Fail(Kind::kTruncated, p,
-           "field name " + Bytes(name_length + 8, m_Limit - p - 2));
+           "name of stored field " + Decimal(i + 1) + " of " +
+               Decimal(count) + " " + Bytes(name_length + 8, m_Limit - p - 2));
       return false;
     }
     const std::size_t length_at = p + 2 + name_length + 4;
     const std::uint32_t payload = DecodeFixed32(m_Data + length_at);
     const std::size_t payload_at = length_at + 4;
     if (payload > m_Limit - payload_at) {
+      // The name is readable by now: say which field is damaged.
+      const std::string name(reinterpret_cast<const char*>(m_Data + p + 2),
+                             name_length);
+      m_Path[static_cast<std::size_t>(m_Depth++)] = &name;
       Fail(Kind::kTruncated, length_at,
            "field payload " + Bytes(payload, m_Limit - payload_at));
+      --m_Depth;
       return false;
     }
     p = payload_at + payload;
   }
   const std::size_t end = p;
+  if (m_WholeInput && m_Depth == 0 && end != m_Limit) {
+    Fail(Kind::kBadLength, end,
+         Decimal(m_Limit - end) + " bytes after the stored object");
+    return false;
+  }
 
   object.Fields(object.m_FieldList, object.m_ErrorHandler);
   const PersistentFieldList& fields = object.m_FieldList;
@@ -378,13 +402,16 @@ int ArchiveRun::Simple(void* address, int count) {
   }
   const std::size_t n = static_cast<std::size_t>(count);
   if (m_Mode == kModeSave) {
+    // Raw bytes go out as they are in memory: a 4-byte item is written
+    // little-endian like every other number of the form.
+    const std::size_t at = m_Out->size();
+    m_Out->resize(at + n);
     if (n == 4) {
       std::uint32_t value;
       std::memcpy(&value, address, 4);
-      PutFixed32(*m_Out, value);
-    } else {
-      const unsigned char* bytes = static_cast<const unsigned char*>(address);
-      m_Out->insert(m_Out->end(), bytes, bytes + n);
+      EncodeFixed32(m_Out->data() + at, value);
+    } else if (n > 0) {
+      std::memcpy(m_Out->data() + at, address, n);
     }
     return 1;
   }
@@ -398,6 +425,7 @@ int ArchiveRun::Simple(void* address, int count) {
   } else if (n > 0) {
     std::memcpy(address, m_Data + m_Pos, n);
   }
+  m_LastItemAt = m_Pos;
   m_Pos += n;
   return 1;
 }
@@ -421,7 +449,8 @@ int ArchiveRun::Nested(PersistentObject* object) {
 
 int ArchiveRun::ValidateCount(int count, int min_item_bytes) {
   if (m_Failed) return 0;
-  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_Pos;
+  // The count was the routine's last raw item: point at its stored bytes.
+  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_LastItemAt;
   if (count < 0) {
     Fail(Kind::kBadCount, here, "negative count " + SignedDecimal(count));
     return 0;

@@ -77,6 +77,10 @@ class ArchiveRun {
   int Nested(PersistentObject* object);
   int ValidateCount(int count, int min_item_bytes);
 
+  // Loading: the stored object must fill the input to its end; checked
+  // before any member is touched.
+  void RequireWholeInput() { m_WholeInput = true; }
+
   // Loading: the index of the next unread byte.
   std::size_t Position() const { return m_Pos; }
   bool Failed() const { return m_Failed; }
@@ -110,6 +114,8 @@ class ArchiveRun {
   std::size_t m_Size = 0;
   std::size_t m_Pos = 0;
   std::size_t m_Limit = 0;  // end of the innermost payload being read
+  std::size_t m_LastItemAt = 0;  // where the last raw item began
+  bool m_WholeInput = false;
 
   std::array<const std::string*, kMaxDepth> m_Path{};
   int m_Depth = 0;

@@ -1,6 +1,12 @@
 #include "host/crc32c.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <nmmintrin.h>
+#define VELMARIS_CRC32C_SSE42 1
+#endif
 
 namespace crc32c {
 namespace {
@@ -38,7 +44,49 @@ inline std::uint32_t Load32(const unsigned char* p) {
 
 }  // namespace
 
+#if defined(VELMARIS_CRC32C_SSE42)
+namespace {
+
+// The processor's CRC-32C instruction, eight bytes at a time; compiled for
+// SSE 4.2 only here and used only where the processor has it.
+__attribute__((target("sse4.2"))) std::uint32_t ExtendSse42(
+    std::uint32_t crc, const unsigned char* p, std::size_t n) {
+  std::uint64_t c = ~crc;
+  while (n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    c = _mm_crc32_u64(c, word);
+    p += 8;
+    n -= 8;
+  }
+  std::uint32_t c32 = static_cast<std::uint32_t>(c);
+  while (n > 0) {
+    c32 = _mm_crc32_u8(c32, *p);
+    ++p;
+    --n;
+  }
+  return ~c32;
+}
+
+bool HasSse42() {
+  static const bool has = __builtin_cpu_supports("sse4.2") != 0;
+  return has;
+}
+
+}  // namespace
+#endif
+
 std::uint32_t Extend(std::uint32_t crc, const void* data, std::size_t n) {
+#if defined(VELMARIS_CRC32C_SSE42)
+  if (HasSse42()) {
+    return ExtendSse42(crc, static_cast<const unsigned char*>(data), n);
+  }
+#endif
+  return ExtendPortable(crc, data, n);
+}
+
+std::uint32_t ExtendPortable(std::uint32_t crc, const void* data,
+                             std::size_t n) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   std::uint32_t c = ~crc;
   while (n >= 8) {

@@ -2,7 +2,9 @@
 // operations only call these operations.
 //
 // Each WriteFormatString call yields one line of the record (its formats
-// hold no line end); WriteText adds nothing to its text.
+// hold no line end); WriteText adds nothing to its text. A print operation
+// calls one record from the caller's thread only; a record need not be
+// thread-safe.
 #ifndef VELMARIS_HOST_EXPORT_RECORD_H_
 #define VELMARIS_HOST_EXPORT_RECORD_H_
 

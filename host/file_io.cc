@@ -5,6 +5,15 @@
 
 FileIo::~FileIo() = default;
 
+IoResult FileIo::KeepBackup(const std::string& /*target*/,
+                            std::string* backup_path) {
+  backup_path->clear();
+  IoResult result;
+  result.m_Code = IoResult::Code::kUnsupported;
+  result.m_Message = "no second names for files here";
+  return result;
+}
+
 namespace {
 
 std::mutex& IoMutex() {

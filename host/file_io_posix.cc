@@ -166,6 +166,31 @@ class PosixFileIo final : public FileIo {
     return IoResult::Success();
   }
 
+  IoResult KeepBackup(const std::string& target,
+                      std::string* backup_path) override {
+    backup_path->clear();
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate = target + ".old" +
+                              Decimal(static_cast<unsigned long long>(::getpid())) +
+                              "." + Decimal(counter.fetch_add(1));
+      if (::link(target.c_str(), candidate.c_str()) == 0) {
+        *backup_path = candidate;
+        return IoResult::Success();
+      }
+      const int err = errno;
+      // A name left by a process that was killed: take the next one.
+      if (err == EEXIST || err == EINTR) continue;
+      IoResult result = Error(err, "cannot keep the old " + target);
+      if (err == EPERM || err == EMLINK || err == EXDEV || err == ENOTSUP ||
+          err == EOPNOTSUPP || err == ENOSYS) {
+        result.m_Code = IoResult::Code::kUnsupported;
+      }
+      return result;
+    }
+    return Error(EEXIST, "cannot keep the old " + target);
+  }
+
   IoResult LockExclusive(const std::string& path, FileHandle* handle) override {
     *handle = kInvalidFileHandle;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

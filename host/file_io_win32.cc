@@ -229,6 +229,35 @@ class Win32FileIo : public FileIo {
     return IoResult::Success();
   }
 
+  IoResult KeepBackup(const std::string& target,
+                      std::string* backup_path) override {
+    backup_path->clear();
+    const std::string stem = target + ".old" + Hex(GetCurrentProcessId()) + ".";
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = stem + Hex(m_Counter.fetch_add(1));
+      if (CreateHardLinkA(name.c_str(), target.c_str(), nullptr)) {
+        *backup_path = name;
+        return IoResult::Success();
+      }
+      error = GetLastError();
+      // A name left by a process that was killed: take the next one.
+      if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+        break;
+      }
+    }
+    IoResult result = Failure(error);
+    // The second name only guards a folder flush, which cannot fail here
+    // (see SyncDirectory). A volume without hard links (FAT, many shares)
+    // or a target that another program holds must not fail a save that
+    // would otherwise go through, so every refusal but a missing target
+    // reads as "not available".
+    if (result.m_Code != IoResult::Code::kNotFound) {
+      result.m_Code = IoResult::Code::kUnsupported;
+    }
+    return result;
+  }
+
   IoResult LockExclusive(const std::string& path,
                          FileHandle* handle) override {
     HANDLE file = CreateFileA(

@@ -11,7 +11,9 @@
 // ';' are comments. The file is read anew at every call. A malformed file is
 // an error naming the file and line (LastError), and reads then find
 // nothing. A write replaces the file atomically under an advisory lock and
-// keeps every other value and comment.
+// keeps every other value and comment. Safe to call from several threads
+// and processes: writers serialise on the lock file "<path>.lock", and a
+// reader sees the old file or the new one, never a mixture.
 #ifndef VELMARIS_HOST_FILE_REGISTRY_H_
 #define VELMARIS_HOST_FILE_REGISTRY_H_
 

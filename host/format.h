@@ -9,6 +9,7 @@
 //
 // A format whose placeholder does not fit the value, or that has none or
 // several, is rendered safely and never reads more than its one argument.
+// Pure functions: safe to call from any thread.
 #ifndef VELMARIS_HOST_FORMAT_H_
 #define VELMARIS_HOST_FORMAT_H_
 

@@ -128,38 +128,45 @@ VELMARIS_HOST_API std::optional<ClassRecord> FindClass(const std::string& name);
 VELMARIS_HOST_API ObjectHandle CreateObject(const std::string& name);
 VELMARIS_HOST_API ObjectHandle CreateObject(const ClassRecord& record);
 
+// What a class offers, for ClassOperationsOf. At namespace scope: GCC mixes
+// up such partial specializations when they are members of a class
+// template, and then takes one sink's Print for the other's.
+namespace framework_detail {
+
+template <class U, class = void>
+struct HasEqual : std::false_type {};
+template <class U>
+struct HasEqual<U, std::void_t<decltype(std::declval<U&>() ==
+                                        std::declval<const U&>())>>
+    : std::true_type {};
+template <class U, class = void>
+struct HasReport : std::false_type {};
+template <class U>
+struct HasReport<U, std::void_t<decltype(std::declval<U&>().Print(
+                        std::declval<ReportPrinter*>()))>>
+    : std::true_type {};
+template <class U, class = void>
+struct HasExport : std::false_type {};
+template <class U>
+struct HasExport<U, std::void_t<decltype(std::declval<U&>().Print(
+                        std::declval<ExportRecord*>()))>>
+    : std::true_type {};
+template <class U, class = void>
+struct HasSelectedExport : std::false_type {};
+template <class U>
+struct HasSelectedExport<U, std::void_t<decltype(std::declval<U&>().Print(
+                                std::declval<ExportRecord*>(),
+                                std::declval<const char*>()))>>
+    : std::true_type {};
+
+}  // namespace framework_detail
+
 // The operation table of class T, for the library that defines T. Objects
 // are allocated and freed by the library's own allocator and destroyed as T,
 // so T's destructor need not be virtual.
 template <class T>
 struct ClassOperationsOf {
  private:
-  template <class U, class = void>
-  struct HasEqual : std::false_type {};
-  template <class U>
-  struct HasEqual<U, std::void_t<decltype(std::declval<U&>() ==
-                                          std::declval<const U&>())>>
-      : std::true_type {};
-  template <class U, class = void>
-  struct HasReport : std::false_type {};
-  template <class U>
-  struct HasReport<U, std::void_t<decltype(std::declval<U&>().Print(
-                          std::declval<ReportPrinter*>()))>>
-      : std::true_type {};
-  template <class U, class = void>
-  struct HasExport : std::false_type {};
-  template <class U>
-  struct HasExport<U, std::void_t<decltype(std::declval<U&>().Print(
-                          std::declval<ExportRecord*>()))>>
-      : std::true_type {};
-  template <class U, class = void>
-  struct HasSelectedExport : std::false_type {};
-  template <class U>
-  struct HasSelectedExport<U, std::void_t<decltype(std::declval<U&>().Print(
-                                  std::declval<ExportRecord*>(),
-                                  std::declval<const char*>()))>>
-      : std::true_type {};
-
   static ObjectHandle Create() {
     std::allocator<T> allocator;
     T* object = allocator.allocate(1);
@@ -173,7 +180,8 @@ struct ClassOperationsOf {
   }
   static void Destroy(PersistentObject* base) {
     T* object = static_cast<T*>(base);
-    object->~T();
+    // Made as exactly T, so destroyed as exactly T (no virtual call).
+    object->T::~T();
     std::allocator<T>().deallocate(object, 1);
   }
   static int Equal(PersistentObject& object, const PersistentObject& other) {
@@ -187,7 +195,7 @@ struct ClassOperationsOf {
   }
   static void PrintExport(PersistentObject& object, ExportRecord* record,
                           const char* selector) {
-    if constexpr (HasSelectedExport<T>::value) {
+    if constexpr (framework_detail::HasSelectedExport<T>::value) {
       static_cast<T&>(object).Print(record, selector);
     } else {
       static_cast<T&>(object).Print(record);
@@ -196,7 +204,7 @@ struct ClassOperationsOf {
 
   static constexpr int (*EqualOperation())(PersistentObject&,
                                              const PersistentObject&) {
-    if constexpr (HasEqual<T>::value) {
+    if constexpr (framework_detail::HasEqual<T>::value) {
       return &Equal;
     } else {
       return nullptr;
@@ -204,7 +212,7 @@ struct ClassOperationsOf {
   }
   static constexpr void (*ReportOperation())(PersistentObject&,
                                              ReportPrinter*) {
-    if constexpr (HasReport<T>::value) {
+    if constexpr (framework_detail::HasReport<T>::value) {
       return &PrintReport;
     } else {
       return nullptr;
@@ -212,7 +220,8 @@ struct ClassOperationsOf {
   }
   static constexpr void (*ExportOperation())(PersistentObject&, ExportRecord*,
                                              const char*) {
-    if constexpr (HasExport<T>::value || HasSelectedExport<T>::value) {
+    if constexpr (framework_detail::HasExport<T>::value ||
+                  framework_detail::HasSelectedExport<T>::value) {
       return &PrintExport;
     } else {
       return nullptr;

@@ -1,6 +1,7 @@
 // The framework's exception family. The disk-file operations of a method
 // catch exactly FrameworkException and what derives from it; anything else
-// passes to the caller.
+// passes to the caller. The exceptions are plain values, safe to copy and to
+// read from any thread.
 #ifndef VELMARIS_HOST_FRAMEWORK_EXCEPTION_H_
 #define VELMARIS_HOST_FRAMEWORK_EXCEPTION_H_
 

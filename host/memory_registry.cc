@@ -9,6 +9,7 @@ MemoryRegistry::~MemoryRegistry() = default;
 bool MemoryRegistry::Get(const std::string& key, const std::string& name,
                          RegistryValue* value) {
   ClearError();
+  std::lock_guard<std::mutex> lock(m_Mutex);
   for (const RegistryEntry& entry : m_Entries) {
     if (SameName(entry.m_Key, key) && SameName(entry.m_Name, name)) {
       if (value != nullptr) *value = entry.m_Value;
@@ -21,6 +22,7 @@ bool MemoryRegistry::Get(const std::string& key, const std::string& name,
 bool MemoryRegistry::Set(const std::string& key, const std::string& name,
                          const RegistryValue& value) {
   ClearError();
+  std::lock_guard<std::mutex> lock(m_Mutex);
   for (RegistryEntry& entry : m_Entries) {
     if (SameName(entry.m_Key, key) && SameName(entry.m_Name, name)) {
       // The stored spelling of the names stays, as in the real registry.
@@ -34,11 +36,13 @@ bool MemoryRegistry::Set(const std::string& key, const std::string& name,
 
 std::vector<RegistryEntry> MemoryRegistry::List() {
   ClearError();
+  std::lock_guard<std::mutex> lock(m_Mutex);
   return m_Entries;
 }
 
 bool MemoryRegistry::Remove(const std::string& key, const std::string& name) {
   ClearError();
+  std::lock_guard<std::mutex> lock(m_Mutex);
   const auto it = std::find_if(
       m_Entries.begin(), m_Entries.end(), [&](const RegistryEntry& entry) {
         return SameName(entry.m_Key, key) && SameName(entry.m_Name, name);

@@ -17,6 +17,7 @@ const char* KindText(PersistError::Kind kind) {
     case PersistError::Kind::kBadLength: return "bad length";
     case PersistError::Kind::kTooLarge: return "too large";
     case PersistError::Kind::kInternal: return "internal error";
+    case PersistError::Kind::kTooDeep: return "nested too deep";
   }
   return "unknown error";
 }

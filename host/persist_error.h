@@ -2,7 +2,8 @@
 // which it happened ("VelMarisPumpGradient/Gradient Table/Gradient Array"),
 // the byte offset in the stored form and a message for a person.
 //
-// The system's classes never look at it; tools do.
+// The system's classes never look at it; tools do. A plain value: copy it
+// freely, share it between threads only read-only.
 #ifndef VELMARIS_HOST_PERSIST_ERROR_H_
 #define VELMARIS_HOST_PERSIST_ERROR_H_
 
@@ -25,6 +26,7 @@ class VELMARIS_HOST_API PersistError {
     kBadLength,    // a scalar payload that is not 4 bytes, or the like
     kTooLarge,     // a file or payload larger than the framework accepts
     kInternal,     // the run was used wrongly (no archive under way)
+    kTooDeep,      // objects nested deeper than the framework follows
   };
 
   PersistError() = default;

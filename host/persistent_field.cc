@@ -7,3 +7,15 @@ PersistentField& PersistentField::operator()(const std::string& name,
   m_TypeCode = type_code;
   return *this;
 }
+
+PersistentField& PersistentField::operator()(const char* name, void* address,
+                                             int type_code) {
+  if (name != nullptr) {
+    m_Name.assign(name);
+  } else {
+    m_Name.clear();
+  }
+  m_Address = address;
+  m_TypeCode = type_code;
+  return *this;
+}

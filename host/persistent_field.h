@@ -3,7 +3,7 @@
 //
 // Names count to their last byte: "Wavelength 2" and "Wavelength 2 " are two
 // different fields. The entry keeps its own copy of the name, so callers may
-// pass a temporary.
+// pass a temporary. A plain value: no locking, one thread at a time.
 #ifndef VELMARIS_HOST_PERSISTENT_FIELD_H_
 #define VELMARIS_HOST_PERSISTENT_FIELD_H_
 
@@ -19,6 +19,9 @@ class VELMARIS_HOST_API PersistentField {
   // Fills the entry and returns it.
   PersistentField& operator()(const std::string& name, void* address,
                               int type_code);
+  // The same for a name written as a literal, without a temporary string:
+  // tables are filled on every archive run.
+  PersistentField& operator()(const char* name, void* address, int type_code);
 
   const std::string& Name() const { return m_Name; }
   void* Address() const { return m_Address; }

@@ -78,6 +78,7 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
   }
   const std::vector<unsigned char>& body = file->Body();
   ArchiveRun run(body.data(), body.size(), 0, SecureFile::kBodyOffset, file);
+  run.RequireWholeInput();
   if (!run.Run(*this)) {
     m_LastError = run.Error();
     return 0;

@@ -66,10 +66,13 @@ class VELMARIS_HOST_API PersistentObject {
   // Saves or loads `object` through its own field table as the next item of
   // the routine's payload. Returns 1, or 0 when the run failed.
   int ArchiveArchive(PersistentObject* object);
-  // For a routine that has just archived an item count: when loading, fails
-  // the run (kBadCount, naming the field) unless 0 <= count and the bytes
-  // left in the routine's payload can hold `count` items of at least
-  // `min_item_bytes` each. Returns 1 when the count may be used, else 0.
+  // For a routine that has just archived an item count: fails the run
+  // (kBadCount, naming the field and the count's byte offset) when the count
+  // is negative, and when loading also unless the bytes left in the
+  // routine's payload can hold `count` items of at least `min_item_bytes`
+  // each (4 for an object: its field count). Returns 1 when the count may be
+  // used, else 0; call it before allocating anything for the items, so that
+  // no stored count can allocate more than the bytes that remain.
   int ValidateItemCount(int count, int min_item_bytes);
 
  private:

@@ -21,6 +21,8 @@
 // or =-), a typed hex(n): value, a NUL byte, or a file whose first line is
 // not the header is an error naming the line. Later values override earlier
 // ones of the same key and name, as an import would.
+// A RegFile is a plain value: not thread-safe, but separate objects share
+// nothing.
 #ifndef VELMARIS_HOST_REG_FILE_H_
 #define VELMARIS_HOST_REG_FILE_H_
 

@@ -56,8 +56,13 @@ bool ParseInt(const std::string& text, int* out) {
   const char* first = nullptr;
   const char* last = nullptr;
   Trim(text, &first, &last);
-  if (first < last && *first == '+') ++first;
-  if (first == last || *first == '+') return false;
+  // One sign at most: from_chars takes a '-' but no '+', so a "+-3" must
+  // not reach it with the '+' already skipped.
+  if (first < last && *first == '+') {
+    ++first;
+    if (first < last && (*first == '+' || *first == '-')) return false;
+  }
+  if (first == last) return false;
   int value = 0;
   const auto result = std::from_chars(first, last, value, 10);
   if (result.ec != std::errc() || result.ptr != last) return false;
@@ -69,8 +74,13 @@ bool ParseDouble(const std::string& text, double* out) {
   const char* first = nullptr;
   const char* last = nullptr;
   Trim(text, &first, &last);
-  if (first < last && *first == '+') ++first;
-  if (first == last || *first == '+') return false;
+  // One sign at most: from_chars takes a '-' but no '+', so a "+-3" must
+  // not reach it with the '+' already skipped.
+  if (first < last && *first == '+') {
+    ++first;
+    if (first < last && (*first == '+' || *first == '-')) return false;
+  }
+  if (first == last) return false;
   double value = 0.0;
   const auto result =
       std::from_chars(first, last, value, std::chars_format::general);

@@ -4,6 +4,7 @@
 // A path names one value: the part after its last backslash is the value
 // name, the rest the key below the root. Every call goes to the installed
 // RegistryBackend (registry_backend.h) and reads it anew; nothing is cached.
+// Safe to call from several threads, as the backends are.
 //
 // Instrument layout (below HKEY_LOCAL_MACHINE):
 //   Inlets\InletKernel\Instruments\PUMP          "Make"

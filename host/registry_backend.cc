@@ -30,7 +30,20 @@ RegistryBackend::~RegistryBackend() = default;
 
 std::vector<RegistryEntry> RegistryBackend::List() { return {}; }
 
-std::string RegistryBackend::LastError() const { return m_LastError; }
+std::string RegistryBackend::LastError() const {
+  std::lock_guard<std::mutex> lock(m_ErrorMutex);
+  return m_LastError;
+}
+
+void RegistryBackend::ClearError() {
+  std::lock_guard<std::mutex> lock(m_ErrorMutex);
+  m_LastError.clear();
+}
+
+void RegistryBackend::SetError(std::string message) {
+  std::lock_guard<std::mutex> lock(m_ErrorMutex);
+  m_LastError = std::move(message);
+}
 
 bool RegistryBackend::SameName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;

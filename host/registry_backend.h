@@ -5,11 +5,16 @@
 //
 // Keys compare without regard to letter case, as in the real registry;
 // value names too. Values keep their exact bytes.
+//
+// Thread-safety: the backends may be called from several threads at once
+// (the installed one is shared by the whole process). LastError is then the
+// last error of whichever call finished last.
 #ifndef VELMARIS_HOST_REGISTRY_BACKEND_H_
 #define VELMARIS_HOST_REGISTRY_BACKEND_H_
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,16 +53,17 @@ class VELMARIS_HOST_API RegistryBackend {
   // The last error met (a malformed file, a value of the wrong type, a
   // failed write), for tools; empty when the last call went well.
   virtual std::string LastError() const;
-  void ClearError() { m_LastError.clear(); }
+  void ClearError();
   // Public so that the typed reads of registry.h can say why a stored value
   // was not usable (a text that is no number, a value of another type).
-  void SetError(std::string message) { m_LastError = std::move(message); }
+  void SetError(std::string message);
 
   // Key and value names compare as the real registry compares them: ASCII
   // letters without regard to case, every other byte exactly.
   static bool SameName(const std::string& a, const std::string& b);
 
  private:
+  mutable std::mutex m_ErrorMutex;
   std::string m_LastError;
 };
 

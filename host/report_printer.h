@@ -1,6 +1,8 @@
 // The human-readable report sink. A host derives its own printer; the
 // system's print operations only call these operations and never keep, own
 // or free a printer. Results are returned for hosts; no caller tests them.
+// A print operation calls one printer from the caller's thread only; a
+// printer need not be thread-safe.
 #ifndef VELMARIS_HOST_REPORT_PRINTER_H_
 #define VELMARIS_HOST_REPORT_PRINTER_H_
 

@@ -3,7 +3,10 @@
 // magic, version and checksum: the caller owns the envelope.
 //
 // Saving appends to the buffer; loading reads it from its start, and each
-// further load continues where the previous one stopped.
+// further load continues where the previous one stopped. A failed save
+// leaves the buffer as it was; a failed load leaves the read position where
+// it was. The archive refers to the caller's buffer, which must outlive it;
+// neither is safe to share between threads during a run.
 #ifndef VELMARIS_HOST_SECURE_ARCHIVE_H_
 #define VELMARIS_HOST_SECURE_ARCHIVE_H_
 

@@ -62,10 +62,14 @@ void SecureFile::Discard() noexcept {
     if (!m_TempPath.empty() && m_Io) {
       (void)Retry([&] { return m_Io->Remove(m_TempPath); });
     }
+    if (!m_BackupPath.empty() && m_Io) {
+      (void)Retry([&] { return m_Io->Remove(m_BackupPath); });
+    }
   } catch (...) {
   }
   m_Handle = kInvalidFileHandle;
   m_TempPath.clear();
+  m_BackupPath.clear();
 }
 
 int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
@@ -79,6 +83,11 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   m_Io = CurrentFileIo();
 
   auto fail = [&](Kind kind, std::uint64_t offset, std::string message) {
+    // Every message names the file, once.
+    if (message.find(m_Path) == std::string::npos || m_Path.empty()) {
+      message = (flags == kOpenWrite ? "cannot save " : "cannot load ") +
+                m_Path + ": " + message;
+    }
     m_LastError = PersistError(kind, std::string(), offset, std::move(message));
     if (m_Handle != kInvalidFileHandle) {
       (void)m_Io->Close(m_Handle);
@@ -145,12 +154,21 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
     return fail(Kind::kOpen, size, "file changed while it was read");
   }
   m_Body.resize(have);
-  result = m_Io->Close(m_Handle);
+  // Every byte is in memory and the checksum below vouches for them; what
+  // closing a file that was only read reports changes nothing about them.
+  (void)m_Io->Close(m_Handle);
   m_Handle = kInvalidFileHandle;
-  if (!result.Ok()) return fail(Kind::kOpen, 0, Reason(result));
 
   const std::size_t n = m_Body.size();
-  if (n < sizeof kMagic || std::memcmp(m_Body.data(), kMagic, sizeof kMagic) != 0) {
+  if (n < sizeof kMagic) {
+    // The start of a method file cut short is damage, not another file.
+    if (n > 0 && std::memcmp(m_Body.data(), kMagic, n) == 0) {
+      return fail(Kind::kTruncated, n,
+                  "file of " + Decimal(n) + " bytes ends inside its header");
+    }
+    return fail(Kind::kBadMagic, 0, "not a method file");
+  }
+  if (std::memcmp(m_Body.data(), kMagic, sizeof kMagic) != 0) {
     return fail(Kind::kBadMagic, 0, "not a method file");
   }
   if (n < kHeaderBytes + kChecksumBytes) {
@@ -227,25 +245,64 @@ int SecureFile::Commit(const std::vector<unsigned char>& body) {
   }
   // A flush that failed may have lost pages that the next one would not
   // report again: never retry it, never rename such a file over the target.
-  IoResult result = m_Io->Flush(m_Handle);
+  // An interrupted one did nothing and is simply made again.
+  IoResult result = Retry([&] { return m_Io->Flush(m_Handle); });
   if (!result.Ok()) return fail(bytes.size(), Reason(result));
   const FileHandle handle = m_Handle;
   m_Handle = kInvalidFileHandle;
+  // Close releases the handle whatever it reports; an interruption there
+  // says nothing about bytes that the flush already made durable.
   result = m_Io->Close(handle);
-  if (!result.Ok()) return fail(bytes.size(), Reason(result));
+  if (!result.Ok() && result.m_Code != IoResult::Code::kInterrupted) {
+    return fail(bytes.size(), Reason(result));
+  }
+
+  // A second name for the old file lets a replacement whose folder cannot be
+  // synced be undone, so that a failed save always leaves the old file.
+  std::string backup;
+  result = Retry([&] { return m_Io->KeepBackup(m_Path, &backup); });
+  const bool new_target = result.m_Code == IoResult::Code::kNotFound;
+  if (result.Ok()) {
+    m_BackupPath = backup;
+  } else if (!new_target &&
+             result.m_Code != IoResult::Code::kUnsupported) {
+    return fail(bytes.size(), Reason(result));
+  }
+
   result = Retry([&] { return m_Io->Rename(m_TempPath, m_Path); });
   if (!result.Ok()) return fail(bytes.size(), Reason(result));
   m_TempPath.clear();
-  m_Committed = true;
   m_Open = false;
-  // The target already holds the new bytes; a folder that cannot be synced
-  // means the replacement may not survive a power loss, so say the save
-  // failed and let the caller save again.
+
+  // Until the folder is synced the replacement may not survive a power loss:
+  // a folder that cannot be synced is a failed save, and the old file goes
+  // back in place when it can.
   result = Retry([&] { return m_Io->SyncDirectory(m_Path); });
   if (!result.Ok()) {
-    m_LastError = PersistError(Kind::kOpen, std::string(), bytes.size(),
-                               "cannot save " + m_Path + ": " + Reason(result));
+    std::string message = "cannot save " + m_Path + ": " + Reason(result);
+    if (!m_BackupPath.empty()) {
+      IoResult undo = Retry([&] { return m_Io->Rename(m_BackupPath, m_Path); });
+      if (undo.Ok()) {
+        m_BackupPath.clear();
+        message += "; the old file was put back";
+      } else {
+        message += "; the old file could not be put back: " + Reason(undo);
+      }
+    } else if (new_target &&
+               Retry([&] { return m_Io->Remove(m_Path); }).Ok()) {
+      message += "; the new file was removed";
+    }
+    m_LastError =
+        PersistError(Kind::kOpen, std::string(), bytes.size(), message);
+    Discard();
     return 0;
+  }
+  m_Committed = true;
+  // The new file is durable; the second name of the old one only goes. If
+  // it cannot, a stray name is left, never a wrong file, and the save stands.
+  if (!m_BackupPath.empty()) {
+    (void)Retry([&] { return m_Io->Remove(m_BackupPath); });
+    m_BackupPath.clear();
   }
   return 1;
 }

@@ -11,13 +11,20 @@
 //             SimpleArchive, objects from ArchiveArchive)
 //
 // Opened for writing, nothing touches the target until Commit: the bytes go
-// to a new temporary beside it, which is flushed and then atomically renamed
-// over the target (and the folder synced). A file object destroyed without a
-// successful Commit removes its temporary, so a failed or interrupted save
-// leaves any old file byte-identical.
+// to a new temporary beside it, which is flushed, closed and then atomically
+// renamed over the target, and the folder is synced. The old file keeps a
+// second name (FileIo::KeepBackup) until the folder sync succeeded, so that
+// a sync failure puts it back; a new target is removed again in that case.
+// A file object destroyed without a successful Commit removes its temporary,
+// so a failed or interrupted save leaves any old file byte-identical. Every
+// system call goes through the installed FileIo (file_io.h); interrupted
+// calls are made again, a failed flush never is.
 //
 // Opened for reading, the whole file is read and its magic, version and
-// checksum are verified before Open returns; a damaged file fails to open.
+// checksum are verified before Open returns; a damaged file fails to open
+// and no member of any object is touched.
+//
+// Not thread-safe; one object per file and thread.
 #ifndef VELMARIS_HOST_SECURE_FILE_H_
 #define VELMARIS_HOST_SECURE_FILE_H_
 
@@ -71,6 +78,7 @@ class VELMARIS_HOST_API SecureFile {
   std::shared_ptr<FileIo> m_Io;
   std::string m_Path;
   std::string m_TempPath;
+  std::string m_BackupPath;  // second name of the replaced file, until synced
   FileHandle m_Handle = kInvalidFileHandle;
   bool m_Open = false;
   bool m_Writing = false;

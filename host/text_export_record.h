@@ -1,6 +1,7 @@
 // An ExportRecord that keeps the record's bytes exactly as written.
 // Each WriteFormatString appends the formatted text and a line feed;
-// WriteText appends its text unchanged.
+// WriteText appends its text unchanged (a null text appends nothing).
+// Not thread-safe: one record serves one export on one thread.
 #ifndef VELMARIS_HOST_TEXT_EXPORT_RECORD_H_
 #define VELMARIS_HOST_TEXT_EXPORT_RECORD_H_
 

@@ -11,6 +11,9 @@
 //
 // Attach and detach calls are counted: only the first attach registers, and
 // only the matching last detach unregisters.
+//
+// Internal to the method library (not exported): a host loads the library
+// and finds its classes through the framework, never by these names.
 #ifndef VELMARIS_METHOD_LIBRARY_MODULE_H_
 #define VELMARIS_METHOD_LIBRARY_MODULE_H_
 
@@ -21,10 +24,10 @@
 
 constexpr const char kVelMarisLibraryName[] = "velmaris_method";
 
-VELMARIS_METHOD_API void VelMarisLibraryAttach(void* instance);
-VELMARIS_METHOD_API void VelMarisLibraryDetach();
+void VelMarisLibraryAttach(void* instance);
+void VelMarisLibraryDetach();
 
 // The classes the library registers, CVelMarisMethod first.
-VELMARIS_METHOD_API std::vector<ClassRecord> VelMarisLibraryClasses();
+std::vector<ClassRecord> VelMarisLibraryClasses();
 
 #endif  // VELMARIS_METHOD_LIBRARY_MODULE_H_

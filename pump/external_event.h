@@ -1,7 +1,7 @@
 // An external-event record of the pump. The line keeps no settings in it
 // yet: its field table is empty, so it stores and loads as an empty object.
 // Of the class only the destructor is part of the library's interface; it
-// releases the PersistentObject base and nothing else.
+// releases the PersistentObject base and nothing else. Not thread-safe.
 #ifndef VELMARIS_PUMP_EXTERNAL_EVENT_H_
 #define VELMARIS_PUMP_EXTERNAL_EVENT_H_
 

@@ -197,6 +197,7 @@ std::string ReduceFlowLine(int percent) {
 // The channel lines are built piece by piece so that a solvent name is
 // printed as it stands: a '%' or a tab in it is never read as a format.
 void CVelMarisInitialConditions::Print(ExportRecord* record) {
+  if (record == nullptr) return;
   record->WriteText((std::string(kHeading) + "\n\n").c_str());
   const int channels = ChannelCount(GetGradientType());
   const float crp = ToFloat(ReadColumnCrp());
@@ -228,6 +229,7 @@ void CVelMarisInitialConditions::Print(ExportRecord* record) {
 }
 
 void CVelMarisInitialConditions::Print(ReportPrinter* printer) {
+  if (printer == nullptr) return;
   printer->PrintHeading(kHeading, 0);
   printer->PrintBlankLine(1, 0);
   const int channels = ChannelCount(GetGradientType());

@@ -10,7 +10,8 @@
 // layout of the record in method files; its names must never change.
 //
 // Both prints read the configured gradient type and the column CRP value
-// anew each time; nothing is cached.
+// anew each time; nothing is cached. Not thread-safe: an object is used
+// from one thread at a time.
 #ifndef VELMARIS_PUMP_INITIAL_CONDITIONS_H_
 #define VELMARIS_PUMP_INITIAL_CONDITIONS_H_
 
@@ -49,8 +50,8 @@ class VELMARIS_METHOD_API CVelMarisInitialConditions : public PersistentObject {
 
   virtual ~CVelMarisInitialConditions();
 
-  // The "VelMaris HPLC Pump Initial Conditions" section. The sink must be
-  // valid.
+  // The "VelMaris HPLC Pump Initial Conditions" section. A null sink prints
+  // nothing (and reads no configuration).
   virtual void Print(ExportRecord* record);
   virtual void Print(ReportPrinter* printer);
 

@@ -118,6 +118,7 @@ constexpr SwitchLine kSwitchLines[] = {
 }  // namespace
 
 void CVelMarisInitialEvents::Print(ReportPrinter* printer) {
+  if (printer == nullptr) return;
   printer->PrintHeading("Initial Events", 0);
   printer->PrintBlankLine(1, 0);
   std::string text;
@@ -129,6 +130,7 @@ void CVelMarisInitialEvents::Print(ReportPrinter* printer) {
 }
 
 void CVelMarisInitialEvents::Print(ExportRecord* record) {
+  if (record == nullptr) return;
   record->WriteText("Initial Events");
   record->WriteText("\n\n");
   std::string text;

@@ -8,7 +8,7 @@
 // copied and compared, and read for nothing else. Copying and comparison
 // cover the seven members only, never the PersistentObject base. The field
 // table (Fields) is the stored layout of the record; its names must never
-// change.
+// change. Not thread-safe: an object is used from one thread at a time.
 //
 // Only Fields is virtual; the destructor is not, so never delete an object
 // of this class through a pointer to a derived class.
@@ -55,8 +55,8 @@ class VELMARIS_METHOD_API CVelMarisInitialEvents : public PersistentObject {
   void Fields(PersistentFieldList& fields,
               EHResult (*&handler)(PersistError&, PersistentObject*)) override;
 
-  // The "Initial Events" section: one line per switch. The sink must be
-  // valid.
+  // The "Initial Events" section: one line per switch. A null sink prints
+  // nothing.
   void Print(ReportPrinter* printer);
   void Print(ExportRecord* record);
 

@@ -6,7 +6,8 @@
 // host code page bytes, stored as given; no value is parsed, limited or
 // checked. Copying and comparing cover the ten members only, never the
 // persistence state of the base. The destructor is deliberately not
-// virtual: hold records by value.
+// virtual: hold records by value. Not thread-safe: a record is used from
+// one thread at a time.
 #ifndef VELMARIS_SAMPLER_AUTOSAMPLER_INITIAL_CONS_H_
 #define VELMARIS_SAMPLER_AUTOSAMPLER_INITIAL_CONS_H_
 

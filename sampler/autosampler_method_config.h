@@ -13,6 +13,7 @@
 // The on/off members hold any int: 0 is off, every other value on. No value
 // is limited or checked. Copying and comparing cover the nine members only.
 // The destructor is deliberately not virtual: hold records by value.
+// Not thread-safe: a record is used from one thread at a time.
 #ifndef VELMARIS_SAMPLER_AUTOSAMPLER_METHOD_CONFIG_H_
 #define VELMARIS_SAMPLER_AUTOSAMPLER_METHOD_CONFIG_H_
 

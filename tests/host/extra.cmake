@@ -17,6 +17,11 @@ endif()
 if(WIN32)
   file(GLOB velmaris_win32_tests CONFIGURE_DEPENDS
        "${velmaris_windows_tests}/*_test.cc")
+  # The DLL tests load velmaris_method.dll as a host does, so they link the
+  # host DLL rather than the static libraries of the other tests.
+  set(velmaris_win32_dll_tests ${velmaris_win32_tests})
+  list(FILTER velmaris_win32_dll_tests INCLUDE REGEX "/dll_[^/]*_test\\.cc$")
+  list(FILTER velmaris_win32_tests EXCLUDE REGEX "/dll_[^/]*_test\\.cc$")
   if(velmaris_win32_tests)
     add_executable(windows_tests ${velmaris_win32_tests})
     target_link_libraries(windows_tests PRIVATE velmaris_test_support
@@ -26,4 +31,40 @@ if(WIN32)
                          DISCOVERY_TIMEOUT 60
                          PROPERTIES RUN_SERIAL TRUE)
   endif()
+  if(velmaris_win32_dll_tests)
+    add_executable(windows_dll_tests ${velmaris_win32_dll_tests})
+    target_link_libraries(windows_dll_tests PRIVATE velmaris_host
+                          GTest::gtest_main)
+    add_dependencies(windows_dll_tests velmaris_method)
+    gtest_discover_tests(windows_dll_tests
+                         WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+                         DISCOVERY_TIMEOUT 60)
+  endif()
+
+  # The export table of the method DLL, read on the build machine.
+  find_program(VELMARIS_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump
+               x86_64-w64-mingw32-objdump objdump)
+  find_program(VELMARIS_CXXFILT NAMES x86_64-w64-mingw32-c++filt c++filt)
+  if(VELMARIS_OBJDUMP AND VELMARIS_CXXFILT)
+    add_test(NAME windows.MethodDllExportsTheInterfaceOnly
+             COMMAND "${CMAKE_COMMAND}"
+                     -DDLL=$<TARGET_FILE:velmaris_method>
+                     -DOBJDUMP=${VELMARIS_OBJDUMP}
+                     -DCXXFILT=${VELMARIS_CXXFILT}
+                     -P "${velmaris_windows_tests}/check_exports.cmake"
+             WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+  endif()
+endif()
+
+# cmake --install gives a prefix that find_package(velmaris) finds and links.
+if(NOT CMAKE_CROSSCOMPILING AND NOT VELMARIS_SANITIZE AND NOT WIN32)
+  add_test(NAME host.InstalledPackageBuildsAConsumer
+           COMMAND "${CMAKE_COMMAND}"
+                   -DBUILD_DIR=${PROJECT_BINARY_DIR}
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_check
+                   -DSOURCE=${CMAKE_CURRENT_SOURCE_DIR}/host/install_consumer
+                   -DGENERATOR=${CMAKE_GENERATOR}
+                   -DCXX=${CMAKE_CXX_COMPILER}
+                   -DCONFIG=$<CONFIG>
+                   -P "${CMAKE_CURRENT_SOURCE_DIR}/host/install_check.cmake")
 endif()

@@ -1,8 +1,5 @@
 #include "host/registry.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +17,8 @@
 #include "host/memory_registry.h"
 #include "host/reg_file.h"
 #include "host/registry_backend.h"
+#include "tests/host/file_registry_fixture.h"
+#include "tests/support/faulty_file_io.h"
 
 namespace {
 
@@ -120,6 +119,8 @@ TEST_F(MemoryRegistryTest, NumberForms) {
       {RegistryValue::String("12abc"), 0, 0, 0, 0.0},
       {RegistryValue::String(""), 0, 0, 0, 0.0},
       {RegistryValue::String("++3"), 0, 0, 0, 0.0},
+      {RegistryValue::String("+-3"), 0, 0, 0, 0.0},
+      {RegistryValue::String("+"), 0, 0, 0, 0.0},
       {RegistryValue::String("0x10"), 0, 0, 0, 0.0},
       {RegistryValue::String("nan"), 0, 0, 0, 0.0},
       {RegistryValue::String("inf"), 0, 0, 0, 0.0},
@@ -195,89 +196,6 @@ TEST_F(MemoryRegistryTest, InstrumentLookups) {
   m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(0x80000000u));
   EXPECT_EQ(GetNumberOfDetectors(1), 0);
 }
-
-TEST(RegistryBackendSwitchTest, ReturnsThePreviousAndChoosesTheDefault) {
-  const std::shared_ptr<RegistryBackend> original = SetRegistryBackend(nullptr);
-  const char* saved_env = std::getenv("VELMARIS_REGISTRY");
-  const std::string saved = saved_env != nullptr ? saved_env : "";
-
-  ::unsetenv("VELMARIS_REGISTRY");
-  std::shared_ptr<RegistryBackend> chosen = CurrentRegistryBackend();
-  ASSERT_NE(chosen, nullptr);
-  EXPECT_NE(dynamic_cast<MemoryRegistry*>(chosen.get()), nullptr);
-  EXPECT_EQ(CurrentRegistryBackend(), chosen);
-
-  ::setenv("VELMARIS_REGISTRY", "/nonexistent/velmaris.reg", 1);
-  EXPECT_EQ(SetRegistryBackend(nullptr), chosen);
-  chosen = CurrentRegistryBackend();
-  auto* file = dynamic_cast<FileRegistry*>(chosen.get());
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->Path(), "/nonexistent/velmaris.reg");
-
-  auto mine = std::make_shared<MemoryRegistry>();
-  EXPECT_EQ(SetRegistryBackend(mine), chosen);
-  EXPECT_EQ(CurrentRegistryBackend(), mine);
-
-  // Switching from several threads at once is safe.
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([] {
-      for (int i = 0; i < 500; ++i) {
-        auto backend = std::make_shared<MemoryRegistry>();
-        SetRegistryBackend(backend);
-        EXPECT_NE(CurrentRegistryBackend(), nullptr);
-      }
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-
-  if (saved_env != nullptr) {
-    ::setenv("VELMARIS_REGISTRY", saved.c_str(), 1);
-  } else {
-    ::unsetenv("VELMARIS_REGISTRY");
-  }
-  SetRegistryBackend(original);
-}
-
-class FileRegistryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const ::testing::TestInfo* info =
-        ::testing::UnitTest::GetInstance()->current_test_info();
-    m_Dir = std::filesystem::temp_directory_path() /
-            ("velmaris_registry_" + std::to_string(::getpid()) + "_" +
-             info->name());
-    std::filesystem::remove_all(m_Dir);
-    std::filesystem::create_directories(m_Dir);
-    m_Path = (m_Dir / "config.reg").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(m_Dir); }
-
-  void WriteFile(const std::string& text) {
-    std::ofstream out(m_Path, std::ios::binary | std::ios::trunc);
-    out << text;
-  }
-  std::string ReadFile() {
-    std::ifstream in(m_Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  // Files in the folder other than the configuration and its lock.
-  std::vector<std::string> Strays() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_Dir)) {
-      const std::string name = entry.path().filename().string();
-      if (name != "config.reg" && name != "config.reg.lock") {
-        names.push_back(name);
-      }
-    }
-    return names;
-  }
-
-  std::filesystem::path m_Dir;
-  std::string m_Path;
-};
 
 const char kSample[] =
     "REGEDIT4\r\n"
@@ -488,54 +406,47 @@ TEST_F(FileRegistryTest, OversizedFileIsRefused) {
                 "bytes)");
 }
 
-// Each writer adds its own values; none may be lost to another's rewrite.
-void WriteMany(const std::string& path, const std::string& who, int count) {
-  FileRegistry registry(path);
-  for (int i = 0; i < count; ++i) {
-    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
-                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
-      ADD_FAILURE() << registry.LastError();
-      return;
-    }
-  }
-}
-
-TEST_F(FileRegistryTest, ConcurrentWritersLoseNothing) {
-  WriteFile("REGEDIT4\n; shared by several writers\n");
-  constexpr int kCount = 40;
-  std::vector<pid_t> children;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      WriteMany(m_Path, "process" + std::to_string(p), kCount);
-      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    children.push_back(pid);
-  }
-  std::thread a(WriteMany, m_Path, std::string("threadA"), kCount);
-  std::thread b(WriteMany, m_Path, std::string("threadB"), kCount);
-  a.join();
-  b.join();
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+// A write is all or nothing whichever file-system call fails, is
+// interrupted or moves fewer bytes: either it reports success and the file
+// holds the new value, or it reports failure and the file is as it was. No
+// temporary is left behind and no handle stays open.
+TEST_F(FileRegistryTest, AFaultAtAnyCallLeavesTheOldFileOrTheNewOne) {
+  const std::string before =
+      "REGEDIT4\n; kept\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:00000001\n";
+  const std::string after =
+      "REGEDIT4\n; kept\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:00000002\n";
+  auto io = std::make_shared<FaultyFileIo>();
+  ScopedFileIo installed(io);
   FileRegistry registry(m_Path);
-  const std::vector<RegistryEntry> entries = registry.List();
-  EXPECT_EQ(entries.size(), 4u * kCount) << registry.LastError();
-  for (const char* who : {"process0", "process1", "threadA", "threadB"}) {
-    for (int i = 0; i < kCount; ++i) {
-      RegistryValue value;
-      EXPECT_TRUE(registry.Get(std::string("Writers\\") + who,
-                               "v" + std::to_string(i), &value))
-          << who << " " << i;
-      EXPECT_EQ(value.m_Dword, static_cast<std::uint32_t>(i));
+
+  WriteFile(before);
+  ASSERT_TRUE(registry.Set("A", "x", RegistryValue::Dword(2)))
+      << registry.LastError();
+  ASSERT_EQ(ReadFile(), after);
+  const int calls = io->TotalCalls();
+  ASSERT_GT(calls, 5);
+
+  for (FaultyFileIo::Fault fault :
+       {FaultyFileIo::Fault::kFail, FaultyFileIo::Fault::kInterrupt,
+        FaultyFileIo::Fault::kShort}) {
+    for (int n = 1; n <= calls; ++n) {
+      WriteFile(before);
+      io->Reset();
+      io->FailNthCall(n, fault);
+      const bool done = registry.Set("A", "x", RegistryValue::Dword(2));
+      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) +
+                   " at " + io->Describe(n) + ": " + registry.LastError());
+      EXPECT_EQ(ReadFile(), done ? after : before);
+      if (!done) {
+        EXPECT_NE(registry.LastError(), "");
+      }
+      if (fault == FaultyFileIo::Fault::kShort) {
+        EXPECT_TRUE(done);
+      }
+      EXPECT_TRUE(Strays().empty());
+      EXPECT_EQ(io->OpenHandles(), 0u);
     }
   }
-  EXPECT_EQ(ReadFile().rfind("REGEDIT4\n; shared by several writers\n", 0), 0u);
-  EXPECT_TRUE(Strays().empty());
 }
 
 TEST(RegFileTest, ParsesBackToTheSameBytes) {

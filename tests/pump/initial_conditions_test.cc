@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "host/registry.h"
 #include "host/registry_backend.h"
 #include "host/text_export_record.h"
+#include "host/text_report_printer.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
@@ -286,6 +288,39 @@ TEST_F(InitialConditionsTest, DefaultExportBytes) {
       << DescribeCalls(calls.Calls());
 }
 
+// What a user sees: the section through the text printer, aligned at the
+// tabs, with a solvent name that a formatter would misread and the
+// hold-gradient lines of flow reduce.
+TEST_F(InitialConditionsTest, ReportAsText) {
+  SetGradientType(2);
+  SetCrp("1.25");
+  CVelMarisInitialConditions c;
+  c.m_SolventB = "%s%n%x";
+  c.m_FlowReduce = 1;
+  c.m_FlowReducePercent = 60;
+  std::ostringstream out;
+  {
+    TextReportPrinter printer(out);
+    c.Print(&printer);
+  }
+  EXPECT_EQ(out.str(),
+            "VelMaris HPLC Pump Initial Conditions\n"
+            "=====================================\n"
+            "\n"
+            "Solvents\n"
+            "   A%                100  Solvent A\n"
+            "   B%                  0  %s%n%x\n"
+            "\n"
+            "Flow (ml/min)        0.300\n"
+            "Stop Time (mins)     1.0\n"
+            "CRP value            1.250\n"
+            "High Pressure (psi)  4000\n"
+            "Low Pressure (psi)   0\n"
+            "Hold Gradient Active on\n"
+            " Reduce flow rate at (%)                        60\n"
+            "\n");
+}
+
 // The channel lines of a print: the calls between the heading and the flow
 // line that name a channel.
 Calls ChannelCalls(const Calls& calls) {
@@ -421,6 +456,12 @@ TEST_F(InitialConditionsTest, CrpComesFromTheConfigurationAtEveryPrint) {
 
   m_Registry->Remove(std::string(kConfigurationKey) + "\\Column", "CRP");
   EXPECT_EQ(crp_of(Export(c)), 1.0f);
+}
+
+TEST_F(InitialConditionsTest, NullSinksPrintNothing) {
+  CVelMarisInitialConditions c;
+  c.Print(static_cast<ReportPrinter*>(nullptr));
+  c.Print(static_cast<ExportRecord*>(nullptr));
 }
 
 TEST_F(InitialConditionsTest, PrintsChangeNothing) {

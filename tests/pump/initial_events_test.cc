@@ -107,6 +107,24 @@ TEST(InitialEventsTest, EveryMemberTakesPartInComparison) {
   }
 }
 
+TEST(InitialEventsTest, EventsEnabledIsComparedButNeverPrinted) {
+  CVelMarisInitialEvents off;
+  CVelMarisInitialEvents on;
+  on.m_EventsEnabled = 1;
+  EXPECT_EQ(off == on, 0);
+  EXPECT_EQ(off != on, 1);
+  RecordingReportPrinter off_report;
+  RecordingReportPrinter on_report;
+  off.Print(&off_report);
+  on.Print(&on_report);
+  EXPECT_EQ(off_report.Calls(), on_report.Calls());
+  TextExportRecord off_export;
+  TextExportRecord on_export;
+  off.Print(&off_export);
+  on.Print(&on_export);
+  EXPECT_EQ(off_export.Text(), on_export.Text());
+}
+
 TEST(InitialEventsTest, SwitchStateTexts) {
   const struct {
     int state;
@@ -194,6 +212,12 @@ TEST(InitialEventsTest, PrintsShowEachSwitchState) {
   e.Print(&printer);
   ASSERT_EQ(printer.Calls().size(), 9u);
   EXPECT_EQ(printer.Calls()[5], SinkCall::Line("Switch 6\tOn"));
+}
+
+TEST(InitialEventsTest, NullSinksPrintNothing) {
+  CVelMarisInitialEvents e;
+  e.Print(static_cast<ReportPrinter*>(nullptr));
+  e.Print(static_cast<ExportRecord*>(nullptr));
 }
 
 TEST(InitialEventsTest, StoredAndLoadedWithEveryState) {

@@ -1,0 +1,128 @@
+// A whole method saved and loaded in memory and on disk, printed as a
+// report and exported, with gradients of 10 (a typical method), 1 000 and
+// 100 000 entries.
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_fixture.h"
+#include "host/crc32c.h"
+#include "host/secure_archive.h"
+#include "host/text_export_record.h"
+#include "host/text_report_printer.h"
+#include "method/velmaris_method.h"
+
+namespace {
+
+int Count(const benchmark::State& state) {
+  return static_cast<int>(state.range(0));
+}
+
+// In memory the caller owns the envelope; the checksum is summed here as
+// the file envelope sums it, so that the in-memory figures carry the same
+// integrity check as a file.
+void BM_ArchiveSave(benchmark::State& state) {
+  CVelMarisMethod method = bench::MethodWithEntries(Count(state));
+  std::vector<unsigned char> buffer;
+  for (auto _ : state) {
+    buffer.clear();
+    SecureArchive archive(buffer, kModeSave);
+    method.Serialize(archive);
+    benchmark::DoNotOptimize(crc32c::Value(buffer.data(), buffer.size()));
+  }
+  if (buffer != bench::ArchivedMethod(Count(state))) {
+    state.SkipWithError("saved bytes differ between runs");
+  }
+  bench::ReportBytes(state, buffer.size());
+}
+
+void BM_ArchiveLoad(benchmark::State& state) {
+  std::vector<unsigned char> buffer = bench::ArchivedMethod(Count(state));
+  const std::uint32_t checksum = crc32c::Value(buffer.data(), buffer.size());
+  CVelMarisMethod method;
+  for (auto _ : state) {
+    if (crc32c::Value(buffer.data(), buffer.size()) != checksum) {
+      state.SkipWithError("checksum changed");
+      break;
+    }
+    SecureArchive archive(buffer, kModeLoad);
+    method.Serialize(archive);
+  }
+  if (!(method == bench::MethodWithEntries(Count(state)))) {
+    state.SkipWithError("loaded method differs from the saved one");
+  }
+  bench::ReportBytes(state, buffer.size());
+}
+
+void BM_DiskSave(benchmark::State& state) {
+  CVelMarisMethod method = bench::MethodWithEntries(Count(state));
+  const std::string path = bench::ScratchFile("method.vmm");
+  for (auto _ : state) {
+    if (method.PutMethodToDiskFile(path) != 1) {
+      state.SkipWithError(("cannot save " + path).c_str());
+      break;
+    }
+  }
+  bench::ReportBytes(state, bench::MethodFileBytes(Count(state)).size());
+}
+
+void BM_DiskLoad(benchmark::State& state) {
+  const std::string path = bench::ScratchFile("load.vmm");
+  CVelMarisMethod source = bench::MethodWithEntries(Count(state));
+  if (source.PutMethodToDiskFile(path) != 1) {
+    state.SkipWithError(("cannot save " + path).c_str());
+    return;
+  }
+  CVelMarisMethod method;
+  for (auto _ : state) {
+    if (method.GetMethodFromDiskFile(path) != 1) {
+      state.SkipWithError(("cannot load " + path).c_str());
+      break;
+    }
+  }
+  if (!(method == bench::MethodWithEntries(Count(state)))) {
+    state.SkipWithError("loaded method differs from the saved one");
+  }
+  bench::ReportBytes(state, bench::MethodFileBytes(Count(state)).size());
+}
+
+void BM_Report(benchmark::State& state) {
+  CVelMarisMethod method = bench::MethodWithEntries(Count(state));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::ostringstream out;
+    {
+      TextReportPrinter printer(out);
+      method.Print(&printer);
+    }
+    bytes = out.str().size();
+  }
+  bench::ReportBytes(state, bytes);
+}
+
+void BM_Export(benchmark::State& state) {
+  CVelMarisMethod method = bench::MethodWithEntries(Count(state));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    TextExportRecord record;
+    method.Print(&record, "ALL");
+    bytes = record.Text().size();
+  }
+  bench::ReportBytes(state, bytes);
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ArchiveSave)->Apply(Sizes);
+BENCHMARK(BM_ArchiveLoad)->Apply(Sizes);
+BENCHMARK(BM_DiskSave)->Apply(Sizes)->UseRealTime();
+BENCHMARK(BM_DiskLoad)->Apply(Sizes)->UseRealTime();
+BENCHMARK(BM_Report)->Apply(Sizes);
+BENCHMARK(BM_Export)->Apply(Sizes);

@@ -1,0 +1,65 @@
+// The configuration file parser over any text: a text that parses writes
+// back byte for byte and takes a new value (ParseRegFileText checks both).
+// Then the same text as a FileRegistry file: a value set is found again and
+// every other value stays as it was.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/file_io.h"
+#include "host/file_registry.h"
+#include "host/reg_file.h"
+#include "tests/support/memory_file_io.h"
+
+namespace {
+
+constexpr char kPath[] = "fuzz.reg";
+
+bool SameValue(const RegistryValue& a, const RegistryValue& b) {
+  return a.m_Type == b.m_Type && a.m_Text == b.m_Text &&
+         a.m_Dword == b.m_Dword;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const int parsed = ParseRegFileText(text);
+  if (parsed < 0) std::abort();
+  if (parsed == 0) return 0;
+
+  auto io = std::make_shared<MemoryFileIo>();
+  io->Put(kPath, text);
+  std::shared_ptr<FileIo> previous = SetFileIo(io);
+  {
+    FileRegistry registry(kPath);
+    const std::vector<RegistryEntry> before = registry.List();
+    const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
+    const RegistryValue value = RegistryValue::Dword(0x1234abcd);
+    if (!registry.Set(key, "Gradient", value)) std::abort();
+    RegistryValue found;
+    if (!registry.Get(key, "gradient", &found) || !SameValue(found, value)) {
+      std::abort();
+    }
+    const std::vector<RegistryEntry> after = registry.List();
+    for (const RegistryEntry& old : before) {
+      if (RegistryBackend::SameName(old.m_Key, key) &&
+          RegistryBackend::SameName(old.m_Name, "Gradient")) {
+        continue;
+      }
+      RegistryValue kept;
+      if (!registry.Get(old.m_Key, old.m_Name, &kept) ||
+          !SameValue(kept, old.m_Value)) {
+        std::abort();
+      }
+    }
+    if (after.size() < before.size()) std::abort();
+    if (io->OpenHandles() != 0) std::abort();
+  }
+  SetFileIo(previous);
+  return 0;
+}

@@ -1,0 +1,23 @@
+// Runs the library's load and unload steps on POSIX systems, where a shared
+// library has no entry point of its own: a static object built when the
+// library is loaded (dlopen, or the program's start for a library it links)
+// and destroyed when it is unloaded (dlclose, or the program's exit).
+//
+// The object's own address serves as the library's instance handle: it is
+// unique to this loaded copy of the library and valid for as long as the
+// library stays loaded.
+#include "method/library_module.h"
+
+namespace {
+
+class LibraryEntry {
+ public:
+  LibraryEntry() { VelMarisLibraryAttach(this); }
+  ~LibraryEntry() { VelMarisLibraryDetach(); }
+  LibraryEntry(const LibraryEntry&) = delete;
+  LibraryEntry& operator=(const LibraryEntry&) = delete;
+};
+
+const LibraryEntry g_library_entry;
+
+}  // namespace

@@ -1,0 +1,288 @@
+#include "method/velmaris_method.h"
+
+#include <climits>
+#include <cstddef>
+#include <optional>
+
+#include "host/export_record.h"
+#include "host/format.h"
+#include "host/framework_exception.h"
+#include "host/registry.h"
+#include "host/report_printer.h"
+#include "host/secure_archive.h"
+#include "host/secure_file.h"
+#include "method/constant_texts.h"
+
+namespace {
+
+// Maker words are plain ASCII; comparing and upper-casing byte by byte keeps
+// the answer independent of the process locale, and no byte of the host code
+// page outside ASCII folds onto an ASCII letter.
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+void MakeUpper(std::string& text) {
+  for (char& c : text) c = AsciiUpper(c);
+}
+
+// What the configuration says about the instruments, read anew for every
+// print.
+struct ConfiguredInstruments {
+  std::string m_PumpMake;
+  std::string m_SamplerMake;
+  bool m_UVDetector = false;
+};
+
+// The first detector of the expected maker that is a UV detector. The count
+// is asked again after each detector, and the type only when the maker
+// matches. One make string serves every detector, as the configuration
+// lookups are called.
+bool FindUVDetector(const ConstantTexts& texts) {
+  if (GetNumberOfDetectors(1) < 1) return false;
+  std::string detector_make;
+  for (int n = 1;; ++n) {
+    const std::string name = FormatValue(texts.m_DetectorKindFormat, n);
+    RegGetInstrumentMake(name.c_str(), detector_make);
+    if (SameIgnoringCase(detector_make, texts.m_DetectorMake) &&
+        IsUVDetector(n, 0)) {
+      return true;
+    }
+    // n + 1 > count, without letting n overflow on an absurd count.
+    if (n >= GetNumberOfDetectors(1) || n == INT_MAX) return false;
+  }
+}
+
+ConfiguredInstruments ReadInstruments(const ConstantTexts& texts) {
+  ConfiguredInstruments instruments;
+  RegGetInstrumentMake(texts.m_PumpKind.c_str(), instruments.m_PumpMake);
+  RegGetInstrumentMake(texts.m_SamplerKind.c_str(), instruments.m_SamplerMake);
+  instruments.m_UVDetector = FindUVDetector(texts);
+  return instruments;
+}
+
+}  // namespace
+
+CVelMarisMethod::CVelMarisMethod() = default;
+
+// Built by default, then assigned, so that a copy is made exactly as an
+// assignment makes it.
+CVelMarisMethod::CVelMarisMethod(const CVelMarisMethod& other) : LCMethod() {
+  *this = other;
+}
+
+CVelMarisMethod& CVelMarisMethod::operator=(const CVelMarisMethod& other) {
+  m_InitialCons = other.m_InitialCons;
+  m_Gradient = other.m_Gradient;
+  m_InitialEvents = other.m_InitialEvents;
+  m_SamplerInitialCons = other.m_SamplerInitialCons;
+  m_UVDetector = other.m_UVDetector;
+  m_SamplerMethodConfig = other.m_SamplerMethodConfig;
+  return *this;
+}
+
+int CVelMarisMethod::operator==(const CVelMarisMethod& other) const {
+  if (!(m_InitialCons == other.m_InitialCons)) return 0;
+  if (!(m_Gradient == other.m_Gradient)) return 0;
+  if (!(m_InitialEvents == other.m_InitialEvents)) return 0;
+  if (!(m_SamplerInitialCons == other.m_SamplerInitialCons)) return 0;
+  if (!(m_UVDetector == other.m_UVDetector)) return 0;
+  if (!(m_SamplerMethodConfig == other.m_SamplerMethodConfig)) return 0;
+  return 1;
+}
+
+void CVelMarisMethod::Fields(
+    PersistentFieldList& fields,
+    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+  // The stored top level of a method: names and order never change.
+  fields.resize(6);
+  auto nested = [](PersistentObject& component) {
+    return static_cast<void*>(&component);
+  };
+  fields[0]("VelMarisPumpInitialConditions", nested(m_InitialCons),
+            kTypeObject);
+  fields[1]("VelMarisPumpGradient", nested(m_Gradient), kTypeObject);
+  fields[2]("VelMarisPumpInitialEvents", nested(m_InitialEvents), kTypeObject);
+  fields[3]("TavikSamplerInitialCons", nested(m_SamplerInitialCons),
+            kTypeObject);
+  fields[4]("VelMarisUVDetectorMethod", nested(m_UVDetector), kTypeObject);
+  fields[5]("TavikSamplerMethodConfig", nested(m_SamplerMethodConfig),
+            kTypeObject);
+}
+
+CVelMarisMethod::~CVelMarisMethod() = default;
+
+double CVelMarisMethod::GetRunLength() {
+  return static_cast<double>(m_InitialCons.m_RunTime);
+}
+
+float CVelMarisMethod::GetRunTime() const { return m_InitialCons.m_RunTime; }
+
+void CVelMarisMethod::Serialize(SecureArchive& archive) {
+  if (!archive.IsLoading()) {
+    (void)Archive(archive);
+    return;
+  }
+  // A damaged archive would otherwise leave the members read before the
+  // damage with their new values.
+  const CVelMarisMethod before(*this);
+  try {
+    if (Archive(archive) <= 0) *this = before;
+  } catch (...) {
+    *this = before;
+    throw;
+  }
+}
+
+int CVelMarisMethod::GetMethodFromDiskFile(const string& path) {
+  return ArchiveDiskFile(path, SecureFile::kOpenRead, kModeLoad);
+}
+
+int CVelMarisMethod::PutMethodToDiskFile(const string& path) {
+  return ArchiveDiskFile(path, SecureFile::kOpenWrite, kModeSave);
+}
+
+int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
+                                     Mode mode) {
+  // The persistence component loads member by member; a file that fails
+  // half-way must not leave a method that is half the file's. The members
+  // are put back as they were whenever the load does not succeed. (A save
+  // needs nothing of the kind: the file replaces the target only once the
+  // whole method is written.)
+  std::optional<CVelMarisMethod> before;
+  if (mode == kModeLoad) before.emplace(*this);
+
+  int result = 0;
+  try {
+    SecureFile file;
+    if (file.Open(path.c_str(), open_flags, nullptr) != 0) {
+      result = Archive(&file, mode) > 0 ? 1 : 0;
+    }
+  } catch (const FrameworkException&) {
+    result = 0;
+  } catch (...) {
+    if (before) *this = *before;
+    throw;
+  }
+  if (result == 0 && before) *this = *before;
+  return result;
+}
+
+void CVelMarisMethod::Print(ExportRecord* record, const char* selector) {
+  if (record == nullptr) return;
+  const ConstantTexts& texts = ConstantTexts::Get();
+  ConfiguredInstruments instruments = ReadInstruments(texts);
+  MakeUpper(instruments.m_PumpMake);
+  MakeUpper(instruments.m_SamplerMake);
+
+  const std::string chosen = selector != nullptr ? selector : "";
+  const bool known = selector != nullptr;
+  const bool all = known && chosen == texts.m_SelectAll;
+  const char* section_break = texts.m_SectionBreak.c_str();
+
+  if (instruments.m_PumpMake == texts.m_PumpMakeUpper &&
+      (all || (known && chosen == texts.m_SelectPump))) {
+    m_InitialCons.Print(record);
+    record->WriteText(section_break);
+    m_InitialEvents.Print(record);
+    m_Gradient.Print(record);
+    record->WriteText(section_break);
+  }
+  if (instruments.m_SamplerMake == texts.m_SamplerMakeUpper &&
+      (all || (known && chosen == texts.m_SelectSampler))) {
+    record->WriteText(section_break);
+    m_SamplerInitialCons.Print(record);
+    m_SamplerMethodConfig.Print(record);
+    record->WriteText(section_break);
+  }
+  if (instruments.m_UVDetector &&
+      (all || (known && chosen == texts.m_SelectDetector))) {
+    record->WriteText(section_break);
+    m_UVDetector.Print(record);
+  }
+}
+
+void CVelMarisMethod::Print(ReportPrinter* printer) {
+  if (printer == nullptr) return;
+  const ConstantTexts& texts = ConstantTexts::Get();
+  const ConfiguredInstruments instruments = ReadInstruments(texts);
+
+  if (instruments.m_PumpMake == texts.m_PumpMake) {
+    m_InitialCons.Print(printer);
+    m_InitialEvents.Print(printer);
+    m_Gradient.Print(printer);
+  }
+  if (instruments.m_SamplerMake == texts.m_SamplerMake) {
+    m_SamplerInitialCons.Print(printer);
+    m_SamplerMethodConfig.Print(printer);
+  }
+  if (instruments.m_UVDetector) m_UVDetector.Print(printer);
+}
+
+void CVelMarisMethod::GetInitialCons(CVelMarisInitialConditions& target) const {
+  target = m_InitialCons;
+}
+
+void CVelMarisMethod::SetInitialCons(const CVelMarisInitialConditions& source) {
+  m_InitialCons = source;
+}
+
+void CVelMarisMethod::GetGradient(CVelMarisGradient& target) const {
+  target = m_Gradient;
+}
+
+void CVelMarisMethod::SetGradient(const CVelMarisGradient& source) {
+  m_Gradient = source;
+}
+
+CVelMarisGradientTable CVelMarisMethod::GetGradient() const {
+  return m_Gradient.GetGradientTable();
+}
+
+void CVelMarisMethod::SetGradient(CVelMarisGradientTable table) {
+  m_Gradient.SetGradientTable(table);
+}
+
+void CVelMarisMethod::GetInitialEvents(CVelMarisInitialEvents& target) const {
+  target = m_InitialEvents;
+}
+
+void CVelMarisMethod::SetInitialEvents(const CVelMarisInitialEvents& source) {
+  m_InitialEvents = source;
+}
+
+void CVelMarisMethod::GetSamplerInitialCons(
+    CTavikAutoSamplerInitialCons& target) const {
+  target = m_SamplerInitialCons;
+}
+
+void CVelMarisMethod::SetSamplerInitialCons(
+    const CTavikAutoSamplerInitialCons& source) {
+  m_SamplerInitialCons = source;
+}
+
+void CVelMarisMethod::GetUVDetector(CVelMarisUVDetectorMethod& target) const {
+  target = m_UVDetector;
+}
+
+void CVelMarisMethod::SetUVDetector(const CVelMarisUVDetectorMethod& source) {
+  m_UVDetector = source;
+}
+
+void CVelMarisMethod::GetSamplerMethodConfig(
+    CTavikAutoSamplerMethodConfig& target) const {
+  target = m_SamplerMethodConfig;
+}
+
+void CVelMarisMethod::SetSamplerMethodConfig(
+    const CTavikAutoSamplerMethodConfig& source) {
+  m_SamplerMethodConfig = source;
+}

@@ -1,0 +1,183 @@
+#include "pump/gradient.h"
+
+#include <cstdint>
+#include <string>
+
+#include "host/format.h"
+#include "pump/gradient_type.h"
+
+namespace {
+
+const char kTitle[] = "VelMaris HPLC Pump Gradient Timetable";
+const char kNoEntries[] = "No Entries in the gradient Timetable.";
+const char kOneEntry[] = "The gradient Timetable contains %d entry which is :";
+const char kEntries[] =
+    "The gradient Timetable contains %d entries which are :";
+const char kColumnHeader[] = "Time\t\tA%\tB%\tC%\tD%\tFlow\tCurve";
+// A report column that the gradient type does not mix.
+const char kBlankColumn[] = "      ";
+
+// One row's values as the gradient type shows them.
+struct RowValues {
+  float time;
+  int a;
+  int b;
+  int c;
+  int d;
+  bool show_b;
+  bool show_c;
+  bool show_d;
+  float flow;
+  int event_a;
+  int event_b;
+};
+
+RowValues ShownValues(CVelMarisGradientEntry& entry, int type) {
+  RowValues row;
+  row.time = entry.Time();
+  row.b = type == 1 ? 0 : entry.PercentB();
+  row.c = (type == 1 || type == 2) ? 0 : entry.PercentC();
+  row.d = (type == 1 || type == 2 || type == 3) ? 0 : entry.PercentD();
+  // Column A is always the remainder to 100; the stored A is never shown.
+  // Unchecked stored shares may overflow: wrap as 32-bit arithmetic does
+  // rather than leave it undefined.
+  row.a = static_cast<int>(100u - static_cast<std::uint32_t>(row.b) -
+                           static_cast<std::uint32_t>(row.c) -
+                           static_cast<std::uint32_t>(row.d));
+  row.show_b = type == 2 || type == 3 || type == 4;
+  row.show_c = type == 3 || type == 4;
+  row.show_d = type == 4;
+  row.flow = entry.Flow();
+  row.event_a = entry.EventA();
+  row.event_b = entry.EventB();
+  return row;
+}
+
+// The report aligns short values by a second tab.
+const char* PadAfter(float value) { return value < 10.0f ? "\t" : ""; }
+const char* PadAfter(int value) { return value < 10 ? "\t" : ""; }
+
+std::string ReportColumn(bool shown, int value) {
+  std::string text = "\t";
+  text += shown ? FormatValue("%d", value) : std::string(kBlankColumn);
+  text += PadAfter(value);
+  return text;
+}
+
+std::string ReportRow(const RowValues& row) {
+  std::string line = FormatValue("%.02f", static_cast<double>(row.time));
+  line += PadAfter(row.time);
+  line += "\t" + FormatValue("%d", row.a) + PadAfter(row.a);
+  line += ReportColumn(row.show_b, row.b);
+  line += ReportColumn(row.show_c, row.c);
+  line += ReportColumn(row.show_d, row.d);
+  line += "\t" + FormatValue("%.2f", static_cast<double>(row.flow)) +
+          PadAfter(row.flow);
+  line += "\t" + FormatValue("%d", row.event_a) + PadAfter(row.event_a);
+  line += "\t" + FormatValue("%d", row.event_b) + PadAfter(row.event_b);
+  return line;
+}
+
+std::string ExportRow(const RowValues& row) {
+  std::string line = FormatValue("%.02f", static_cast<double>(row.time));
+  line += "\t\t" + FormatValue("%d", row.a);
+  line += "\t" + (row.show_b ? FormatValue("%d", row.b) : std::string());
+  line += "\t" + (row.show_c ? FormatValue("%d", row.c) : std::string());
+  line += "\t" + (row.show_d ? FormatValue("%d", row.d) : std::string());
+  line += "\t" + FormatValue("%.2f", static_cast<double>(row.flow));
+  line += "\t" + FormatValue("%d", row.event_a);
+  line += "\t" + FormatValue("%d", row.event_b);
+  return line;
+}
+
+}  // namespace
+
+CVelMarisGradient::CVelMarisGradient() : PersistentObject(), m_GradientTable() {}
+
+CVelMarisGradient::CVelMarisGradient(const CVelMarisGradient& other)
+    : PersistentObject(), m_GradientTable() {
+  m_GradientTable = other.m_GradientTable;
+}
+
+CVelMarisGradient::~CVelMarisGradient() = default;
+
+CVelMarisGradient& CVelMarisGradient::operator=(
+    const CVelMarisGradient& other) {
+  m_GradientTable = other.m_GradientTable;
+  return *this;
+}
+
+int CVelMarisGradient::operator==(const CVelMarisGradient& other) const {
+  return m_GradientTable == other.m_GradientTable ? 1 : 0;
+}
+
+int CVelMarisGradient::operator!=(const CVelMarisGradient& other) const {
+  return *this == other ? 0 : 1;
+}
+
+CVelMarisGradientTable CVelMarisGradient::GetGradientTable() const {
+  return m_GradientTable;
+}
+
+void CVelMarisGradient::SetGradientTable(const CVelMarisGradientTable& table) {
+  m_GradientTable = table;
+}
+
+void CVelMarisGradient::Fields(
+    PersistentFieldList& fields,
+    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+  fields.resize(1);
+  fields[0]("Gradient Table", RoutineAddress(&ArchiveGradientTable),
+            kTypeRoutine);
+}
+
+int CVelMarisGradient::ArchiveGradientTable(SecureFile* /*file*/,
+                                            Mode /*mode*/,
+                                            PersistentObject* object) {
+  auto* gradient = static_cast<CVelMarisGradient*>(object);
+  return gradient->ArchiveArchive(&gradient->m_GradientTable);
+}
+
+void CVelMarisGradient::Print(ExportRecord* record) {
+  m_GradientTable.Sort();
+  // Read even for an empty timetable, as the section always has.
+  const int type = GetGradientType();
+  record->WriteText((std::string(kTitle) + "\n\n").c_str());
+  const int count = m_GradientTable.GetSize();
+  if (count == 0) {
+    record->WriteText(kNoEntries);
+    return;
+  }
+  record->WriteFormatString(count == 1 ? kOneEntry : kEntries, count);
+  record->WriteText("\n");
+  record->WriteText(kColumnHeader);
+  record->WriteText("\n");
+  CVelMarisGradientEntry entry;
+  for (int i = 0; i < count; ++i) {
+    m_GradientTable.GetTableEntry(i, entry);
+    record->WriteText(ExportRow(ShownValues(entry, type)).c_str());
+    record->WriteText("\n");
+  }
+}
+
+void CVelMarisGradient::Print(ReportPrinter* printer) {
+  m_GradientTable.Sort();
+  printer->PrintHeading(kTitle, 0);
+  printer->PrintBlankLine(1, 0);
+  const int count = m_GradientTable.GetSize();
+  if (count == 0) {
+    printer->PrintLine(std::string(kNoEntries));
+    printer->PrintBlankLine(1, 0);
+    return;
+  }
+  printer->PrintLine(std::string(count == 1 ? kOneEntry : kEntries), count);
+  printer->PrintBlankLine(1, 0);
+  printer->PrintTableLine(kColumnHeader);
+  const int type = GetGradientType();
+  CVelMarisGradientEntry entry;
+  for (int i = 0; i < count; ++i) {
+    m_GradientTable.GetTableEntry(i, entry);
+    printer->PrintTableLine(ReportRow(ShownValues(entry, type)));
+  }
+  printer->PrintBlankLine(2, 0);
+}

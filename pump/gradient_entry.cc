@@ -1,0 +1,152 @@
+#include "pump/gradient_entry.h"
+
+#include <string>
+
+#include "host/format.h"
+
+namespace {
+
+// Both flow defaults are the float nearest 0.3, not an exact 0.3.
+constexpr float kDefaultFlow = 0.3f;
+
+}  // namespace
+
+CVelMarisGradientEntry::CVelMarisGradientEntry() : PersistentObject() {
+  CommonConstruct();
+}
+
+CVelMarisGradientEntry::CVelMarisGradientEntry(
+    const CVelMarisGradientEntry& other)
+    : PersistentObject(),
+      m_Time(other.m_Time),
+      m_PercentD(other.m_PercentD),
+      m_PercentC(other.m_PercentC),
+      m_PercentB(other.m_PercentB),
+      m_PercentA(other.m_PercentA),
+      m_Flow(other.m_Flow),
+      m_EventA(other.m_EventA),
+      m_EventB(other.m_EventB),
+      m_LoadingFlow(other.m_LoadingFlow),
+      m_Event3(other.m_Event3),
+      m_Event6(other.m_Event6),
+      m_Event7(other.m_Event7),
+      m_Event8(other.m_Event8) {}
+
+CVelMarisGradientEntry::~CVelMarisGradientEntry() = default;
+
+void CVelMarisGradientEntry::CommonConstruct() {
+  m_Time = 0.0f;
+  m_PercentD = 0;
+  m_PercentC = 0;
+  m_PercentB = 0;
+  m_PercentA = 100;
+  m_Flow = kDefaultFlow;
+  m_EventA = 0;
+  m_EventB = 0;
+  m_LoadingFlow = kDefaultFlow;
+  m_Event3 = 0;
+  m_Event6 = 0;
+  m_Event7 = 0;
+  m_Event8 = 0;
+}
+
+CVelMarisGradientEntry& CVelMarisGradientEntry::operator=(
+    const CVelMarisGradientEntry& other) {
+  m_Time = other.m_Time;
+  m_PercentD = other.m_PercentD;
+  m_PercentC = other.m_PercentC;
+  m_PercentB = other.m_PercentB;
+  m_PercentA = other.m_PercentA;
+  m_Flow = other.m_Flow;
+  m_EventA = other.m_EventA;
+  m_EventB = other.m_EventB;
+  m_LoadingFlow = other.m_LoadingFlow;
+  m_Event3 = other.m_Event3;
+  m_Event6 = other.m_Event6;
+  m_Event7 = other.m_Event7;
+  m_Event8 = other.m_Event8;
+  return *this;
+}
+
+int CVelMarisGradientEntry::operator==(
+    const CVelMarisGradientEntry& other) const {
+  if (m_Time != other.m_Time) return 0;
+  if (m_PercentD != other.m_PercentD) return 0;
+  if (m_PercentC != other.m_PercentC) return 0;
+  if (m_PercentB != other.m_PercentB) return 0;
+  if (m_PercentA != other.m_PercentA) return 0;
+  if (m_Flow != other.m_Flow) return 0;
+  if (m_LoadingFlow != other.m_LoadingFlow) return 0;
+  if (m_EventA != other.m_EventA) return 0;
+  if (m_EventB != other.m_EventB) return 0;
+  if (m_Event3 != other.m_Event3) return 0;
+  if (m_Event6 != other.m_Event6) return 0;
+  if (m_Event7 != other.m_Event7) return 0;
+  if (m_Event8 != other.m_Event8) return 0;
+  return 1;
+}
+
+int CVelMarisGradientEntry::operator!=(
+    const CVelMarisGradientEntry& other) const {
+  return *this == other ? 0 : 1;
+}
+
+float& CVelMarisGradientEntry::Time() { return m_Time; }
+int& CVelMarisGradientEntry::PercentA() { return m_PercentA; }
+int& CVelMarisGradientEntry::PercentB() { return m_PercentB; }
+int& CVelMarisGradientEntry::PercentC() { return m_PercentC; }
+int& CVelMarisGradientEntry::PercentD() { return m_PercentD; }
+float& CVelMarisGradientEntry::Flow() { return m_Flow; }
+float& CVelMarisGradientEntry::LoadingFlow() { return m_LoadingFlow; }
+int& CVelMarisGradientEntry::EventA() { return m_EventA; }
+int& CVelMarisGradientEntry::EventB() { return m_EventB; }
+int& CVelMarisGradientEntry::Event3() { return m_Event3; }
+int& CVelMarisGradientEntry::Event6() { return m_Event6; }
+int& CVelMarisGradientEntry::Event7() { return m_Event7; }
+int& CVelMarisGradientEntry::Event8() { return m_Event8; }
+
+std::string CVelMarisGradientEntry::GetTimeString() {
+  return FormatValue("%5.2f", static_cast<double>(m_Time));
+}
+
+std::string CVelMarisGradientEntry::GetAString() {
+  return FormatValue("%.1f", static_cast<double>(m_PercentA));
+}
+
+std::string CVelMarisGradientEntry::GetBString() {
+  return FormatValue("%.1f", static_cast<double>(m_PercentB));
+}
+
+std::string CVelMarisGradientEntry::GetCString() {
+  return FormatValue("%.1f", static_cast<double>(m_PercentC));
+}
+
+std::string CVelMarisGradientEntry::GetDString() {
+  return FormatValue("%.1f", static_cast<double>(m_PercentD));
+}
+
+std::string CVelMarisGradientEntry::GetFlowString() {
+  return FormatValue("%.1f", static_cast<double>(m_Flow));
+}
+
+void CVelMarisGradientEntry::Fields(
+    PersistentFieldList& fields,
+    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+  // Stored keys, byte for byte: a tab between "Gradient" and the channel or
+  // event, two blanks before "Loading Flow". The entry order is not the
+  // member order.
+  fields.resize(13);
+  fields[0]("Gradient Time", &m_Time, kTypeScalar4);
+  fields[1]("Gradient\tA", &m_PercentA, kTypeScalar4);
+  fields[2]("Gradient\tB", &m_PercentB, kTypeScalar4);
+  fields[3]("Gradient\tC", &m_PercentC, kTypeScalar4);
+  fields[4]("Gradient\tD", &m_PercentD, kTypeScalar4);
+  fields[5]("Gradient Flow", &m_Flow, kTypeScalar4);
+  fields[6]("Gradient  Loading Flow", &m_LoadingFlow, kTypeScalar4);
+  fields[7]("Gradient\tEventA", &m_EventA, kTypeScalar4);
+  fields[8]("Gradient\tEventB", &m_EventB, kTypeScalar4);
+  fields[9]("Gradient\tEvent3", &m_Event3, kTypeScalar4);
+  fields[10]("Gradient\tEvent6", &m_Event6, kTypeScalar4);
+  fields[11]("Gradient\tEvent7", &m_Event7, kTypeScalar4);
+  fields[12]("Gradient\tEvent8", &m_Event8, kTypeScalar4);
+}

@@ -1,0 +1,395 @@
+#include "pump/gradient_table.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The fewest bytes one stored entry can take: a nested object's field count
+// (an entry written without fields is still an entry). A stored count that
+// the remaining bytes cannot hold is damage, not a table to allocate.
+constexpr int kMinStoredEntryBytes = 4;
+
+// Waiting times are kept in sorted blocks of kPendingBlock to
+// 2 * kPendingBlock times: finding a rank walks the blocks and searches one,
+// adding one moves at most one block's tail.
+constexpr std::size_t kPendingBlock = 512;
+
+bool IsNaN(float time) { return time != time; }
+
+}  // namespace
+
+CVelMarisGradientTable::CVelMarisGradientTable() : PersistentObject() {}
+
+CVelMarisGradientTable::CVelMarisGradientTable(
+    const CVelMarisGradientTable& other)
+    : PersistentObject(),
+      m_Entries(other.m_Entries),
+      m_Ordered(other.m_Ordered),
+      m_SortedCount(other.m_SortedCount),
+      m_Pending(other.m_Pending) {}
+
+CVelMarisGradientTable::~CVelMarisGradientTable() = default;
+
+CVelMarisGradientTable& CVelMarisGradientTable::operator=(
+    const CVelMarisGradientTable& other) {
+  if (this != &other) {
+    m_Entries = other.m_Entries;
+    m_Ordered = other.m_Ordered;
+    m_SortedCount = other.m_SortedCount;
+    m_Pending = other.m_Pending;
+  }
+  return *this;
+}
+
+int CVelMarisGradientTable::operator==(
+    const CVelMarisGradientTable& other) const {
+  const std::size_t count = m_Entries.size();
+  if (count != other.m_Entries.size()) return 0;
+  if (m_Pending.empty() && other.m_Pending.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (m_Entries[i] != other.m_Entries[i]) return 0;
+    }
+    return 1;
+  }
+  const std::vector<std::size_t> mine = SettledOrder();
+  const std::vector<std::size_t> theirs = other.SettledOrder();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (m_Entries[mine[i]] != other.m_Entries[theirs[i]]) return 0;
+  }
+  return 1;
+}
+
+int CVelMarisGradientTable::GetSize() {
+  return static_cast<int>(m_Entries.size());
+}
+
+void CVelMarisGradientTable::SetSize(int n) {
+  if (n < 0) return;
+  if (n == 0) {
+    DeleteAll();
+    return;
+  }
+  Settle();
+  const std::size_t count = static_cast<std::size_t>(n);
+  if (count < m_Entries.size()) {
+    m_Entries.erase(m_Entries.begin() + n, m_Entries.end());
+    if (m_Ordered) m_SortedCount = count;
+  } else if (count > m_Entries.size()) {
+    // The new default rows (time 0.0) may well stand behind later times.
+    m_Entries.resize(count);
+    ForgetOrder();
+  }
+}
+
+int CVelMarisGradientTable::GetTableEntry(int index,
+                                          CVelMarisGradientEntry& out) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_Entries.size()) {
+    return 0;
+  }
+  Settle();
+  out = m_Entries[static_cast<std::size_t>(index)];
+  return 1;
+}
+
+int CVelMarisGradientTable::FindTableEntry(float time) {
+  if (CheckOrdered()) {
+    Match match;
+    return FindOrdered(time, match) ? match.m_Index : -1;
+  }
+  for (std::size_t i = 0; i < m_Entries.size(); ++i) {
+    if (m_Entries[i].m_Time == time) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int CVelMarisGradientTable::GetTableEntry(float time,
+                                          CVelMarisGradientEntry& out) {
+  if (CheckOrdered()) {
+    Match match;
+    if (!FindOrdered(time, match)) return -1;
+    out = m_Entries[match.m_Slot];
+    return match.m_Index;
+  }
+  const int index = FindTableEntry(time);
+  if (index < 0) return -1;
+  out = m_Entries[static_cast<std::size_t>(index)];
+  return index;
+}
+
+int CVelMarisGradientTable::AddTableEntry(CVelMarisGradientEntry entry) {
+  const float time = entry.m_Time;
+  if (CheckOrdered()) {
+    Match match;
+    if (FindOrdered(time, match)) {
+      // An equal time (0.0 and -0.0 alike) updates that row in place; the
+      // order cannot change.
+      m_Entries[match.m_Slot] = entry;
+      return match.m_Index;
+    }
+    const std::size_t slot = m_Entries.size();
+    if (IsNaN(time)) {
+      // Never found, so appended; sorting moves nothing past it, so it stays
+      // last, and searching for it afterwards finds nothing.
+      Settle();
+      m_Entries.push_back(entry);
+      ForgetOrder();
+      return -1;
+    }
+    if (m_Pending.empty() &&
+        (slot == 0 || m_Entries[slot - 1].m_Time < time)) {
+      // Later than every row: its place is the end.
+      m_Entries.push_back(entry);
+      m_SortedCount = m_Entries.size();
+      return static_cast<int>(slot);
+    }
+    // Sorting after the append would move the new row down past every
+    // greater time and stop at the first smaller one (no time equals it).
+    const int index = static_cast<int>(CountBelow(time));
+    m_Entries.push_back(entry);
+    try {
+      AddPending(time, slot);
+    } catch (...) {
+      m_Entries.pop_back();
+      throw;
+    }
+    return index;
+  }
+  // Order unknown (a time that is not a number is in the table): the steps
+  // as they stand.
+  const int found = FindTableEntry(time);
+  if (found >= 0) {
+    m_Entries[static_cast<std::size_t>(found)] = entry;
+  } else {
+    m_Entries.push_back(entry);
+  }
+  Sort();
+  return FindTableEntry(time);
+}
+
+int CVelMarisGradientTable::DeleteTableEntry(float time) {
+  const int index = FindTableEntry(time);
+  if (index < 0) return 0;
+  return DeleteTableEntry(index);
+}
+
+int CVelMarisGradientTable::DeleteTableEntry(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_Entries.size()) {
+    return 0;
+  }
+  Settle();
+  m_Entries.erase(m_Entries.begin() + index);
+  // Removing a row keeps the rest in order.
+  if (m_Ordered) m_SortedCount = m_Entries.size();
+  return 1;
+}
+
+void CVelMarisGradientTable::DeleteAll() {
+  std::vector<CVelMarisGradientEntry>().swap(m_Entries);
+  std::vector<std::vector<PendingTime>>().swap(m_Pending);
+  m_Ordered = true;
+  m_SortedCount = 0;
+}
+
+void CVelMarisGradientTable::Sort() {
+  if (m_Ordered) {
+    Settle();
+    return;
+  }
+  // An insertion sort that moves rows up past strictly greater times stops
+  // at a time that is not a number, and such a row itself never moves: each
+  // keeps its position and the runs between them sort on their own, stably.
+  auto earlier = [](const CVelMarisGradientEntry& a,
+                    const CVelMarisGradientEntry& b) {
+    return a.m_Time < b.m_Time;
+  };
+  const std::size_t count = m_Entries.size();
+  bool has_nan = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= count; ++i) {
+    if (i < count && !IsNaN(m_Entries[i].m_Time)) continue;
+    auto first = m_Entries.begin() + static_cast<std::ptrdiff_t>(start);
+    auto last = m_Entries.begin() + static_cast<std::ptrdiff_t>(i);
+    if (!std::is_sorted(first, last, earlier)) {
+      std::stable_sort(first, last, earlier);
+    }
+    if (i < count) has_nan = true;
+    start = i + 1;
+  }
+  if (!has_nan) {
+    m_Ordered = true;
+    m_SortedCount = count;
+  }
+}
+
+void CVelMarisGradientTable::Fields(
+    PersistentFieldList& fields,
+    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+  fields.resize(1);
+  fields[0]("Gradient Array", RoutineAddress(&ArchiveGradientArray),
+            kTypeRoutine);
+}
+
+int CVelMarisGradientTable::ArchiveGradientArray(SecureFile* /*file*/,
+                                                 Mode /*mode*/,
+                                                 PersistentObject* object) {
+  auto* table = static_cast<CVelMarisGradientTable*>(object);
+  // Rows are stored, and loaded over, in time order as the table shows it.
+  table->Settle();
+  int count = table->GetSize();
+  int result = table->SimpleArchive(&count, 4);
+  if (table->ValidateItemCount(count, kMinStoredEntryBytes) == 0) return 0;
+  table->SetSize(count);
+  for (std::size_t i = 0; i < table->m_Entries.size(); ++i) {
+    result += table->ArchiveArchive(&table->m_Entries[i]);
+  }
+  // A loaded table keeps its stored order, whatever that is.
+  table->ForgetOrder();
+  return result;
+}
+
+bool CVelMarisGradientTable::CheckOrdered() {
+  if (m_Ordered) return true;
+  const std::size_t count = m_Entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const float time = m_Entries[i].m_Time;
+    if (IsNaN(time)) return false;
+    if (i > 0 && m_Entries[i - 1].m_Time > time) return false;
+  }
+  m_Ordered = true;
+  m_SortedCount = count;
+  return true;
+}
+
+std::size_t CVelMarisGradientTable::CountBelow(float time) const {
+  const auto sorted_end =
+      m_Entries.begin() + static_cast<std::ptrdiff_t>(m_SortedCount);
+  const auto first = std::lower_bound(
+      m_Entries.begin(), sorted_end, time,
+      [](const CVelMarisGradientEntry& e, float t) { return e.m_Time < t; });
+  return static_cast<std::size_t>(first - m_Entries.begin()) +
+         PendingBelow(time);
+}
+
+bool CVelMarisGradientTable::FindOrdered(float time, Match& match) const {
+  if (IsNaN(time)) return false;
+  const auto sorted_end =
+      m_Entries.begin() + static_cast<std::ptrdiff_t>(m_SortedCount);
+  const auto first = std::lower_bound(
+      m_Entries.begin(), sorted_end, time,
+      [](const CVelMarisGradientEntry& e, float t) { return e.m_Time < t; });
+  const std::size_t sorted_below =
+      static_cast<std::size_t>(first - m_Entries.begin());
+  std::size_t slot;
+  if (first != sorted_end && first->m_Time == time) {
+    slot = sorted_below;
+  } else {
+    const PendingTime* pending = FindPending(time);
+    if (pending == nullptr) return false;
+    slot = pending->m_Slot;
+  }
+  // Every row before it in time order has a smaller time: among the sorted
+  // rows the first equal one is the lowest, and no waiting row equals it.
+  match.m_Index = static_cast<int>(sorted_below + PendingBelow(time));
+  match.m_Slot = slot;
+  return true;
+}
+
+std::size_t CVelMarisGradientTable::PendingBelow(float time) const {
+  std::size_t below = 0;
+  for (const auto& block : m_Pending) {
+    if (block.back().m_Time < time) {
+      below += block.size();
+      continue;
+    }
+    const auto first = std::lower_bound(
+        block.begin(), block.end(), time,
+        [](const PendingTime& p, float t) { return p.m_Time < t; });
+    below += static_cast<std::size_t>(first - block.begin());
+    break;
+  }
+  return below;
+}
+
+const CVelMarisGradientTable::PendingTime* CVelMarisGradientTable::FindPending(
+    float time) const {
+  for (const auto& block : m_Pending) {
+    if (block.back().m_Time < time) continue;
+    const auto first = std::lower_bound(
+        block.begin(), block.end(), time,
+        [](const PendingTime& p, float t) { return p.m_Time < t; });
+    return first->m_Time == time ? &*first : nullptr;
+  }
+  return nullptr;
+}
+
+void CVelMarisGradientTable::AddPending(float time, std::size_t slot) {
+  if (m_Pending.empty()) {
+    m_Pending.emplace_back();
+    m_Pending.back().reserve(kPendingBlock);
+  }
+  std::size_t b = 0;
+  while (b + 1 < m_Pending.size() && m_Pending[b].back().m_Time < time) ++b;
+  std::vector<PendingTime>& block = m_Pending[b];
+  const auto at = std::lower_bound(
+      block.begin(), block.end(), time,
+      [](const PendingTime& p, float t) { return p.m_Time < t; });
+  block.insert(at, PendingTime{time, slot});
+  if (block.size() >= 2 * kPendingBlock) {
+    // Split the full block; if that cannot be had it simply stays larger.
+    std::vector<PendingTime> upper(block.begin() + kPendingBlock, block.end());
+    m_Pending.insert(m_Pending.begin() + static_cast<std::ptrdiff_t>(b) + 1,
+                     std::move(upper));
+    m_Pending[b].resize(kPendingBlock);
+  }
+}
+
+std::vector<std::size_t> CVelMarisGradientTable::SettledOrder() const {
+  std::vector<std::size_t> order;
+  order.reserve(m_Entries.size());
+  std::size_t sorted = 0;
+  for (const auto& block : m_Pending) {
+    for (const PendingTime& pending : block) {
+      while (sorted < m_SortedCount &&
+             !(pending.m_Time < m_Entries[sorted].m_Time)) {
+        order.push_back(sorted++);
+      }
+      order.push_back(pending.m_Slot);
+    }
+  }
+  while (sorted < m_SortedCount) order.push_back(sorted++);
+  return order;
+}
+
+void CVelMarisGradientTable::Settle() {
+  if (m_Pending.empty()) return;
+  // The waiting rows in time order, then merged in from the back: rows of
+  // the sorted run below the first waiting time do not move.
+  std::vector<CVelMarisGradientEntry> waiting;
+  waiting.reserve(m_Entries.size() - m_SortedCount);
+  for (const auto& block : m_Pending) {
+    for (const PendingTime& pending : block) {
+      waiting.push_back(m_Entries[pending.m_Slot]);
+    }
+  }
+  std::size_t sorted = m_SortedCount;
+  std::size_t next = waiting.size();
+  std::size_t write = m_Entries.size();
+  while (next > 0) {
+    if (sorted > 0 && m_Entries[sorted - 1].m_Time > waiting[next - 1].m_Time) {
+      m_Entries[--write] = m_Entries[--sorted];
+    } else {
+      m_Entries[--write] = waiting[--next];
+    }
+  }
+  m_SortedCount = m_Entries.size();
+  std::vector<std::vector<PendingTime>>().swap(m_Pending);
+}
+
+void CVelMarisGradientTable::ForgetOrder() {
+  m_Ordered = false;
+  m_SortedCount = 0;
+  std::vector<std::vector<PendingTime>>().swap(m_Pending);
+}

@@ -1,0 +1,119 @@
+// The parts of the configuration store that only POSIX systems have: the
+// default backend chosen through VELMARIS_REGISTRY, and writers in separate
+// processes made with fork. (On Windows the real registry is the default;
+// tests/windows covers it.)
+#include "host/registry.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/file_registry.h"
+#include "host/memory_registry.h"
+#include "host/registry_backend.h"
+#include "tests/host/file_registry_fixture.h"
+
+namespace {
+
+TEST(RegistryBackendSwitchTest, ReturnsThePreviousAndChoosesTheDefault) {
+  const std::shared_ptr<RegistryBackend> original = SetRegistryBackend(nullptr);
+  const char* saved_env = std::getenv("VELMARIS_REGISTRY");
+  const std::string saved = saved_env != nullptr ? saved_env : "";
+
+  ::unsetenv("VELMARIS_REGISTRY");
+  std::shared_ptr<RegistryBackend> chosen = CurrentRegistryBackend();
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_NE(dynamic_cast<MemoryRegistry*>(chosen.get()), nullptr);
+  EXPECT_EQ(CurrentRegistryBackend(), chosen);
+
+  ::setenv("VELMARIS_REGISTRY", "/nonexistent/velmaris.reg", 1);
+  EXPECT_EQ(SetRegistryBackend(nullptr), chosen);
+  chosen = CurrentRegistryBackend();
+  auto* file = dynamic_cast<FileRegistry*>(chosen.get());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Path(), "/nonexistent/velmaris.reg");
+
+  auto mine = std::make_shared<MemoryRegistry>();
+  EXPECT_EQ(SetRegistryBackend(mine), chosen);
+  EXPECT_EQ(CurrentRegistryBackend(), mine);
+
+  // Switching from several threads at once is safe.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 500; ++i) {
+        auto backend = std::make_shared<MemoryRegistry>();
+        SetRegistryBackend(backend);
+        EXPECT_NE(CurrentRegistryBackend(), nullptr);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  if (saved_env != nullptr) {
+    ::setenv("VELMARIS_REGISTRY", saved.c_str(), 1);
+  } else {
+    ::unsetenv("VELMARIS_REGISTRY");
+  }
+  SetRegistryBackend(original);
+}
+
+// Each writer adds its own values; none may be lost to another's rewrite.
+void WriteMany(const std::string& path, const std::string& who, int count) {
+  FileRegistry registry(path);
+  for (int i = 0; i < count; ++i) {
+    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
+                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
+      ADD_FAILURE() << registry.LastError();
+      return;
+    }
+  }
+}
+
+TEST_F(FileRegistryTest, ConcurrentWritersLoseNothing) {
+  WriteFile("REGEDIT4\n; shared by several writers\n");
+  constexpr int kCount = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      WriteMany(m_Path, "process" + std::to_string(p), kCount);
+      ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    children.push_back(pid);
+  }
+  std::thread a(WriteMany, m_Path, std::string("threadA"), kCount);
+  std::thread b(WriteMany, m_Path, std::string("threadB"), kCount);
+  a.join();
+  b.join();
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  FileRegistry registry(m_Path);
+  const std::vector<RegistryEntry> entries = registry.List();
+  EXPECT_EQ(entries.size(), 4u * kCount) << registry.LastError();
+  for (const char* who : {"process0", "process1", "threadA", "threadB"}) {
+    for (int i = 0; i < kCount; ++i) {
+      RegistryValue value;
+      EXPECT_TRUE(registry.Get(std::string("Writers\\") + who,
+                               "v" + std::to_string(i), &value))
+          << who << " " << i;
+      EXPECT_EQ(value.m_Dword, static_cast<std::uint32_t>(i));
+    }
+  }
+  EXPECT_EQ(ReadFile().rfind("REGEDIT4\n; shared by several writers\n", 0), 0u);
+  EXPECT_TRUE(Strays().empty());
+}
+
+}  // namespace

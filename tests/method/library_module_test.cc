@@ -1,0 +1,122 @@
+// The library's load and unload steps, run in-process against the
+// framework (the dynamic-load host runs them through a real load).
+#include "method/library_module.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/framework.h"
+#include "method/constant_texts.h"
+#include "method/velmaris_method.h"
+#include "tests/method/method_fixture.h"
+
+namespace {
+
+int RecordsNamed(const std::string& name) {
+  int count = 0;
+  for (const LibraryRecord& library : ListLibraries()) {
+    if (library.m_Name == name) ++count;
+  }
+  return count;
+}
+
+// A class the host registered itself before loading the library.
+struct HostThing : PersistentObject {};
+
+class LibraryModuleTest : public ::testing::Test {
+ protected:
+  LibraryModuleTest() : m_Scope(std::make_shared<MemoryRegistry>()) {
+    // This program links the library statically and never loaded it.
+    EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 0);
+    ConstantTexts::Release();
+  }
+  ~LibraryModuleTest() override {
+    for (int i = 0; i < 4 && IsLibraryLoaded(&m_Instance); ++i) {
+      VelMarisLibraryDetach();
+    }
+  }
+
+  int m_Instance = 0;  // its address stands for the instance handle
+  ScopedRegistry m_Scope;
+};
+
+TEST_F(LibraryModuleTest, AttachRegistersEveryClassAndDetachTakesItOut) {
+  VelMarisLibraryAttach(&m_Instance);
+  EXPECT_TRUE(ConstantTexts::IsBuilt());
+  ASSERT_TRUE(IsLibraryLoaded(&m_Instance));
+  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 1);
+
+  std::vector<std::string> names;
+  for (const ClassRecord& record : VelMarisLibraryClasses()) {
+    names.push_back(record.m_Name);
+    EXPECT_TRUE(FindClass(record.m_Name).has_value()) << record.m_Name;
+    ObjectHandle object = CreateObject(record.m_Name);
+    ASSERT_TRUE(object) << record.m_Name;
+    ObjectHandle other = CreateObject(record.m_Name);
+    EXPECT_EQ(object.Equals(other), 1) << record.m_Name;
+    EXPECT_TRUE(other.Assign(object)) << record.m_Name;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "CVelMarisMethod", "CVelMarisInitialConditions",
+                       "CVelMarisGradient", "CVelMarisGradientTable",
+                       "CVelMarisGradientEntry", "CVelMarisInitialEvents",
+                       "CTavikAutoSamplerInitialCons",
+                       "CVelMarisUVDetectorMethod",
+                       "CTavikAutoSamplerMethodConfig"}));
+
+  // A method made by name is a default method and prints through the
+  // handle, with its section selector.
+  ObjectHandle method = CreateObject("CVelMarisMethod");
+  ASSERT_TRUE(method);
+  EXPECT_EQ(*static_cast<CVelMarisMethod*>(method.Get()) == CVelMarisMethod(),
+            1);
+  EXPECT_TRUE(method.Print(static_cast<ReportPrinter*>(nullptr)));
+  EXPECT_TRUE(method.Print(static_cast<ExportRecord*>(nullptr), "ALL"));
+  method.Reset();
+
+  VelMarisLibraryDetach();
+  EXPECT_FALSE(IsLibraryLoaded(&m_Instance));
+  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 0);
+  EXPECT_FALSE(FindClass("CVelMarisMethod").has_value());
+  EXPECT_FALSE(ConstantTexts::IsBuilt());
+}
+
+TEST_F(LibraryModuleTest, TheHostsOwnClassesStayTheHosts) {
+  const ClassLists before = SetAsideClassLists();
+  RegisterClass(ClassOperationsOf<HostThing>::Record("HostThing"));
+
+  VelMarisLibraryAttach(&m_Instance);
+  // Still in the host's current lists, not in the library's record.
+  const ClassLists current = RestoreClassLists(ClassLists());
+  ASSERT_EQ(current.m_Classes.size(), 1u);
+  EXPECT_EQ(current.m_Classes[0].m_Name, "HostThing");
+  for (const LibraryRecord& library : ListLibraries()) {
+    if (library.m_Instance != &m_Instance) continue;
+    for (const ClassRecord& record : library.m_Classes) {
+      EXPECT_NE(record.m_Name, "HostThing");
+    }
+  }
+  RestoreClassLists(before);
+  VelMarisLibraryDetach();
+}
+
+TEST_F(LibraryModuleTest, AttachingAgainDoesNotRegisterTwice) {
+  VelMarisLibraryAttach(&m_Instance);
+  VelMarisLibraryAttach(&m_Instance);
+  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 1);
+
+  // Only the matching last detach takes the record out.
+  VelMarisLibraryDetach();
+  EXPECT_TRUE(IsLibraryLoaded(&m_Instance));
+  EXPECT_TRUE(ConstantTexts::IsBuilt());
+  VelMarisLibraryDetach();
+  EXPECT_FALSE(IsLibraryLoaded(&m_Instance));
+  // A detach too many does nothing.
+  VelMarisLibraryDetach();
+  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 0);
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Shared pieces of the method tests: a configuration store that records
+// what it is asked, a scope that installs one, the instrument setups the
+// tests print under, a method with no default left in it, and a scratch
+// folder.
+#ifndef VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
+#define VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/memory_registry.h"
+#include "host/registry.h"
+#include "host/registry_backend.h"
+#include "method/velmaris_method.h"
+
+// A MemoryRegistry that logs every read as "key\name".
+class RecordingRegistry : public MemoryRegistry {
+ public:
+  bool Get(const std::string& key, const std::string& name,
+           RegistryValue* value) override {
+    m_Reads.push_back(key + "\\" + name);
+    return MemoryRegistry::Get(key, name, value);
+  }
+
+  const std::vector<std::string>& Reads() const { return m_Reads; }
+  void ClearReads() { m_Reads.clear(); }
+  // How many reads named a key that contains `part`.
+  int ReadsOf(const std::string& part) const {
+    int count = 0;
+    for (const std::string& read : m_Reads) {
+      if (read.find(part) != std::string::npos) ++count;
+    }
+    return count;
+  }
+
+ private:
+  std::vector<std::string> m_Reads;
+};
+
+// Installs a backend for the life of the scope.
+class ScopedRegistry {
+ public:
+  explicit ScopedRegistry(std::shared_ptr<RegistryBackend> backend)
+      : m_Previous(SetRegistryBackend(std::move(backend))) {}
+  ~ScopedRegistry() { SetRegistryBackend(m_Previous); }
+  ScopedRegistry(const ScopedRegistry&) = delete;
+  ScopedRegistry& operator=(const ScopedRegistry&) = delete;
+
+ private:
+  std::shared_ptr<RegistryBackend> m_Previous;
+};
+
+inline const std::string& InstrumentsKey() {
+  static const std::string key = kInstrumentsKey;
+  return key;
+}
+
+inline void SetMake(MemoryRegistry& registry, const std::string& kind,
+                    const std::string& make) {
+  registry.Set(InstrumentsKey() + "\\" + kind, "Make",
+               RegistryValue::String(make));
+}
+
+// Detector n (from 1) with its make and type; raises the count to n.
+inline void SetDetector(MemoryRegistry& registry, int n,
+                        const std::string& make, const std::string& type) {
+  const std::string key = InstrumentsKey() + "\\DETECTOR" + std::to_string(n);
+  registry.Set(key, "Make", RegistryValue::String(make));
+  registry.Set(key, "Type", RegistryValue::String(type));
+  RegistryValue count;
+  if (!registry.Get(InstrumentsKey(), "Detectors", &count) ||
+      static_cast<int>(count.m_Dword) < n) {
+    registry.Set(InstrumentsKey(), "Detectors",
+                 RegistryValue::Dword(static_cast<std::uint32_t>(n)));
+  }
+}
+
+// The whole line as a lab configures it: VelMaris pump, Tavik sampler, one
+// VelMaris UV detector, quaternary gradient.
+inline void ConfigureWholeLine(MemoryRegistry& registry) {
+  SetMake(registry, "PUMP", "VelMaris");
+  SetMake(registry, "AUTOSAMPLER", "Tavik");
+  SetDetector(registry, 1, "VelMaris", "UV");
+  registry.Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
+}
+
+// A method in which every component differs from its defaults.
+inline CVelMarisMethod EditedMethod() {
+  CVelMarisMethod method;
+
+  CVelMarisInitialConditions pump;
+  method.GetInitialCons(pump);
+  pump.m_RunTime = 35.5f;
+  pump.m_FlowRate = 1.25f;
+  pump.m_HighPressure = 5200;
+  method.SetInitialCons(pump);
+
+  CVelMarisGradientTable table;
+  for (int step = 0; step < 4; ++step) {
+    CVelMarisGradientEntry entry;
+    entry.Time() = 2.5f * static_cast<float>(step);
+    entry.PercentB() = 10 * step;
+    entry.PercentA() = 100 - 10 * step;
+    entry.Flow() = 0.5f + 0.25f * static_cast<float>(step);
+    entry.EventA() = step % 2;
+    table.AddTableEntry(entry);
+  }
+  method.SetGradient(table);
+
+  CVelMarisInitialEvents events;
+  method.GetInitialEvents(events);
+  events.m_InitSwitch3 = 0;
+  events.m_EventsEnabled = 1;
+  method.SetInitialEvents(events);
+
+  CTavikAutoSamplerInitialCons sampler;
+  method.GetSamplerInitialCons(sampler);
+  sampler.m_InjectionVolume = 12.5f;
+  sampler.m_VialReference = "Tray 2 \xB5-vial";
+  method.SetSamplerInitialCons(sampler);
+
+  CVelMarisUVDetectorMethod detector;
+  method.GetUVDetector(detector);
+  detector.m_Wavelength1 = 280;
+  detector.m_MaxOutputVoltage = 2.5f;
+  method.SetUVDetector(detector);
+
+  CTavikAutoSamplerMethodConfig config;
+  method.GetSamplerMethodConfig(config);
+  config.m_WashVolume = 750;
+  config.m_FirstTransportVial = "A1";
+  method.SetSamplerMethodConfig(config);
+  return method;
+}
+
+// A fresh folder below the system's temporary folder, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device seed;
+    m_Path = std::filesystem::temp_directory_path() /
+             ("velmaris-method-" + std::to_string(seed()) + "-" +
+              std::to_string(seed()));
+    std::filesystem::create_directories(m_Path);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_Path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::string File(const std::string& name) const {
+    return (m_Path / name).string();
+  }
+
+ private:
+  std::filesystem::path m_Path;
+};
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+#endif  // VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_

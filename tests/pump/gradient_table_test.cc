@@ -1,0 +1,566 @@
+#include "pump/gradient_table.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/persistent_field.h"
+#include "tests/pump/gradient_test_support.h"
+
+namespace {
+
+using gradient_test::Entry;
+using gradient_test::EntryWithFlow;
+using gradient_test::LoadFromBuffer;
+using gradient_test::LoadFromFile;
+using gradient_test::SaveToBuffer;
+using gradient_test::SaveToFile;
+using gradient_test::StoredTable;
+using gradient_test::TempFolder;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::uint32_t Bits(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// An entry as numbers, floats by their bits: equal rows compare equal even
+// when their time is NaN, and 0.0 differs from -0.0.
+std::vector<std::int64_t> Row(CVelMarisGradientEntry e) {
+  return {Bits(e.Time()), e.PercentA(),    e.PercentB(), e.PercentC(),
+          e.PercentD(),   Bits(e.Flow()),  Bits(e.LoadingFlow()),
+          e.EventA(),     e.EventB(),      e.Event3(),   e.Event6(),
+          e.Event7(),     e.Event8()};
+}
+
+// The rows of a table, read from a copy so the table itself is not touched.
+std::vector<std::vector<std::int64_t>> Rows(const CVelMarisGradientTable& t) {
+  CVelMarisGradientTable copy(t);
+  std::vector<std::vector<std::int64_t>> rows;
+  CVelMarisGradientEntry e;
+  for (int i = 0; i < copy.GetSize(); ++i) {
+    EXPECT_EQ(copy.GetTableEntry(i, e), 1);
+    rows.push_back(Row(e));
+  }
+  return rows;
+}
+
+std::vector<float> Times(const CVelMarisGradientTable& t) {
+  std::vector<float> times;
+  for (const auto& row : Rows(t)) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(row[0]);
+    float time;
+    std::memcpy(&time, &bits, sizeof time);
+    times.push_back(time);
+  }
+  return times;
+}
+
+// The table's operations transcribed step by step, as a plain array with a
+// plain insertion sort: what the fast table must reproduce exactly.
+class ReferenceTable {
+ public:
+  int GetSize() const { return static_cast<int>(m_Rows.size()); }
+  void SetSize(int n) {
+    if (n < 0) return;
+    m_Rows.resize(static_cast<std::size_t>(n));
+  }
+  int GetTableEntry(int index, CVelMarisGradientEntry& out) {
+    if (index < 0 || index >= GetSize()) return 0;
+    out = m_Rows[static_cast<std::size_t>(index)];
+    return 1;
+  }
+  int FindTableEntry(float time) {
+    for (int i = 0; i < GetSize(); ++i) {
+      if (m_Rows[static_cast<std::size_t>(i)].Time() == time) return i;
+    }
+    return -1;
+  }
+  int GetTableEntry(float time, CVelMarisGradientEntry& out) {
+    const int i = FindTableEntry(time);
+    if (i == -1) return -1;
+    out = m_Rows[static_cast<std::size_t>(i)];
+    return i;
+  }
+  int AddTableEntry(CVelMarisGradientEntry entry) {
+    const int i = FindTableEntry(entry.Time());
+    if (i == -1) {
+      m_Rows.push_back(entry);
+    } else {
+      m_Rows[static_cast<std::size_t>(i)] = entry;
+    }
+    Sort();
+    return FindTableEntry(entry.Time());
+  }
+  int DeleteTableEntry(float time) {
+    const int i = FindTableEntry(time);
+    if (i == -1) return 0;
+    return DeleteTableEntry(i);
+  }
+  int DeleteTableEntry(int index) {
+    if (index < 0 || index >= GetSize()) return 0;
+    m_Rows.erase(m_Rows.begin() + index);
+    return 1;
+  }
+  void DeleteAll() { m_Rows.clear(); }
+  void Sort() {
+    for (std::size_t i = 1; i < m_Rows.size(); ++i) {
+      CVelMarisGradientEntry copy = m_Rows[i];
+      std::size_t j = i;
+      while (j > 0 && m_Rows[j - 1].Time() > copy.Time()) {
+        m_Rows[j] = m_Rows[j - 1];
+        --j;
+      }
+      m_Rows[j] = copy;
+    }
+  }
+  std::vector<std::vector<std::int64_t>> Rows() const {
+    std::vector<std::vector<std::int64_t>> rows;
+    for (const auto& e : m_Rows) rows.push_back(Row(e));
+    return rows;
+  }
+  // A stored table loads in its stored order.
+  void Load(const std::vector<CVelMarisGradientEntry>& rows) { m_Rows = rows; }
+
+ private:
+  std::vector<CVelMarisGradientEntry> m_Rows;
+};
+
+CVelMarisGradientTable Built(const std::vector<float>& times) {
+  CVelMarisGradientTable table;
+  int seed = 1;
+  for (float time : times) table.AddTableEntry(Entry(time, seed++));
+  return table;
+}
+
+// A table holding `rows` in exactly that order, as loading leaves it.
+CVelMarisGradientTable Loaded(const std::vector<CVelMarisGradientEntry>& rows) {
+  CVelMarisGradientTable table;
+  EXPECT_EQ(LoadFromBuffer(
+                StoredTable(rows, static_cast<std::int32_t>(rows.size())),
+                table),
+            1)
+      << table.LastError().ToString();
+  return table;
+}
+
+std::vector<CVelMarisGradientEntry> RowsAt(const std::vector<float>& times) {
+  std::vector<CVelMarisGradientEntry> rows;
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    rows.push_back(Entry(times[i], static_cast<int>(i)));
+  }
+  return rows;
+}
+
+TEST(GradientTableTest, EmptyTable) {
+  CVelMarisGradientTable table;
+  CVelMarisGradientEntry out = Entry(3.0f, 4);
+  const auto before = Row(out);
+  EXPECT_EQ(table.GetSize(), 0);
+  for (float time : {0.0f, -0.0f, 1.0f, kNaN, kInf}) {
+    EXPECT_EQ(table.FindTableEntry(time), -1) << time;
+    EXPECT_EQ(table.GetTableEntry(time, out), -1) << time;
+    EXPECT_EQ(table.DeleteTableEntry(time), 0) << time;
+  }
+  EXPECT_EQ(table.GetTableEntry(0, out), 0);
+  EXPECT_EQ(table.DeleteTableEntry(0), 0);
+  EXPECT_EQ(Row(out), before);
+  table.Sort();
+  EXPECT_EQ(table.GetSize(), 0);
+  CVelMarisGradientTable other;
+  EXPECT_EQ(table == other, 1);
+}
+
+TEST(GradientTableTest, AddKeepsTimeOrderAndReturnsTheNewIndex) {
+  CVelMarisGradientTable table;
+  EXPECT_EQ(table.AddTableEntry(Entry(5.0f)), 0);
+  EXPECT_EQ(table.AddTableEntry(Entry(1.0f)), 0);
+  EXPECT_EQ(table.AddTableEntry(Entry(3.0f)), 1);
+  EXPECT_EQ(Times(table), (std::vector<float>{1.0f, 3.0f, 5.0f}));
+
+  // An existing time updates its row: same count, the new values, its index.
+  CVelMarisGradientEntry update = Entry(3.0f, 42);
+  EXPECT_EQ(table.AddTableEntry(update), 1);
+  EXPECT_EQ(table.GetSize(), 3);
+  CVelMarisGradientEntry out;
+  EXPECT_EQ(table.GetTableEntry(1, out), 1);
+  EXPECT_EQ(Row(out), Row(update));
+  EXPECT_EQ(table.GetTableEntry(3.0f, out), 1);
+  EXPECT_EQ(table.GetTableEntry(1.0f, out), 0);  // found at index 0
+  EXPECT_EQ(table.GetTableEntry(2.0f, out), -1);
+
+  // -0.0 finds 0.0 and updates it; a NaN is appended and never found.
+  EXPECT_EQ(table.AddTableEntry(Entry(0.0f, 7)), 0);
+  EXPECT_EQ(table.AddTableEntry(Entry(-0.0f, 8)), 0);
+  EXPECT_EQ(table.GetSize(), 4);
+  EXPECT_EQ(table.AddTableEntry(Entry(kNaN, 9)), -1);
+  EXPECT_EQ(table.GetSize(), 5);
+  EXPECT_EQ(table.AddTableEntry(Entry(kNaN, 10)), -1);
+  EXPECT_EQ(table.GetSize(), 6);
+  // Times added behind a NaN stay behind it.
+  EXPECT_EQ(table.AddTableEntry(Entry(2.0f, 11)), 6);
+  EXPECT_EQ(table.FindTableEntry(2.0f), 6);
+  EXPECT_EQ(table.AddTableEntry(Entry(1.0f, 12)), 1);  // an update
+}
+
+TEST(GradientTableTest, SetSizeKeepsRowsAndNeverSorts) {
+  CVelMarisGradientTable table;
+  table.SetSize(3);
+  EXPECT_EQ(table.GetSize(), 3);
+  CVelMarisGradientEntry fresh;
+  for (const auto& row : Rows(table)) EXPECT_EQ(row, Row(fresh));
+  EXPECT_EQ(table.FindTableEntry(0.0f), 0);
+  EXPECT_EQ(table.AddTableEntry(Entry(0.0f, 5)), 0);
+  EXPECT_EQ(table.GetSize(), 3);
+  EXPECT_EQ(Rows(table)[0], Row(Entry(0.0f, 5)));
+  EXPECT_EQ(table.DeleteTableEntry(0.0f), 1);
+  EXPECT_EQ(table.GetSize(), 2);
+  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::int64_t>>{
+                             Row(fresh), Row(fresh)}));
+
+  CVelMarisGradientTable two = Built({2.0f, 1.0f});
+  const auto first_two = Rows(two);
+  two.SetSize(5);
+  auto rows = Rows(two);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0], first_two[0]);
+  EXPECT_EQ(rows[1], first_two[1]);
+  for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(rows[i], Row(fresh));
+  two.SetSize(1);
+  EXPECT_EQ(Rows(two), (std::vector<std::vector<std::int64_t>>{first_two[0]}));
+  two.SetSize(-1);
+  EXPECT_EQ(two.GetSize(), 1);
+  two.SetSize(0);
+  EXPECT_EQ(two.GetSize(), 0);
+}
+
+TEST(GradientTableTest, DeleteByIndexAndByTime) {
+  CVelMarisGradientTable table = Built({1.0f, 2.0f, 3.0f, 4.0f});
+  const int count = table.GetSize();
+  EXPECT_EQ(table.DeleteTableEntry(-1), 0);
+  EXPECT_EQ(table.DeleteTableEntry(count), 0);
+  EXPECT_EQ(table.DeleteTableEntry(count - 1), 1);
+  EXPECT_EQ(Times(table), (std::vector<float>{1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(table.DeleteTableEntry(0), 1);
+  EXPECT_EQ(Times(table), (std::vector<float>{2.0f, 3.0f}));
+  EXPECT_EQ(table.DeleteTableEntry(2.5f), 0);
+  EXPECT_EQ(table.DeleteTableEntry(-0.0f), 0);
+  EXPECT_EQ(table.DeleteTableEntry(3.0f), 1);
+  EXPECT_EQ(Times(table), (std::vector<float>{2.0f}));
+  table.DeleteAll();
+  EXPECT_EQ(table.GetSize(), 0);
+}
+
+TEST(GradientTableTest, LoadedTableKeepsItsOrderUntilSorted) {
+  const auto rows = RowsAt({2.0f, 1.0f, 2.0f});
+  CVelMarisGradientTable table = Loaded(rows);
+  std::vector<std::vector<std::int64_t>> stored;
+  for (const auto& row : rows) stored.push_back(Row(row));
+  EXPECT_EQ(Rows(table), stored);
+  EXPECT_EQ(table.FindTableEntry(2.0f), 0);
+
+  // Entries at 2.0 (flow 1.0), 1.0 and 2.0 (flow 2.0) sort to 1.0, then the
+  // two 2.0 rows in their loaded order.
+  CVelMarisGradientTable flows = Loaded(
+      {EntryWithFlow(2.0f, 1.0f), EntryWithFlow(1.0f, 0.5f),
+       EntryWithFlow(2.0f, 2.0f)});
+  flows.Sort();
+  EXPECT_EQ(Rows(flows), (std::vector<std::vector<std::int64_t>>{
+                             Row(EntryWithFlow(1.0f, 0.5f)),
+                             Row(EntryWithFlow(2.0f, 1.0f)),
+                             Row(EntryWithFlow(2.0f, 2.0f))}));
+}
+
+TEST(GradientTableTest, SortIsStableWithExactComparisons) {
+  struct Case {
+    const char* what;
+    std::vector<float> times;
+    std::vector<int> expected;  // original positions, in sorted order
+  };
+  const std::vector<Case> cases = {
+      {"equal times keep their order", {2.0f, 1.0f, 2.0f}, {1, 0, 2}},
+      {"0.0 and -0.0 are equal", {0.0f, -0.0f, -1.0f, 0.0f}, {2, 0, 1, 3}},
+      {"a NaN holds its place", {3.0f, kNaN, 2.0f, 1.0f}, {0, 1, 3, 2}},
+      {"a leading NaN", {kNaN, 2.0f, 1.0f}, {0, 2, 1}},
+      {"two NaNs", {5.0f, 4.0f, kNaN, kNaN, 1.0f, 0.5f}, {1, 0, 2, 3, 5, 4}},
+      {"infinities", {kInf, -kInf, 0.0f}, {1, 2, 0}},
+      {"already sorted", {1.0f, 2.0f, 3.0f}, {0, 1, 2}},
+      {"one entry", {7.0f}, {0}},
+  };
+  for (const Case& c : cases) {
+    const auto rows = RowsAt(c.times);
+    CVelMarisGradientTable table = Loaded(rows);
+    table.Sort();
+    std::vector<std::vector<std::int64_t>> expected;
+    for (int i : c.expected) expected.push_back(Row(rows[static_cast<std::size_t>(i)]));
+    EXPECT_EQ(Rows(table), expected) << c.what;
+    // Sorting again changes nothing.
+    table.Sort();
+    EXPECT_EQ(Rows(table), expected) << c.what;
+  }
+}
+
+TEST(GradientTableTest, CopyAssignAndCompare) {
+  CVelMarisGradientTable a = Built({1.0f, 2.0f, 3.0f});
+  CVelMarisGradientTable copy(a);
+  EXPECT_EQ(copy == a, 1);
+  CVelMarisGradientTable assigned = Built({9.0f, 8.0f, 7.0f, 6.0f, 5.0f});
+  assigned = a;
+  EXPECT_EQ(assigned == a, 1);
+  EXPECT_EQ(assigned.GetSize(), 3);
+  const CVelMarisGradientTable& same = assigned;
+  assigned = same;
+  EXPECT_EQ(assigned == a, 1);
+
+  // Copies are independent.
+  copy.AddTableEntry(Entry(2.0f, 99));
+  EXPECT_EQ(copy == a, 0);
+  EXPECT_EQ(Rows(a), Rows(Built({1.0f, 2.0f, 3.0f})));
+
+  // Differing counts, differing rows, differing order.
+  EXPECT_EQ(Built({1.0f, 2.0f}) == a, 0);
+  CVelMarisGradientTable reversed = Loaded(RowsAt({3.0f, 2.0f, 1.0f}));
+  CVelMarisGradientTable forward = Loaded(RowsAt({3.0f, 2.0f, 1.0f}));
+  forward.Sort();
+  EXPECT_EQ(reversed == forward, 0);
+  reversed.Sort();
+  EXPECT_EQ(reversed == forward, 1);
+
+  // A row whose time is NaN equals nothing, so neither does its table.
+  CVelMarisGradientTable nan = Built({kNaN});
+  CVelMarisGradientTable nan_copy(nan);
+  EXPECT_EQ(nan == nan_copy, 0);
+}
+
+TEST(GradientTableTest, FieldTable) {
+  CVelMarisGradientTable table;
+  PersistentFieldList fields(4);
+  EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
+  table.Fields(fields, handler);
+  ASSERT_EQ(fields.size(), 1u);
+  EXPECT_EQ(fields[0].Name(), "Gradient Array");
+  EXPECT_EQ(fields[0].TypeCode(), -2);
+  EXPECT_NE(fields[0].Address(), nullptr);
+  EXPECT_EQ(handler, nullptr);
+}
+
+TEST(GradientTableTest, StoredFormIsTheCountThenEachEntry) {
+  struct Case {
+    const char* what;
+    std::vector<float> times;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}},
+      {"one", {4.5f}},
+      {"several, -0.0 and a NaN", {-0.0f, 1.0f, 2.5f, kNaN}},
+  };
+  for (const Case& c : cases) {
+    CVelMarisGradientTable table = Built(c.times);
+    std::vector<CVelMarisGradientEntry> rows;
+    CVelMarisGradientEntry e;
+    for (int i = 0; i < table.GetSize(); ++i) {
+      table.GetTableEntry(i, e);
+      rows.push_back(e);
+    }
+    EXPECT_EQ(SaveToBuffer(table),
+              StoredTable(rows, static_cast<std::int32_t>(rows.size())))
+        << c.what;
+  }
+}
+
+TEST(GradientTableTest, LoadingReplacesTheRowsInStoredOrder) {
+  const auto stored_rows = RowsAt({3.0f, 1.0f, 2.0f, 2.0f});
+  const auto stored = StoredTable(stored_rows, 4);
+  std::vector<std::vector<std::int64_t>> expected;
+  for (const auto& row : stored_rows) expected.push_back(Row(row));
+  for (const std::vector<float>& before :
+       {std::vector<float>{}, std::vector<float>{1.0f, 5.0f},
+        std::vector<float>{0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f}}) {
+    CVelMarisGradientTable target = Built(before);
+    ASSERT_EQ(LoadFromBuffer(stored, target), 1)
+        << target.LastError().ToString();
+    EXPECT_EQ(Rows(target), expected) << before.size();
+  }
+
+  // Through a real method file, and back again.
+  TempFolder folder;
+  CVelMarisGradientTable source = Built({0.5f, -0.0f, 10.0f, kInf});
+  ASSERT_GT(SaveToFile(source, folder.File("table.vmm")), 0);
+  CVelMarisGradientTable from_file = Built({7.0f});
+  ASSERT_GT(LoadFromFile(from_file, folder.File("table.vmm")), 0)
+      << from_file.LastError().ToString();
+  EXPECT_EQ(Rows(from_file), Rows(source));
+  EXPECT_EQ(from_file == source, 1);
+}
+
+TEST(GradientTableTest, DamagedStoredCountFailsAndNeverResizes) {
+  struct Case {
+    const char* what;
+    std::int32_t count;
+    std::size_t rows;
+  };
+  const std::vector<Case> cases = {
+      {"negative", -1, 0},
+      {"most negative", std::numeric_limits<std::int32_t>::min(), 2},
+      {"huge", std::numeric_limits<std::int32_t>::max(), 2},
+      {"more than the bytes hold", 1000, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<CVelMarisGradientEntry> rows;
+    for (std::size_t i = 0; i < c.rows; ++i) {
+      rows.push_back(Entry(static_cast<float>(i), static_cast<int>(i)));
+    }
+    CVelMarisGradientTable target = Built({1.0f, 2.0f});
+    const auto before = Rows(target);
+    EXPECT_EQ(LoadFromBuffer(StoredTable(rows, c.count), target), 0) << c.what;
+    EXPECT_EQ(target.LastError().m_Kind, PersistError::Kind::kBadCount)
+        << c.what << ": " << target.LastError().ToString();
+    EXPECT_NE(target.LastError().m_Field.find("Gradient Array"),
+              std::string::npos)
+        << target.LastError().ToString();
+    EXPECT_EQ(Rows(target), before) << c.what;
+  }
+
+  // A count that the bytes could hold but whose entries are missing fails
+  // as a truncation, without a crash.
+  CVelMarisGradientTable target;
+  EXPECT_EQ(LoadFromBuffer(StoredTable(RowsAt({1.0f, 2.0f}), 3), target), 0);
+  EXPECT_TRUE(target.LastError().IsSet());
+}
+
+// Random sequences of every operation, over times drawn from a small pool
+// that repeats values and holds NaN, -0.0 and infinities, against the
+// transcribed algorithms. Rows are compared now and then, from copies, so
+// the table also runs long stretches of adds without being read in order.
+TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
+  const std::vector<float> specials = {0.0f, -0.0f, kNaN, kInf, -kInf,
+                                       1.0f, 2.0f,  -1.0f};
+  struct Mix {
+    const char* what;
+    int steps;
+    int add_weight;  // of 100
+    int check_every;
+    int pool;        // distinct ordinary times
+    bool nan;        // whether NaN is among the times
+  };
+  const std::vector<Mix> mixes = {
+      {"every operation", 3000, 45, 1, 40, true},
+      {"long stretches of adds", 2500, 97, 211, 5000, true},
+      {"adds without NaN", 3000, 90, 97, 100000, false},
+      {"adds only", 2500, 100, 499, 1000000, false},
+  };
+  for (const Mix& mix : mixes) {
+    for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+      std::mt19937 random(seed);
+      auto pick = [&](int n) {
+        return std::uniform_int_distribution<int>(0, n - 1)(random);
+      };
+      auto time = [&]() -> float {
+        if (pick(10) == 0) {
+          float t = specials[static_cast<std::size_t>(pick(8))];
+          if (!mix.nan && t != t) t = 3.0f;
+          return t;
+        }
+        // Mostly on a coarse grid, so that times repeat; some off it.
+        const float grid = static_cast<float>(pick(mix.pool)) * 0.25f - 10.0f;
+        return pick(4) == 0 ? grid * 1.01f : grid;
+      };
+      CVelMarisGradientTable table;
+      ReferenceTable reference;
+      int serial = 0;
+      for (int step = 0; step < mix.steps; ++step) {
+        const std::string where = std::string(mix.what) + ", seed " +
+                                  std::to_string(seed) + ", step " +
+                                  std::to_string(step);
+        CVelMarisGradientEntry out_a = Entry(-5.0f, 77);
+        CVelMarisGradientEntry out_b = out_a;
+        const int op = pick(100) < mix.add_weight ? 0 : 1 + pick(10);
+        switch (op) {
+          case 0: {
+            CVelMarisGradientEntry e = Entry(time(), ++serial);
+            ASSERT_EQ(table.AddTableEntry(e), reference.AddTableEntry(e))
+                << where;
+            break;
+          }
+          case 1: {
+            const float t = time();
+            ASSERT_EQ(table.FindTableEntry(t), reference.FindTableEntry(t))
+                << where;
+            break;
+          }
+          case 2: {
+            const float t = time();
+            ASSERT_EQ(table.GetTableEntry(t, out_a),
+                      reference.GetTableEntry(t, out_b))
+                << where;
+            ASSERT_EQ(Row(out_a), Row(out_b)) << where;
+            break;
+          }
+          case 3: {
+            const int i = pick(reference.GetSize() + 2) - 1;
+            ASSERT_EQ(table.GetTableEntry(i, out_a),
+                      reference.GetTableEntry(i, out_b))
+                << where;
+            ASSERT_EQ(Row(out_a), Row(out_b)) << where;
+            break;
+          }
+          case 4: {
+            const float t = time();
+            ASSERT_EQ(table.DeleteTableEntry(t),
+                      reference.DeleteTableEntry(t))
+                << where;
+            break;
+          }
+          case 5: {
+            const int i = pick(reference.GetSize() + 2) - 1;
+            ASSERT_EQ(table.DeleteTableEntry(i), reference.DeleteTableEntry(i))
+                << where;
+            break;
+          }
+          case 6: {
+            const int n = pick(reference.GetSize() + 4) - 1;
+            table.SetSize(n);
+            reference.SetSize(n);
+            break;
+          }
+          case 7:
+            table.Sort();
+            reference.Sort();
+            break;
+          case 8: {
+            // Stored and loaded into a table that held something else.
+            CVelMarisGradientTable loaded = Built({1.5f, 2.5f});
+            ASSERT_EQ(LoadFromBuffer(SaveToBuffer(table), loaded), 1) << where;
+            table = loaded;
+            break;
+          }
+          case 9: {
+            CVelMarisGradientTable copy(table);
+            table = copy;
+            break;
+          }
+          default:
+            if (pick(20) == 0) {
+              table.DeleteAll();
+              reference.DeleteAll();
+            }
+            break;
+        }
+        ASSERT_EQ(table.GetSize(), reference.GetSize()) << where;
+        if (step % mix.check_every == 0 || step + 1 == mix.steps) {
+          ASSERT_EQ(Rows(table), reference.Rows()) << where;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "pump/gradient_type.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "host/memory_registry.h"
+#include "host/registry.h"
+#include "host/registry_backend.h"
+
+namespace {
+
+// A configuration store that holds nothing and refuses every write.
+class ReadOnlyEmptyRegistry : public RegistryBackend {
+ public:
+  bool Get(const std::string&, const std::string&, RegistryValue*) override {
+    return false;
+  }
+  bool Set(const std::string&, const std::string&,
+           const RegistryValue&) override {
+    ++m_Writes;
+    return false;
+  }
+  int m_Writes = 0;
+};
+
+class GradientTypeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_Registry = std::make_shared<MemoryRegistry>();
+    m_Previous = SetRegistryBackend(m_Registry);
+  }
+  void TearDown() override { SetRegistryBackend(m_Previous); }
+
+  std::shared_ptr<MemoryRegistry> m_Registry;
+  std::shared_ptr<RegistryBackend> m_Previous;
+};
+
+TEST_F(GradientTypeTest, StoredValueIsUsedUnchecked) {
+  for (int stored : {1, 2, 3, 4, 7, 0, -1}) {
+    m_Registry->Set(kConfigurationKey, "Gradient",
+                    RegistryValue::Dword(static_cast<std::uint32_t>(stored)));
+    EXPECT_EQ(GetGradientType(), stored);
+  }
+  // Nothing else was written.
+  EXPECT_EQ(m_Registry->List().size(), 1u);
+}
+
+TEST_F(GradientTypeTest, AbsentValueIsStoredAsQuaternary) {
+  EXPECT_EQ(GetGradientType(), 4);
+  const std::vector<RegistryEntry> stored = m_Registry->List();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].m_Key, kConfigurationKey);
+  EXPECT_EQ(stored[0].m_Name, "Gradient");
+  EXPECT_EQ(stored[0].m_Value.m_Type, RegistryValue::Type::kDword);
+  EXPECT_EQ(stored[0].m_Value.m_Dword, 4u);
+  // Read anew every time: a later change shows at once.
+  m_Registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(2));
+  EXPECT_EQ(GetGradientType(), 2);
+}
+
+TEST_F(GradientTypeTest, FailedStoreIsIgnored) {
+  auto refusing = std::make_shared<ReadOnlyEmptyRegistry>();
+  SetRegistryBackend(refusing);
+  EXPECT_EQ(GetGradientType(), 4);
+  EXPECT_EQ(GetGradientType(), 4);
+  EXPECT_EQ(refusing->m_Writes, 2);
+}
+
+}  // namespace

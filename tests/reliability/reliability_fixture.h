@@ -1,0 +1,121 @@
+// Shared pieces of the reliability sweeps: a configuration scope, a scratch
+// folder on the real file system, file bytes, the process's open
+// descriptors, and the envelope of a method file (so that a test can damage
+// the body and seal it again with a valid checksum).
+#ifndef VELMARIS_TESTS_RELIABILITY_RELIABILITY_FIXTURE_H_
+#define VELMARIS_TESTS_RELIABILITY_RELIABILITY_FIXTURE_H_
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/crc32c.h"
+#include "host/memory_registry.h"
+#include "host/registry_backend.h"
+
+namespace reliability {
+
+// Installs a backend for the life of the scope.
+class RegistryScope {
+ public:
+  explicit RegistryScope(std::shared_ptr<RegistryBackend> backend =
+                             std::make_shared<MemoryRegistry>())
+      : m_Previous(SetRegistryBackend(std::move(backend))) {}
+  ~RegistryScope() { SetRegistryBackend(m_Previous); }
+  RegistryScope(const RegistryScope&) = delete;
+  RegistryScope& operator=(const RegistryScope&) = delete;
+
+ private:
+  std::shared_ptr<RegistryBackend> m_Previous;
+};
+
+// A fresh folder below the system's temporary folder, removed at the end.
+class Scratch {
+ public:
+  Scratch() {
+    std::random_device seed;
+    m_Path = std::filesystem::temp_directory_path() /
+             ("velmaris-reliab-" + std::to_string(seed()) + "-" +
+              std::to_string(seed()));
+    std::filesystem::create_directories(m_Path);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::permissions(m_Path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_Path, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::filesystem::path& Path() const { return m_Path; }
+  std::string File(const std::string& name) const {
+    return (m_Path / name).string();
+  }
+  // Names in the folder, sorted.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_Path)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  std::filesystem::path m_Path;
+};
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in),
+                     std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Descriptors the process holds now (from /proc/self/fd).
+inline int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  while (::readdir(dir) != nullptr) ++count;
+  ::closedir(dir);
+  return count;
+}
+
+// magic (8) + version (4) before the object, CRC-32C (4) after it.
+constexpr std::size_t kHeaderBytes = 12;
+constexpr std::size_t kChecksumBytes = 4;
+
+inline std::string Le32(std::uint32_t v) {
+  return std::string{static_cast<char>(v), static_cast<char>(v >> 8),
+                     static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+// A method file's object bytes.
+inline std::string Body(const std::string& file) {
+  return file.substr(kHeaderBytes, file.size() - kHeaderBytes - kChecksumBytes);
+}
+
+// The file of `header` and `body` with a checksum that matches them.
+inline std::string Seal(const std::string& header, const std::string& body) {
+  std::string file = header + body;
+  return file + Le32(crc32c::Value(file.data(), file.size()));
+}
+
+}  // namespace reliability
+
+#endif  // VELMARIS_TESTS_RELIABILITY_RELIABILITY_FIXTURE_H_

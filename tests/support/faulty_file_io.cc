@@ -1,0 +1,265 @@
+#include "tests/support/faulty_file_io.h"
+
+#include <cerrno>
+#include <utility>
+
+FaultyFileIo::FaultyFileIo(std::shared_ptr<FileIo> inner)
+    : m_Inner(inner ? std::move(inner) : PlatformFileIo()) {}
+
+void FaultyFileIo::FailNth(Op op, int n, Fault fault, bool persistent) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  Rule rule;
+  rule.m_Op = op;
+  rule.m_Nth = n;
+  rule.m_Fault = fault;
+  rule.m_Persistent = persistent;
+  m_Rules.push_back(rule);
+}
+
+void FaultyFileIo::FailNthCall(int n, Fault fault, bool persistent) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  Rule rule;
+  rule.m_AnyOp = true;
+  rule.m_Nth = n;
+  rule.m_Fault = fault;
+  rule.m_Persistent = persistent;
+  m_Rules.push_back(rule);
+}
+
+void FaultyFileIo::Reset() {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_Rules.clear();
+  m_Calls.fill(0);
+  m_Log.clear();
+  m_Injected = 0;
+}
+
+int FaultyFileIo::Calls(Op op) const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Calls[static_cast<std::size_t>(op)];
+}
+
+int FaultyFileIo::TotalCalls() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return static_cast<int>(m_Log.size());
+}
+
+std::vector<FaultyFileIo::Op> FaultyFileIo::Log() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Log;
+}
+
+int FaultyFileIo::Injected() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_Injected;
+}
+
+std::size_t FaultyFileIo::OpenHandles() const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  return m_OpenHandles.size();
+}
+
+std::string FaultyFileIo::Describe(int n) const {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  std::string text = "call " + std::to_string(n);
+  if (n >= 1 && static_cast<std::size_t>(n) <= m_Log.size()) {
+    text += " (";
+    text += OpName(m_Log[static_cast<std::size_t>(n - 1)]);
+    text += ")";
+  }
+  return text;
+}
+
+const char* FaultyFileIo::OpName(Op op) {
+  switch (op) {
+    case Op::kOpenRead: return "OpenRead";
+    case Op::kSize: return "Size";
+    case Op::kRead: return "Read";
+    case Op::kCreateTemp: return "CreateTemp";
+    case Op::kWrite: return "Write";
+    case Op::kFlush: return "Flush";
+    case Op::kClose: return "Close";
+    case Op::kRename: return "Rename";
+    case Op::kSyncDirectory: return "SyncDirectory";
+    case Op::kRemove: return "Remove";
+    case Op::kLockExclusive: return "LockExclusive";
+    case Op::kKeepBackup: return "KeepBackup";
+  }
+  return "?";
+}
+
+bool FaultyFileIo::Arrive(Op op, Fault* fault) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const int nth_of_op = ++m_Calls[static_cast<std::size_t>(op)];
+  m_Log.push_back(op);
+  const int nth_call = static_cast<int>(m_Log.size());
+  for (const Rule& rule : m_Rules) {
+    if (!rule.m_AnyOp && rule.m_Op != op) continue;
+    const int nth = rule.m_AnyOp ? nth_call : nth_of_op;
+    if (nth == rule.m_Nth || (rule.m_Persistent && nth > rule.m_Nth)) {
+      *fault = rule.m_Fault;
+      ++m_Injected;
+      return true;
+    }
+  }
+  return false;
+}
+
+IoResult FaultyFileIo::Injected(Op op, Fault fault) const {
+  IoResult result;
+  switch (fault) {
+    case Fault::kInterrupt:
+      result.m_Code = IoResult::Code::kInterrupted;
+      result.m_SystemError = EINTR;
+      break;
+    case Fault::kNotFound:
+      result.m_Code = IoResult::Code::kNotFound;
+      result.m_SystemError = ENOENT;
+      break;
+    case Fault::kUnsupported:
+      result.m_Code = IoResult::Code::kUnsupported;
+      result.m_SystemError = ENOTSUP;
+      break;
+    case Fault::kFail:
+    case Fault::kShort:
+      result.m_Code = IoResult::Code::kFailed;
+      result.m_SystemError = EIO;
+      break;
+  }
+  result.m_Message = std::string("injected fault in ") + OpName(op);
+  return result;
+}
+
+void FaultyFileIo::Opened(const IoResult& result, FileHandle handle) {
+  if (!result.Ok() || handle == kInvalidFileHandle) return;
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_OpenHandles.insert(handle);
+}
+
+IoResult FaultyFileIo::OpenRead(const std::string& path, FileHandle* handle) {
+  Fault fault;
+  if (Arrive(Op::kOpenRead, &fault) && fault != Fault::kShort) {
+    *handle = kInvalidFileHandle;
+    return Injected(Op::kOpenRead, fault);
+  }
+  IoResult result = m_Inner->OpenRead(path, handle);
+  Opened(result, *handle);
+  return result;
+}
+
+IoResult FaultyFileIo::Size(FileHandle handle, std::uint64_t* size) {
+  Fault fault;
+  if (Arrive(Op::kSize, &fault) && fault != Fault::kShort) {
+    return Injected(Op::kSize, fault);
+  }
+  return m_Inner->Size(handle, size);
+}
+
+IoResult FaultyFileIo::Read(FileHandle handle, void* buffer, std::size_t n,
+                            std::size_t* got) {
+  Fault fault;
+  if (Arrive(Op::kRead, &fault)) {
+    if (fault != Fault::kShort) {
+      *got = 0;
+      return Injected(Op::kRead, fault);
+    }
+    if (n > 1) n /= 2;
+  }
+  return m_Inner->Read(handle, buffer, n, got);
+}
+
+IoResult FaultyFileIo::CreateTemp(const std::string& target,
+                                  std::string* temp_path, FileHandle* handle) {
+  Fault fault;
+  if (Arrive(Op::kCreateTemp, &fault) && fault != Fault::kShort) {
+    *handle = kInvalidFileHandle;
+    return Injected(Op::kCreateTemp, fault);
+  }
+  IoResult result = m_Inner->CreateTemp(target, temp_path, handle);
+  Opened(result, *handle);
+  return result;
+}
+
+IoResult FaultyFileIo::Write(FileHandle handle, const void* data,
+                             std::size_t n, std::size_t* written) {
+  Fault fault;
+  if (Arrive(Op::kWrite, &fault)) {
+    if (fault != Fault::kShort) {
+      *written = 0;
+      return Injected(Op::kWrite, fault);
+    }
+    if (n > 1) n /= 2;
+  }
+  return m_Inner->Write(handle, data, n, written);
+}
+
+IoResult FaultyFileIo::Flush(FileHandle handle) {
+  Fault fault;
+  if (Arrive(Op::kFlush, &fault) && fault != Fault::kShort) {
+    return Injected(Op::kFlush, fault);
+  }
+  return m_Inner->Flush(handle);
+}
+
+IoResult FaultyFileIo::Close(FileHandle handle) {
+  Fault fault;
+  const bool hit = Arrive(Op::kClose, &fault);
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_OpenHandles.erase(handle);
+  }
+  IoResult result = m_Inner->Close(handle);
+  if (hit && fault != Fault::kShort) return Injected(Op::kClose, fault);
+  return result;
+}
+
+IoResult FaultyFileIo::Rename(const std::string& from, const std::string& to) {
+  Fault fault;
+  if (Arrive(Op::kRename, &fault) && fault != Fault::kShort) {
+    return Injected(Op::kRename, fault);
+  }
+  return m_Inner->Rename(from, to);
+}
+
+IoResult FaultyFileIo::SyncDirectory(const std::string& path) {
+  Fault fault;
+  if (Arrive(Op::kSyncDirectory, &fault) && fault != Fault::kShort) {
+    return Injected(Op::kSyncDirectory, fault);
+  }
+  return m_Inner->SyncDirectory(path);
+}
+
+IoResult FaultyFileIo::Remove(const std::string& path) {
+  Fault fault;
+  if (Arrive(Op::kRemove, &fault) && fault != Fault::kShort) {
+    return Injected(Op::kRemove, fault);
+  }
+  return m_Inner->Remove(path);
+}
+
+IoResult FaultyFileIo::LockExclusive(const std::string& path,
+                                     FileHandle* handle) {
+  Fault fault;
+  if (Arrive(Op::kLockExclusive, &fault) && fault != Fault::kShort) {
+    *handle = kInvalidFileHandle;
+    return Injected(Op::kLockExclusive, fault);
+  }
+  IoResult result = m_Inner->LockExclusive(path, handle);
+  Opened(result, *handle);
+  return result;
+}
+
+IoResult FaultyFileIo::KeepBackup(const std::string& target,
+                                  std::string* backup_path) {
+  Fault fault;
+  if (Arrive(Op::kKeepBackup, &fault) && fault != Fault::kShort) {
+    backup_path->clear();
+    return Injected(Op::kKeepBackup, fault);
+  }
+  return m_Inner->KeepBackup(target, backup_path);
+}
+
+ScopedFileIo::ScopedFileIo(std::shared_ptr<FileIo> io)
+    : m_Previous(SetFileIo(std::move(io))) {}
+
+ScopedFileIo::~ScopedFileIo() { SetFileIo(std::move(m_Previous)); }

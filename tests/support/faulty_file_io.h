@@ -1,0 +1,145 @@
+// A FileIo for tests that passes every call on to another FileIo (the
+// platform's, by default, so real files are written) and makes chosen calls
+// fail, report an interruption or move fewer bytes than asked.
+//
+// Typical sweep over every call of a save:
+//
+//   auto io = std::make_shared<FaultyFileIo>();
+//   ScopedFileIo installed(io);
+//   Save(path);                                  // a clean run first
+//   const int calls = io->TotalCalls();          // e.g. CreateTemp, Write...
+//   for (int n = 1; n <= calls; ++n) {
+//     io->Reset();
+//     io->FailNthCall(n, FaultyFileIo::Fault::kFail, /*persistent=*/true);
+//     EXPECT_EQ(Save(path), 0) << io->Describe(n);
+//     EXPECT_EQ(io->OpenHandles(), 0u);
+//   }
+//
+// Rules:
+// - FailNth(op, n, ...) hits the n-th call (1-based) of one operation,
+//   FailNthCall(n, ...) the n-th call of any operation. A persistent rule
+//   also hits every later call that it matches. Several rules may be armed;
+//   the first that matches a call decides it.
+// - Fault::kFail returns kFailed (EIO) without calling through, so nothing
+//   happens on disk. kNotFound and kUnsupported likewise, with those codes.
+// - Fault::kInterrupt returns kInterrupted without calling through ("nothing
+//   happened, call again"), as file_io.h defines it.
+// - Fault::kShort hands Write and Read on with at most half of the bytes
+//   asked (at least one); on any other operation it passes the call through.
+// - Close is special, as on POSIX: the handle is always released (the call
+//   goes through) and the fault only changes what is reported.
+// - Every call is counted (Calls, TotalCalls, Log), faulted or not, and
+//   handles handed out by OpenRead, CreateTemp and LockExclusive are tracked
+//   until closed, so OpenHandles() shows a descriptor left open.
+//
+// Thread-safe: counters and rules are guarded by one mutex, which is not
+// held while the inner FileIo works.
+#ifndef VELMARIS_TESTS_SUPPORT_FAULTY_FILE_IO_H_
+#define VELMARIS_TESTS_SUPPORT_FAULTY_FILE_IO_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/file_io.h"
+
+class FaultyFileIo : public FileIo {
+ public:
+  enum class Op : int {
+    kOpenRead,
+    kSize,
+    kRead,
+    kCreateTemp,
+    kWrite,
+    kFlush,
+    kClose,
+    kRename,
+    kSyncDirectory,
+    kRemove,
+    kLockExclusive,
+    kKeepBackup,
+  };
+  static constexpr std::size_t kOpCount = 12;
+
+  enum class Fault : int { kFail, kInterrupt, kShort, kNotFound, kUnsupported };
+
+  // Passes calls to `inner`; null means the platform's FileIo.
+  explicit FaultyFileIo(std::shared_ptr<FileIo> inner = nullptr);
+
+  void FailNth(Op op, int n, Fault fault = Fault::kFail,
+               bool persistent = false);
+  void FailNthCall(int n, Fault fault = Fault::kFail, bool persistent = false);
+  // Drops every rule and zeroes the counters and the log; open handles stay
+  // tracked (they are still open).
+  void Reset();
+
+  int Calls(Op op) const;
+  int TotalCalls() const;
+  // Every call in order, faulted or not.
+  std::vector<Op> Log() const;
+  // Calls that a rule hit.
+  int Injected() const;
+  std::size_t OpenHandles() const;
+  // "call 3 (Flush)" for the n-th logged call, for test messages.
+  std::string Describe(int n) const;
+
+  static const char* OpName(Op op);
+
+  IoResult OpenRead(const std::string& path, FileHandle* handle) override;
+  IoResult Size(FileHandle handle, std::uint64_t* size) override;
+  IoResult Read(FileHandle handle, void* buffer, std::size_t n,
+                std::size_t* got) override;
+  IoResult CreateTemp(const std::string& target, std::string* temp_path,
+                      FileHandle* handle) override;
+  IoResult Write(FileHandle handle, const void* data, std::size_t n,
+                 std::size_t* written) override;
+  IoResult Flush(FileHandle handle) override;
+  IoResult Close(FileHandle handle) override;
+  IoResult Rename(const std::string& from, const std::string& to) override;
+  IoResult SyncDirectory(const std::string& path) override;
+  IoResult Remove(const std::string& path) override;
+  IoResult LockExclusive(const std::string& path, FileHandle* handle) override;
+  IoResult KeepBackup(const std::string& target,
+                      std::string* backup_path) override;
+
+ private:
+  struct Rule {
+    bool m_AnyOp = false;
+    Op m_Op = Op::kOpenRead;
+    int m_Nth = 1;
+    Fault m_Fault = Fault::kFail;
+    bool m_Persistent = false;
+  };
+
+  // Counts the call and returns the rule that hits it, if any.
+  bool Arrive(Op op, Fault* fault);
+  IoResult Injected(Op op, Fault fault) const;
+  void Opened(const IoResult& result, FileHandle handle);
+
+  std::shared_ptr<FileIo> m_Inner;
+  mutable std::mutex m_Mutex;
+  std::vector<Rule> m_Rules;
+  std::array<int, kOpCount> m_Calls{};
+  std::vector<Op> m_Log;
+  int m_Injected = 0;
+  std::set<FileHandle> m_OpenHandles;
+};
+
+// Installs a FileIo for the life of a scope and restores the previous one.
+class ScopedFileIo {
+ public:
+  explicit ScopedFileIo(std::shared_ptr<FileIo> io);
+  ScopedFileIo(const ScopedFileIo&) = delete;
+  ScopedFileIo& operator=(const ScopedFileIo&) = delete;
+  ~ScopedFileIo();
+
+ private:
+  std::shared_ptr<FileIo> m_Previous;
+};
+
+#endif  // VELMARIS_TESTS_SUPPORT_FAULTY_FILE_IO_H_

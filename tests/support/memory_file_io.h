@@ -1,0 +1,153 @@
+// A FileIo that keeps every file in memory, for sweeps that load thousands
+// of damaged files (truncations, bit flips) and for the fuzz targets, where
+// touching the disk would cost more than the code under test.
+//
+// Paths are plain keys: there are no folders, so a temporary "beside" the
+// target is the target's name with a suffix. Rename replaces atomically by
+// construction; Flush and SyncDirectory do nothing. LockExclusive hands out
+// a handle and locks nothing (one process, one thread).
+//
+// Not thread-safe. Install it with SetFileIo for the life of a test.
+#ifndef VELMARIS_TESTS_SUPPORT_MEMORY_FILE_IO_H_
+#define VELMARIS_TESTS_SUPPORT_MEMORY_FILE_IO_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "host/file_io.h"
+
+class MemoryFileIo : public FileIo {
+ public:
+  // The stored files, by path.
+  std::map<std::string, std::string>& Files() { return m_Files; }
+  void Put(const std::string& path, std::string bytes) {
+    m_Files[path] = std::move(bytes);
+  }
+  // The bytes stored as `path`, or empty.
+  std::string Get(const std::string& path) const {
+    auto it = m_Files.find(path);
+    return it == m_Files.end() ? std::string() : it->second;
+  }
+  std::size_t OpenHandles() const { return m_Open.size(); }
+
+  IoResult OpenRead(const std::string& path, FileHandle* handle) override {
+    *handle = kInvalidFileHandle;
+    if (m_Files.count(path) == 0) return Failure(IoResult::Code::kNotFound);
+    *handle = Track(Handle{path, 0, false});
+    return IoResult::Success();
+  }
+
+  IoResult Size(FileHandle handle, std::uint64_t* size) override {
+    auto it = m_Open.find(handle);
+    if (it == m_Open.end()) return Failure(IoResult::Code::kFailed);
+    *size = m_Files[it->second.m_Path].size();
+    return IoResult::Success();
+  }
+
+  IoResult Read(FileHandle handle, void* buffer, std::size_t n,
+                std::size_t* got) override {
+    *got = 0;
+    auto it = m_Open.find(handle);
+    if (it == m_Open.end()) return Failure(IoResult::Code::kFailed);
+    const std::string& bytes = m_Files[it->second.m_Path];
+    std::size_t& pos = it->second.m_Position;
+    if (pos < bytes.size()) {
+      *got = std::min(n, bytes.size() - pos);
+      std::memcpy(buffer, bytes.data() + pos, *got);
+      pos += *got;
+    }
+    return IoResult::Success();
+  }
+
+  IoResult CreateTemp(const std::string& target, std::string* temp_path,
+                      FileHandle* handle) override {
+    *handle = kInvalidFileHandle;
+    std::string path;
+    do {
+      path = target + ".tmp" + std::to_string(m_NextTemp++);
+    } while (m_Files.count(path) != 0);
+    m_Files[path].clear();
+    *temp_path = path;
+    *handle = Track(Handle{path, 0, true});
+    return IoResult::Success();
+  }
+
+  IoResult Write(FileHandle handle, const void* data, std::size_t n,
+                 std::size_t* written) override {
+    *written = 0;
+    auto it = m_Open.find(handle);
+    if (it == m_Open.end() || !it->second.m_Writing) {
+      return Failure(IoResult::Code::kFailed);
+    }
+    m_Files[it->second.m_Path].append(static_cast<const char*>(data), n);
+    *written = n;
+    return IoResult::Success();
+  }
+
+  IoResult Flush(FileHandle handle) override {
+    return m_Open.count(handle) != 0 ? IoResult::Success()
+                                     : Failure(IoResult::Code::kFailed);
+  }
+
+  IoResult Close(FileHandle handle) override {
+    return m_Open.erase(handle) != 0 ? IoResult::Success()
+                                     : Failure(IoResult::Code::kFailed);
+  }
+
+  IoResult Rename(const std::string& from, const std::string& to) override {
+    auto it = m_Files.find(from);
+    if (it == m_Files.end()) return Failure(IoResult::Code::kNotFound);
+    std::string bytes = std::move(it->second);
+    m_Files.erase(it);
+    m_Files[to] = std::move(bytes);
+    return IoResult::Success();
+  }
+
+  IoResult SyncDirectory(const std::string& /*path*/) override {
+    return IoResult::Success();
+  }
+
+  IoResult Remove(const std::string& path) override {
+    return m_Files.erase(path) != 0 ? IoResult::Success()
+                                    : Failure(IoResult::Code::kNotFound);
+  }
+
+  IoResult LockExclusive(const std::string& path, FileHandle* handle) override {
+    m_Files[path];
+    *handle = Track(Handle{path, 0, false});
+    return IoResult::Success();
+  }
+
+ private:
+  struct Handle {
+    std::string m_Path;
+    std::size_t m_Position;
+    bool m_Writing;
+  };
+
+  static IoResult Failure(IoResult::Code code) {
+    IoResult result;
+    result.m_Code = code;
+    result.m_Message = code == IoResult::Code::kNotFound ? "no such file"
+                                                         : "bad handle";
+    return result;
+  }
+
+  FileHandle Track(Handle handle) {
+    const FileHandle id = m_NextHandle++;
+    m_Open.emplace(id, std::move(handle));
+    return id;
+  }
+
+  std::map<std::string, std::string> m_Files;
+  std::map<FileHandle, Handle> m_Open;
+  FileHandle m_NextHandle = 3;
+  unsigned m_NextTemp = 0;
+};
+
+#endif  // VELMARIS_TESTS_SUPPORT_MEMORY_FILE_IO_H_

@@ -1,0 +1,124 @@
+// velmaris_method.dll as a host process meets it: LoadLibraryA runs the
+// load steps from DllMain, GetProcAddress finds the exported operations and
+// nothing internal, thread attach and detach change nothing, and the last
+// FreeLibrary takes the library off the framework's chain.
+//
+// Linked against velmaris_host.dll (not the static test libraries), so the
+// chain seen here is the one the loaded DLL registers in.
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "host/framework.h"
+#include "host/memory_registry.h"
+#include "host/registry_backend.h"
+#include "tests/windows/win32_process.h"
+
+namespace {
+
+constexpr const char kDll[] = "velmaris_method.dll";
+constexpr const char kName[] = "velmaris_method";
+
+int RecordsNamed(const std::string& name) {
+  int count = 0;
+  for (const LibraryRecord& library : ListLibraries()) {
+    if (library.m_Name == name) ++count;
+  }
+  return count;
+}
+
+class DllEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Building a method reads the sampler type; keep this machine's
+    // configuration out of it.
+    m_Previous = SetRegistryBackend(std::make_shared<MemoryRegistry>());
+    ASSERT_EQ(GetModuleHandleA(kDll), nullptr)
+        << "the test program must not link the method library";
+  }
+  void TearDown() override { SetRegistryBackend(m_Previous); }
+
+  std::shared_ptr<RegistryBackend> m_Previous;
+};
+
+TEST_F(DllEntryTest, LoadRegistersAndLastFreeUnregisters) {
+  EXPECT_EQ(RecordsNamed(kName), 0);
+  HMODULE first = LoadLibraryA(kDll);
+  ASSERT_NE(first, nullptr) << GetLastError();
+  ASSERT_EQ(RecordsNamed(kName), 1);
+  EXPECT_TRUE(IsLibraryLoaded(first));
+  for (const LibraryRecord& library : ListLibraries()) {
+    if (library.m_Name == kName) {
+      EXPECT_EQ(library.m_Instance, static_cast<void*>(first));
+      ASSERT_FALSE(library.m_Classes.empty());
+      EXPECT_EQ(library.m_Classes.front().m_Name, "CVelMarisMethod");
+    }
+  }
+
+  // A second load of a loaded DLL only counts; DllMain does not run again.
+  HMODULE second = LoadLibraryA(kDll);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(RecordsNamed(kName), 1);
+
+  // Threads started and ended while the library is loaded reach DllMain
+  // with thread attach and detach, which must leave everything as it is.
+  std::thread([] {}).join();
+  EXPECT_EQ(RecordsNamed(kName), 1);
+
+  {
+    ObjectHandle method = CreateObject("CVelMarisMethod");
+    ASSERT_TRUE(method);
+    ObjectHandle other = CreateObject("CVelMarisMethod");
+    EXPECT_EQ(method.Equals(other), 1);
+  }
+
+  EXPECT_TRUE(FreeLibrary(second));
+  EXPECT_EQ(RecordsNamed(kName), 1);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
+  EXPECT_EQ(RecordsNamed(kName), 0);
+  EXPECT_FALSE(FindClass("CVelMarisMethod").has_value());
+
+  // Loaded again, it registers again: the unload left nothing behind that
+  // a new load would trip over.
+  HMODULE again = LoadLibraryA(kDll);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(RecordsNamed(kName), 1);
+  EXPECT_TRUE(FindClass("CVelMarisGradientTable").has_value());
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_EQ(RecordsNamed(kName), 0);
+}
+
+TEST_F(DllEntryTest, ExportsTheInterfaceAndNothingInternal) {
+  HMODULE library = LoadLibraryA(kDll);
+  ASSERT_NE(library, nullptr) << GetLastError();
+  const struct {
+    const char* symbol;
+    bool exported;
+  } cases[] = {
+      // CVelMarisMethod::GetRunLength(), CVelMarisMethod::GetRunTime(),
+      // CVelMarisGradientTable::AddTableEntry(CVelMarisGradientEntry)
+      {"_ZN15CVelMarisMethod12GetRunLengthEv", true},
+      {"_ZNK15CVelMarisMethod10GetRunTimeEv", true},
+      {"_ZN22CVelMarisGradientTable13AddTableEntryE22CVelMarisGradientEntry",
+       true},
+      // LCMethod::GetRunLength(), CVelMarisExternalEvent::~...()
+      {"_ZN8LCMethod12GetRunLengthEv", true},
+      {"_ZN22CVelMarisExternalEventD1Ev", true},
+      // Internal: GetGradientType(), the load and unload steps, DllMain
+      // itself (the loader calls it through the entry point, not by name).
+      {"_Z15GetGradientTypev", false},
+      {"_Z21VelMarisLibraryAttachPv", false},
+      {"_Z21VelMarisLibraryDetachv", false},
+      {"DllMain", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetProcAddress(library, c.symbol) != nullptr, c.exported)
+        << c.symbol;
+  }
+  EXPECT_TRUE(FreeLibrary(library));
+}
+
+}  // namespace

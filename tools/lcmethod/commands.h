@@ -1,0 +1,57 @@
+// The commands of lcmethod, one function each, called by main() once the
+// command line has been parsed. Each returns the exit status (0, or 1 for
+// `diff` when the methods differ) and throws ToolError for every failure,
+// after which nothing has been written or changed.
+//
+// Every command that reads or makes a method first opens the configuration
+// the tool runs on (tool_configuration.h) and routes the library to it.
+#ifndef LCMETHOD_COMMANDS_H_
+#define LCMETHOD_COMMANDS_H_
+
+#include <string>
+#include <vector>
+
+#include "tools/lcmethod/tool_configuration.h"
+
+struct GlobalOptions {
+  std::string m_Registry;  // --registry; empty: VELMARIS_REGISTRY or default
+};
+
+// The configuration file named by --registry or VELMARIS_REGISTRY, or empty
+// for the embedded default.
+std::string ConfigurationPath(const GlobalOptions& options);
+// Opens that configuration and installs it for the library.
+ToolConfiguration UseConfiguration(const GlobalOptions& options);
+
+int CommandDemo(const GlobalOptions& options, bool raw);
+int CommandNew(const GlobalOptions& options, const std::string& file,
+               bool force);
+int CommandReport(const GlobalOptions& options,
+                  const std::vector<std::string>& files, bool raw);
+int CommandExport(const GlobalOptions& options, const std::string& file,
+                  const std::string& section, const std::string& out,
+                  bool force);
+int CommandShow(const GlobalOptions& options, const std::string& file,
+                bool json);
+int CommandImport(const GlobalOptions& options, const std::string& json,
+                  const std::string& out, bool force);
+int CommandDiff(const GlobalOptions& options, const std::string& a,
+                const std::string& b);
+int CommandSet(const GlobalOptions& options, const std::string& file,
+               const std::vector<std::string>& assignments);
+int CommandGradient(const GlobalOptions& options, const std::string& file,
+                    const std::string& action,
+                    const std::vector<std::string>& arguments);
+int CommandCheck(const GlobalOptions& options,
+                 const std::vector<std::string>& paths);
+int CommandConfigShow(const GlobalOptions& options);
+int CommandConfigInit(const GlobalOptions& options, const std::string& file,
+                      bool force);
+int CommandConfigSet(const GlobalOptions& options, const std::string& key,
+                     const std::string& value);
+
+// Writes `bytes` to standard output exactly; throws ToolError when standard
+// output cannot take them.
+void WriteStandardOutput(const std::string& bytes);
+
+#endif  // LCMETHOD_COMMANDS_H_

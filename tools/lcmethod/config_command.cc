@@ -1,0 +1,136 @@
+// `lcmethod config show | init [FILE] | set KEY VALUE`: the configuration
+// the tool runs on.
+#include <charconv>
+#include <string>
+#include <system_error>
+
+#include "host/registry.h"
+#include "host/registry_backend.h"
+#include "tools/lcmethod/commands.h"
+#include "tools/lcmethod/cp1252.h"
+#include "tools/lcmethod/file_bytes.h"
+#include "tools/lcmethod/method_file.h"
+#include "tools/lcmethod/tool_configuration.h"
+#include "tools/lcmethod/tool_error.h"
+#include "tools/lcmethod/value_text.h"
+
+namespace {
+
+bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  return RegistryBackend::SameName(text.substr(0, prefix.size()), prefix);
+}
+
+// Values the library reads as dwords; everything else it reads as text.
+bool IsDwordValue(const std::string& key, const std::string& name) {
+  return (RegistryBackend::SameName(key, kConfigurationKey) &&
+          RegistryBackend::SameName(name, "Gradient")) ||
+         (RegistryBackend::SameName(key, kInstrumentsKey) &&
+          RegistryBackend::SameName(name, "Detectors"));
+}
+
+// Values the library reads as a number held in a text ("Column\CRP").
+bool IsNumberText(const std::string& key, const std::string& name) {
+  return RegistryBackend::SameName(key, std::string(kConfigurationKey) + "\\Column") &&
+         RegistryBackend::SameName(name, "CRP");
+}
+
+bool ParsesAsNumber(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto result = std::from_chars(text.data(), end, value);
+  return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
+}  // namespace
+
+int CommandConfigShow(const GlobalOptions& options) {
+  ToolConfiguration configuration = UseConfiguration(options);
+  std::string text = ToolConfiguration::RegText(
+      configuration.Backend().List(),
+      "the configuration lcmethod runs on: " + configuration.Description());
+  WriteStandardOutput(Cp1252ToUtf8(text));
+  return 0;
+}
+
+int CommandConfigInit(const GlobalOptions& options, const std::string& file,
+                      bool force) {
+  const std::string target = file.empty() ? ConfigurationPath(options) : file;
+  const std::string text = ToolConfiguration::RegText(
+      ToolConfiguration::DefaultEntries(),
+      "lcmethod's default configuration: the whole line, no column CRP value");
+  if (target.empty() || target == "-") {
+    WriteStandardOutput(text);
+    return 0;
+  }
+  RefuseToReplace(target, force);
+  WriteFileAtomically(target, text);
+  return 0;
+}
+
+int CommandConfigSet(const GlobalOptions& options, const std::string& key,
+                     const std::string& value) {
+  const std::string path = ConfigurationPath(options);
+  if (path.empty()) {
+    throw ToolError(ToolError::kUsage,
+                    "config set: the embedded default cannot be changed; name "
+                    "a configuration file with --registry FILE or "
+                    "VELMARIS_REGISTRY (config init FILE makes one)");
+  }
+  ToolConfiguration configuration = ToolConfiguration::Open(path);
+
+  std::string full;
+  std::string error;
+  if (!Utf8ToCp1252(key, &full, &error)) {
+    throw ToolError(ToolError::kUsage, "config set: " + key + ": " + error);
+  }
+  // A full path below HKEY_LOCAL_MACHINE, or a value of the line's own
+  // configuration key ("Gradient", "Column\CRP").
+  const std::string root = "HKEY_LOCAL_MACHINE\\";
+  if (StartsWithNoCase(full, root)) full = full.substr(root.size());
+  if (!StartsWithNoCase(full, "Inlets\\")) {
+    full = std::string(kConfigurationKey) + "\\" + full;
+  }
+  const std::size_t split = full.rfind('\\');
+  const std::string value_key = full.substr(0, split);
+  const std::string value_name = full.substr(split + 1);
+  if (value_name.empty()) {
+    throw ToolError(ToolError::kUsage, "config set: " + key + ": no value name");
+  }
+
+  RegistryBackend& backend = configuration.Backend();
+  RegistryValue current;
+  const bool exists = backend.Get(value_key, value_name, &current);
+  const bool dword = exists ? current.m_Type == RegistryValue::Type::kDword
+                            : IsDwordValue(value_key, value_name);
+  if (exists && current.m_Type == RegistryValue::Type::kBinary) {
+    throw ToolError(ToolError::kUsage,
+                    "config set: " + key + ": holds binary data, which this "
+                    "tool does not change");
+  }
+  RegistryValue stored;
+  if (dword) {
+    int number = 0;
+    if (!ParseIntText(value, &number, &error)) {
+      throw ToolError(ToolError::kUsage, "config set: " + key + ": " + error);
+    }
+    stored = RegistryValue::Dword(static_cast<std::uint32_t>(number));
+  } else {
+    std::string bytes;
+    if (!Utf8ToCp1252(value, &bytes, &error)) {
+      throw ToolError(ToolError::kUsage, "config set: " + key + ": " + error);
+    }
+    if (IsNumberText(value_key, value_name) && !ParsesAsNumber(bytes)) {
+      throw ToolError(ToolError::kUsage, "config set: " + key + ": \"" + value +
+                                             "\" is not a number");
+    }
+    stored = RegistryValue::String(bytes);
+  }
+  backend.ClearError();
+  if (!backend.Set(value_key, value_name, stored)) {
+    std::string reason = backend.LastError();
+    throw ToolError(ToolError::kFile,
+                    path + ": " + (reason.empty() ? "cannot be written" : reason));
+  }
+  return 0;
+}

@@ -1,0 +1,137 @@
+#include "tools/lcmethod/file_bytes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "host/file_io.h"
+#include "host/format.h"
+#include "tools/lcmethod/tool_error.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& what,
+                       const IoResult& result) {
+  std::string reason = what;
+  if (!result.m_Message.empty()) reason += ": " + result.m_Message;
+  throw ToolError(ToolError::kFile, path + ": " + reason);
+}
+
+std::string TooLarge(std::size_t max_bytes) {
+  return "larger than " +
+         FormatValue("%d", static_cast<int>(max_bytes / (1024 * 1024))) +
+         " MiB, not read";
+}
+
+std::string ReadStandardInput(std::size_t max_bytes) {
+  std::string bytes;
+  std::vector<char> buffer(64 * 1024);
+  while (std::cin.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+         std::cin.gcount() > 0) {
+    bytes.append(buffer.data(), static_cast<std::size_t>(std::cin.gcount()));
+    if (bytes.size() > max_bytes) {
+      throw ToolError(ToolError::kFile, "standard input: " + TooLarge(max_bytes));
+    }
+  }
+  if (std::cin.bad()) {
+    throw ToolError(ToolError::kFile, "standard input: cannot be read");
+  }
+  return bytes;
+}
+
+// Closes a handle on every path out of a function.
+class HandleCloser {
+ public:
+  HandleCloser(FileIo& io, FileHandle handle) : m_Io(io), m_Handle(handle) {}
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+  ~HandleCloser() {
+    if (m_Handle != kInvalidFileHandle) m_Io.Close(m_Handle);
+  }
+  IoResult Close() {
+    FileHandle handle = m_Handle;
+    m_Handle = kInvalidFileHandle;
+    return m_Io.Close(handle);
+  }
+
+ private:
+  FileIo& m_Io;
+  FileHandle m_Handle;
+};
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path, std::size_t max_bytes) {
+  if (path == "-") return ReadStandardInput(max_bytes);
+  std::shared_ptr<FileIo> io = CurrentFileIo();
+  FileHandle handle = kInvalidFileHandle;
+  IoResult result = io->OpenRead(path, &handle);
+  if (!result.Ok()) Fail(path, "cannot open", result);
+  HandleCloser closer(*io, handle);
+  std::uint64_t size = 0;
+  result = io->Size(handle, &size);
+  if (!result.Ok()) Fail(path, "cannot read", result);
+  if (size > max_bytes) throw ToolError(ToolError::kFile, path + ": " + TooLarge(max_bytes));
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  std::size_t have = 0;
+  // Read to the end rather than trusting the size: the file may change.
+  for (;;) {
+    if (have == bytes.size()) {
+      if (bytes.size() >= max_bytes + 1) {
+        throw ToolError(ToolError::kFile, path + ": " + TooLarge(max_bytes));
+      }
+      bytes.resize(bytes.size() + 4096);
+    }
+    std::size_t got = 0;
+    result = io->Read(handle, &bytes[have], bytes.size() - have, &got);
+    if (result.m_Code == IoResult::Code::kInterrupted) continue;
+    if (!result.Ok()) Fail(path, "cannot read", result);
+    if (got == 0) break;
+    have += got;
+  }
+  bytes.resize(have);
+  if (bytes.size() > max_bytes) throw ToolError(ToolError::kFile, path + ": " + TooLarge(max_bytes));
+  return bytes;
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+  std::shared_ptr<FileIo> io = CurrentFileIo();
+  std::string temp_path;
+  FileHandle handle = kInvalidFileHandle;
+  IoResult result = io->CreateTemp(path, &temp_path, &handle);
+  if (!result.Ok()) Fail(path, "cannot be written", result);
+  bool renamed = false;
+  try {
+    HandleCloser closer(*io, handle);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      std::size_t written = 0;
+      result = io->Write(handle, bytes.data() + done, bytes.size() - done, &written);
+      if (result.m_Code == IoResult::Code::kInterrupted) continue;
+      if (!result.Ok()) Fail(path, "cannot be written", result);
+      if (written == 0) Fail(path, "cannot be written (no progress)", result);
+      done += written;
+    }
+    result = io->Flush(handle);
+    if (!result.Ok()) Fail(path, "cannot be written", result);
+    result = closer.Close();
+    if (!result.Ok()) Fail(path, "cannot be written", result);
+    result = io->Rename(temp_path, path);
+    if (!result.Ok()) Fail(path, "cannot be replaced", result);
+    renamed = true;
+    result = io->SyncDirectory(path);
+    if (!result.Ok()) Fail(path, "was written but its folder could not be synced", result);
+  } catch (...) {
+    if (!renamed) io->Remove(temp_path);
+    throw;
+  }
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code error;
+  auto status = std::filesystem::symlink_status(path, error);
+  return !error && status.type() != std::filesystem::file_type::not_found;
+}

@@ -1,0 +1,215 @@
+// `lcmethod gradient FILE list | add KEY=VALUE... | delete TIME`: the
+// timetable through the table's own operations, so that the file holds
+// exactly what the library makes of an edit (add sorts, and replaces the row
+// of an equal time).
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "method/velmaris_method.h"
+#include "pump/gradient_entry.h"
+#include "pump/gradient_table.h"
+#include "tools/lcmethod/commands.h"
+#include "tools/lcmethod/method_file.h"
+#include "tools/lcmethod/tool_error.h"
+#include "tools/lcmethod/value_text.h"
+
+namespace {
+
+struct Column {
+  const char* m_Key;     // as `add` takes it
+  const char* m_Header;  // as `list` shows it
+  float& (*m_Float)(CVelMarisGradientEntry&);
+  int& (*m_Int)(CVelMarisGradientEntry&);
+};
+
+const Column kColumns[] = {
+    {"time", "Time", [](CVelMarisGradientEntry& e) -> float& { return e.Time(); }, nullptr},
+    {"A", "A%", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.PercentA(); }},
+    {"B", "B%", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.PercentB(); }},
+    {"C", "C%", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.PercentC(); }},
+    {"D", "D%", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.PercentD(); }},
+    {"flow", "Flow", [](CVelMarisGradientEntry& e) -> float& { return e.Flow(); }, nullptr},
+    {"eventA", "EventA", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.EventA(); }},
+    {"eventB", "EventB", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.EventB(); }},
+    {"loadingFlow", "Loading", [](CVelMarisGradientEntry& e) -> float& { return e.LoadingFlow(); }, nullptr},
+    {"event3", "Event3", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.Event3(); }},
+    {"event6", "Event6", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.Event6(); }},
+    {"event7", "Event7", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.Event7(); }},
+    {"event8", "Event8", nullptr, [](CVelMarisGradientEntry& e) -> int& { return e.Event8(); }},
+};
+
+bool SameKey(const std::string& a, const char* b) {
+  std::string lower_b(b);
+  if (a.size() != lower_b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(lower_b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string CellText(const Column& column, CVelMarisGradientEntry& entry) {
+  return column.m_Float != nullptr ? FloatText(column.m_Float(entry))
+                                   : IntText(column.m_Int(entry));
+}
+
+int List(CVelMarisMethod& method) {
+  CVelMarisGradientTable table = method.GetGradient();
+  const int count = table.GetSize();
+  if (count == 0) {
+    WriteStandardOutput("no rows in the gradient timetable\n");
+    return 0;
+  }
+  std::vector<std::vector<std::string>> cells;
+  std::vector<std::string> header = {"#"};
+  for (const Column& column : kColumns) header.push_back(column.m_Header);
+  cells.push_back(header);
+  for (int i = 0; i < count; ++i) {
+    CVelMarisGradientEntry entry;
+    table.GetTableEntry(i, entry);
+    std::vector<std::string> row = {IntText(i)};
+    for (const Column& column : kColumns) row.push_back(CellText(column, entry));
+    cells.push_back(row);
+  }
+  std::vector<std::size_t> widths(header.size(), 0);
+  for (const auto& row : cells) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      widths[c] = std::max(widths[c], row[c].size());
+    }
+  }
+  std::string text;
+  for (const auto& row : cells) {
+    std::string line;
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) line += "  ";
+      line += std::string(widths[c] - row[c].size(), ' ') + row[c];
+    }
+    text += line + "\n";
+  }
+  WriteStandardOutput(text);
+  return 0;
+}
+
+int Add(const std::string& file, CVelMarisMethod& method,
+        const std::vector<std::string>& arguments) {
+  auto fail = [&](const std::string& reason) -> ToolError {
+    return ToolError(ToolError::kUsage, file + ": gradient add: " + reason);
+  };
+  CVelMarisGradientEntry entry;
+  bool have_time = false;
+  std::vector<const Column*> given;
+  for (const std::string& argument : arguments) {
+    std::size_t equals = argument.find('=');
+    if (equals == std::string::npos) throw fail(argument + ": expected KEY=VALUE");
+    const std::string key = argument.substr(0, equals);
+    const std::string value = argument.substr(equals + 1);
+    const Column* column = nullptr;
+    for (const Column& candidate : kColumns) {
+      if (SameKey(key, candidate.m_Key)) column = &candidate;
+    }
+    if (column == nullptr) {
+      throw fail(argument + ": unknown key (time, A, B, C, D, flow, eventA, "
+                 "eventB, loadingFlow, event3, event6, event7, event8)");
+    }
+    if (std::find(given.begin(), given.end(), column) != given.end()) {
+      throw fail(argument + ": " + column->m_Key + " given twice");
+    }
+    given.push_back(column);
+    std::string error;
+    if (column->m_Float != nullptr) {
+      if (!ParseFloatText(value, &column->m_Float(entry), &error)) {
+        throw fail(argument + ": " + error);
+      }
+    } else if (!ParseIntText(value, &column->m_Int(entry), &error)) {
+      throw fail(argument + ": " + error);
+    }
+    have_time = have_time || column == &kColumns[0];
+  }
+  if (!have_time) throw fail("time=T is required");
+  // Without A the row stores the remainder to 100, which is what every
+  // printout shows for A anyway.
+  if (std::find(given.begin(), given.end(), &kColumns[1]) == given.end()) {
+    const long long rest = 100LL - entry.PercentB() - entry.PercentC() -
+                           entry.PercentD();
+    if (rest < std::numeric_limits<int>::min() ||
+        rest > std::numeric_limits<int>::max()) {
+      throw fail("A=100-B-C-D is out of range for a 32-bit integer; give A");
+    }
+    entry.PercentA() = static_cast<int>(rest);
+  }
+  CVelMarisGradientTable table = method.GetGradient();
+  const bool replaces = table.FindTableEntry(entry.Time()) != -1;
+  const int index = table.AddTableEntry(entry);
+  method.SetGradient(table);
+  SaveMethodFile(file, method, true);
+  WriteStandardOutput(file + ": " + (replaces ? "replaced" : "added") +
+                      " row " + IntText(index) + " at time " +
+                      FloatText(entry.Time()) + "\n");
+  return 0;
+}
+
+int Delete(const std::string& file, CVelMarisMethod& method,
+           const std::vector<std::string>& arguments) {
+  if (arguments.size() != 1) {
+    throw ToolError(ToolError::kUsage,
+                    file + ": gradient delete takes one TIME (or index=N)");
+  }
+  const std::string& argument = arguments[0];
+  CVelMarisGradientTable table = method.GetGradient();
+  std::string error;
+  std::string done;
+  if (argument.compare(0, 6, "index=") == 0) {
+    // By index too: a row whose time is NaN matches no time at all.
+    int index = 0;
+    if (!ParseIntText(argument.substr(6), &index, &error)) {
+      throw ToolError(ToolError::kUsage, file + ": gradient delete: " + error);
+    }
+    if (table.DeleteTableEntry(index) != 1) {
+      throw ToolError(ToolError::kUsage, file + ": gradient delete: no row " +
+                                             IntText(index));
+    }
+    done = "deleted row " + IntText(index);
+  } else {
+    float time = 0;
+    if (!ParseFloatText(argument, &time, &error)) {
+      throw ToolError(ToolError::kUsage, file + ": gradient delete: " + error);
+    }
+    const int index = table.FindTableEntry(time);
+    if (index == -1 || table.DeleteTableEntry(time) != 1) {
+      throw ToolError(ToolError::kUsage, file + ": gradient delete: no row at time " +
+                                             FloatText(time));
+    }
+    done = "deleted row " + IntText(index) + " at time " + FloatText(time);
+  }
+  method.SetGradient(table);
+  SaveMethodFile(file, method, true);
+  WriteStandardOutput(file + ": " + done + "\n");
+  return 0;
+}
+
+}  // namespace
+
+int CommandGradient(const GlobalOptions& options, const std::string& file,
+                    const std::string& action,
+                    const std::vector<std::string>& arguments) {
+  if (action != "list" && action != "add" && action != "delete") {
+    throw ToolError(ToolError::kUsage,
+                    "gradient: unknown action \"" + action +
+                        "\" (list, add or delete)");
+  }
+  if (action == "list" && !arguments.empty()) {
+    throw ToolError(ToolError::kUsage, "gradient list takes no arguments");
+  }
+  UseConfiguration(options);
+  CVelMarisMethod method;
+  LoadMethodFile(file, &method);
+  if (action == "list") return List(method);
+  if (action == "add") return Add(file, method, arguments);
+  return Delete(file, method, arguments);
+}

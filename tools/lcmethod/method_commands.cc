@@ -1,0 +1,416 @@
+// The commands on whole method files: demo, new, report, export, show,
+// import, diff, set and check.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+
+#include "host/text_export_record.h"
+#include "host/text_report_printer.h"
+#include "method/velmaris_method.h"
+#include "tools/lcmethod/commands.h"
+#include "tools/lcmethod/file_bytes.h"
+#include "tools/lcmethod/method_file.h"
+#include "tools/lcmethod/method_json.h"
+#include "tools/lcmethod/method_tree.h"
+#include "tools/lcmethod/tool_error.h"
+#include "tools/lcmethod/value_text.h"
+
+namespace {
+
+using Node = MethodTree::Node;
+using Kind = MethodTree::Kind;
+
+// A timetable row takes about 400 bytes of JSON, so this leaves room for
+// 100 000 rows while keeping a runaway file (and the tree parsed from it,
+// a few times its size) within bounds.
+constexpr std::size_t kMaxJsonBytes = 64u * 1024 * 1024;
+
+const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
+
+std::string Join(const std::string& path, const std::string& name) {
+  std::string step = EscapeText(name, true);
+  return path.empty() ? step : path + "/" + step;
+}
+
+void PrintReport(CVelMarisMethod& method, bool raw) {
+  std::ostringstream text;
+  {
+    TextReportPrinter printer(text, raw ? TextReportPrinter::Encoding::kRaw
+                                        : TextReportPrinter::Encoding::kUtf8);
+    method.Print(&printer);
+    printer.Flush();
+  }
+  WriteStandardOutput(text.str());
+}
+
+// ---- show ----
+
+void ShowLines(const Node& node, const std::string& path, std::string* out) {
+  for (const Node& child : node.m_Children) {
+    const std::string child_path = Join(path, child.m_Name);
+    if (MethodTree::IsLeaf(child)) {
+      *out += child_path + ": " + MethodTree::ShownValue(child) + "\n";
+      continue;
+    }
+    if (child.m_Kind == Kind::kArray) {
+      std::size_t rows = child.m_Children.size();
+      *out += child_path + ": " + IntText(static_cast<int>(rows)) +
+              (rows == 1 ? " row\n" : " rows\n");
+    }
+    ShowLines(child, child_path, out);
+  }
+}
+
+// ---- diff ----
+
+// A row that only one side has, on one line: "{Gradient Time: 1.0, ...}".
+std::string RowText(const Node& row) {
+  std::string text = "{";
+  for (const Node& field : row.m_Children) {
+    if (text.size() > 1) text += ", ";
+    text += EscapeText(field.m_Name, true) + ": " +
+            (MethodTree::IsLeaf(field) ? MethodTree::ShownValue(field)
+                                       : RowText(field));
+  }
+  return text + "}";
+}
+
+void DiffNodes(const Node& a, const Node& b, const std::string& path,
+               std::vector<std::string>* lines) {
+  if (MethodTree::IsLeaf(a) || MethodTree::IsLeaf(b)) {
+    if (!MethodTree::SameValue(a, b)) {
+      lines->push_back(path + ": " + MethodTree::ShownValue(a) + kArrow +
+                       MethodTree::ShownValue(b));
+    }
+    return;
+  }
+  if (a.m_Kind == Kind::kArray) {
+    std::size_t rows_a = a.m_Children.size();
+    std::size_t rows_b = b.m_Children.size();
+    if (rows_a != rows_b) {
+      lines->push_back(path + ": " + IntText(static_cast<int>(rows_a)) +
+                       " rows" + kArrow + IntText(static_cast<int>(rows_b)) +
+                       " rows");
+    }
+    std::size_t common = std::min(rows_a, rows_b);
+    for (std::size_t i = 0; i < common; ++i) {
+      DiffNodes(a.m_Children[i], b.m_Children[i],
+                Join(path, a.m_Children[i].m_Name), lines);
+    }
+    for (std::size_t i = common; i < rows_a; ++i) {
+      lines->push_back(Join(path, a.m_Children[i].m_Name) + ": " +
+                       RowText(a.m_Children[i]) + kArrow + "(none)");
+    }
+    for (std::size_t i = common; i < rows_b; ++i) {
+      lines->push_back(Join(path, b.m_Children[i].m_Name) + ": (none)" +
+                       kArrow + RowText(b.m_Children[i]));
+    }
+    return;
+  }
+  for (const Node& child : a.m_Children) {
+    const Node* other = nullptr;
+    for (const Node& candidate : b.m_Children) {
+      if (candidate.m_Name == child.m_Name) {
+        other = &candidate;
+        break;
+      }
+    }
+    if (other != nullptr) DiffNodes(child, *other, Join(path, child.m_Name), lines);
+  }
+}
+
+// ---- set ----
+
+struct Assignment {
+  std::vector<std::string> m_Path;  // stored names
+  std::string m_Name;               // the name as given
+  std::string m_Value;              // the value text as given
+};
+
+// Splits "Component/Field=value" at unescaped '/' and at the first
+// unescaped '='; each step is then unescaped (value_text.h).
+Assignment ParseAssignment(const std::string& file, const std::string& text) {
+  auto fail = [&](const std::string& reason) -> ToolError {
+    return ToolError(ToolError::kUsage, file + ": " + text + ": " + reason);
+  };
+  Assignment assignment;
+  std::vector<std::string> raw_steps(1);
+  std::size_t pos = 0;
+  bool have_value = false;
+  for (; pos < text.size(); ++pos) {
+    char c = text[pos];
+    if (c == '\\' && pos + 1 < text.size()) {
+      raw_steps.back() += c;
+      raw_steps.back() += text[++pos];
+    } else if (c == '/') {
+      raw_steps.emplace_back();
+    } else if (c == '=') {
+      have_value = true;
+      break;
+    } else {
+      raw_steps.back() += c;
+    }
+  }
+  if (!have_value) throw fail("expected NAME=VALUE");
+  assignment.m_Name = text.substr(0, pos);
+  assignment.m_Value = text.substr(pos + 1);
+  for (const std::string& raw : raw_steps) {
+    std::string step;
+    std::string error;
+    if (!UnescapeText(raw, &step, &error)) throw fail(error);
+    assignment.m_Path.push_back(step);
+  }
+  return assignment;
+}
+
+void Assign(const std::string& file, const std::string& text,
+            const Assignment& assignment, Node* leaf) {
+  std::string error;
+  auto fail = [&](const std::string& reason) -> ToolError {
+    return ToolError(ToolError::kUsage, file + ": " + text + ": " + reason);
+  };
+  switch (leaf->m_Kind) {
+    case Kind::kInt: {
+      int value = 0;
+      if (!ParseIntText(assignment.m_Value, &value, &error)) throw fail(error);
+      MethodTree::SetInt(*leaf, value);
+      return;
+    }
+    case Kind::kFloat: {
+      float value = 0;
+      if (!ParseFloatText(assignment.m_Value, &value, &error)) throw fail(error);
+      MethodTree::SetFloat(*leaf, value);
+      return;
+    }
+    case Kind::kString: {
+      std::string value;
+      if (!UnescapeText(assignment.m_Value, &value, &error)) throw fail(error);
+      MethodTree::SetString(*leaf, value);
+      return;
+    }
+    default:
+      throw fail("names a group of values, not one value");
+  }
+}
+
+// ---- check ----
+
+// The files a check argument stands for: the file itself, or every regular
+// file below a folder, in name order.
+void CollectFiles(const std::string& path, std::vector<std::string>* files,
+                  std::vector<std::pair<std::string, std::string>>* failures) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory(fs::path(path), error)) {
+    files->push_back(path);
+    return;
+  }
+  std::vector<std::string> found;
+  fs::recursive_directory_iterator it(
+      fs::path(path), fs::directory_options::skip_permission_denied, error);
+  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code kind_error;
+    if (it->is_regular_file(kind_error)) found.push_back(it->path().string());
+  }
+  if (error) failures->emplace_back(path, "folder cannot be read: " + error.message());
+  std::sort(found.begin(), found.end());
+  files->insert(files->end(), found.begin(), found.end());
+}
+
+}  // namespace
+
+void WriteStandardOutput(const std::string& bytes) {
+  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::cout.flush();
+  if (!std::cout) {
+    throw ToolError(ToolError::kFile, "standard output: cannot be written");
+  }
+}
+
+std::string ConfigurationPath(const GlobalOptions& options) {
+  if (!options.m_Registry.empty()) return options.m_Registry;
+  const char* variable = std::getenv("VELMARIS_REGISTRY");
+  return variable != nullptr ? std::string(variable) : std::string();
+}
+
+ToolConfiguration UseConfiguration(const GlobalOptions& options) {
+  ToolConfiguration configuration =
+      ToolConfiguration::Open(ConfigurationPath(options));
+  configuration.Install();
+  return configuration;
+}
+
+int CommandDemo(const GlobalOptions& options, bool raw) {
+  UseConfiguration(options);
+  CVelMarisMethod method;
+  PrintReport(method, raw);
+  return 0;
+}
+
+int CommandNew(const GlobalOptions& options, const std::string& file,
+               bool force) {
+  UseConfiguration(options);
+  CVelMarisMethod method;
+  SaveMethodFile(file, method, force);
+  return 0;
+}
+
+int CommandReport(const GlobalOptions& options,
+                  const std::vector<std::string>& files, bool raw) {
+  UseConfiguration(options);
+  // Every file is loaded before anything is printed: a damaged file among
+  // them gives its error and no half report.
+  std::vector<std::unique_ptr<CVelMarisMethod>> methods;
+  for (const std::string& file : files) {
+    methods.push_back(std::make_unique<CVelMarisMethod>());
+    LoadMethodFile(file, methods.back().get());
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files.size() > 1) {
+      WriteStandardOutput((i > 0 ? "\n==> " : "==> ") + files[i] + " <==\n");
+    }
+    PrintReport(*methods[i], raw);
+  }
+  return 0;
+}
+
+int CommandExport(const GlobalOptions& options, const std::string& file,
+                  const std::string& section, const std::string& out,
+                  bool force) {
+  UseConfiguration(options);
+  CVelMarisMethod method;
+  LoadMethodFile(file, &method);
+  if (!out.empty() && out != "-") RefuseToReplace(out, force);
+  TextExportRecord record;
+  method.Print(&record, section.c_str());
+  if (out.empty() || out == "-") {
+    WriteStandardOutput(record.Text());
+  } else {
+    WriteFileAtomically(out, record.Text());
+  }
+  return 0;
+}
+
+int CommandShow(const GlobalOptions& options, const std::string& file,
+                bool json) {
+  UseConfiguration(options);
+  CVelMarisMethod method;
+  LoadMethodFile(file, &method);
+  MethodTree tree(method);
+  if (json) {
+    WriteStandardOutput(MethodJson(tree));
+    return 0;
+  }
+  std::string text;
+  ShowLines(tree.Root(), std::string(), &text);
+  WriteStandardOutput(text);
+  return 0;
+}
+
+int CommandImport(const GlobalOptions& options, const std::string& json,
+                  const std::string& out, bool force) {
+  UseConfiguration(options);
+  RefuseToReplace(out, force);
+  std::string text = ReadFileBytes(json, kMaxJsonBytes);
+  CVelMarisMethod method;
+  {
+    MethodTree tree(method);
+    ApplyMethodJson(text, json == "-" ? std::string("standard input") : json,
+                    &tree);
+  }
+  SaveMethodFile(out, method, force);
+  return 0;
+}
+
+int CommandDiff(const GlobalOptions& options, const std::string& a,
+                const std::string& b) {
+  UseConfiguration(options);
+  CVelMarisMethod method_a;
+  LoadMethodFile(a, &method_a);
+  CVelMarisMethod method_b;
+  LoadMethodFile(b, &method_b);
+  const bool equal = (method_a == method_b) == 1;
+  MethodTree tree_a(method_a);
+  MethodTree tree_b(method_b);
+  std::vector<std::string> lines;
+  DiffNodes(tree_a.Root(), tree_b.Root(), std::string(), &lines);
+  if (!equal && lines.empty()) {
+    lines.push_back("the methods differ in a value that is not stored");
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  WriteStandardOutput(text);
+  return equal ? 0 : ToolError::kDifferent;
+}
+
+int CommandSet(const GlobalOptions& options, const std::string& file,
+               const std::vector<std::string>& assignments) {
+  UseConfiguration(options);
+  CVelMarisMethod method;
+  LoadMethodFile(file, &method);
+  std::string report;
+  {
+    MethodTree tree(method);
+    // Every assignment is checked and applied to the loaded copy first;
+    // the file is written only when all of them hold.
+    for (const std::string& text : assignments) {
+      Assignment assignment = ParseAssignment(file, text);
+      Node* leaf = tree.Find(assignment.m_Path);
+      if (leaf == nullptr) {
+        throw ToolError(ToolError::kUsage,
+                        file + ": " + assignment.m_Name +
+                            ": no such stored value (lcmethod show lists them)");
+      }
+      std::string old_value = MethodTree::ShownValue(*leaf);
+      Assign(file, text, assignment, leaf);
+      report += assignment.m_Name + ": " + old_value + kArrow +
+                MethodTree::ShownValue(*leaf) + "\n";
+    }
+    tree.Commit();
+  }
+  SaveMethodFile(file, method, true);
+  WriteStandardOutput(report);
+  return 0;
+}
+
+int CommandCheck(const GlobalOptions& options,
+                 const std::vector<std::string>& paths) {
+  UseConfiguration(options);
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> failures;
+  for (const std::string& path : paths) CollectFiles(path, &files, &failures);
+  // One method for every file: a load replaces every stored value, and a
+  // failed one is only reported.
+  CVelMarisMethod method;
+  std::size_t ok = 0;
+  std::string text;
+  for (const auto& failure : failures) {
+    text += failure.first + ": " + OneLine(failure.second) + "\n";
+  }
+  for (const std::string& file : files) {
+    std::string reason = TryLoadMethodFile(file, &method);
+    if (reason.empty()) {
+      ++ok;
+      text += file + ": ok\n";
+    } else {
+      failures.emplace_back(file, reason);
+      text += file + ": " + OneLine(reason) + "\n";
+    }
+    // Keeps memory flat over thousands of files.
+    if (text.size() > 64 * 1024) {
+      WriteStandardOutput(text);
+      text.clear();
+    }
+  }
+  if (files.size() > 1) {
+    text += IntText(static_cast<int>(files.size())) + " files: " +
+            IntText(static_cast<int>(ok)) + " ok, " +
+            IntText(static_cast<int>(failures.size())) + " failed\n";
+  }
+  WriteStandardOutput(text);
+  return failures.empty() ? 0 : ToolError::kFile;
+}

@@ -1,0 +1,27 @@
+// Method files as the tool reads and writes them: through the library's own
+// secure file and the method's own archive run, so that a failure can be
+// told with the framework's reason (what, at which field, at which byte).
+//
+// Loads are all or nothing for the caller: a method handed to LoadMethodFile
+// must be thrown away when it throws. Saves replace the target atomically;
+// a failed save leaves an existing file byte-identical.
+#ifndef LCMETHOD_METHOD_FILE_H_
+#define LCMETHOD_METHOD_FILE_H_
+
+#include <string>
+
+#include "method/velmaris_method.h"
+
+// Empty when `path` loaded into `method`; otherwise why not, without the
+// path ("bad checksum at byte 1234: ...").
+std::string TryLoadMethodFile(const std::string& path, CVelMarisMethod* method);
+// Throws ToolError (status 3) "path: reason" when the file does not load.
+void LoadMethodFile(const std::string& path, CVelMarisMethod* method);
+// Throws ToolError (status 3) when the file cannot be written, or when
+// something exists at `path` and `replace` is false.
+void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
+                    bool replace);
+// Throws ToolError (status 3) unless `path` is free or `replace` is true.
+void RefuseToReplace(const std::string& path, bool replace);
+
+#endif  // LCMETHOD_METHOD_FILE_H_

@@ -1,0 +1,31 @@
+// A method tree (method_tree.h) as JSON and back, for `show --json` and
+// `import`.
+//
+// The JSON mirrors the tree: an object of the six components, each an
+// object of its stored fields under their stored names; the timetable is
+// {"Gradient Table": {"Gradient Array": [row, ...]}}. Names and texts are
+// the stored code-page bytes as UTF-8; ints are JSON integers; floats are
+// JSON numbers in the shortest form that reads back to the same float
+// ("0.3", "1.0", "-0.0"), and the non-finite ones the strings "NaN",
+// "Infinity", "-Infinity" or "NaN:0x7FC00001" (value_text.h). Reading what
+// was written therefore gives back every value bit for bit.
+//
+// Reading is strict: a malformed document, an unknown name, a name given
+// twice, a value of the wrong type or a number outside its field's type is
+// an error that names the JSON path (as a JSON pointer). A field the
+// document leaves out keeps the value it had in the tree. Not thread-safe.
+#ifndef LCMETHOD_METHOD_JSON_H_
+#define LCMETHOD_METHOD_JSON_H_
+
+#include <string>
+
+#include "tools/lcmethod/method_tree.h"
+
+std::string MethodJson(const MethodTree& tree);
+// Applies the JSON document `text` to `tree` and commits it. Throws
+// ToolError (status 3) "source: /json/path: reason". On a throw the tree
+// may hold part of the document: the caller discards the method.
+void ApplyMethodJson(const std::string& text, const std::string& source,
+                     MethodTree* tree);
+
+#endif  // LCMETHOD_METHOD_JSON_H_

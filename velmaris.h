@@ -1,0 +1,53 @@
+// Everything a host application uses of the line's two libraries, in one
+// include: the method and its components (velmaris_method), and the host
+// services they are built on (velmaris_host): persistence and method files,
+// the framework's class registry, module chain and exception family, the
+// report and export sinks, the configuration functions with their backends,
+// number formatting and run-time loading of a library.
+//
+// Each header named here states its own contract and thread-safety; none of
+// the classes is thread-safe, and a host drives them from one thread.
+// Win32Registry is declared on every platform but exists only in the
+// Windows build.
+#ifndef VELMARIS_VELMARIS_H_
+#define VELMARIS_VELMARIS_H_
+
+// Host services.
+#include "host/export.h"
+#include "host/export_record.h"
+#include "host/file_io.h"
+#include "host/file_registry.h"
+#include "host/format.h"
+#include "host/framework.h"
+#include "host/framework_exception.h"
+#include "host/memory_registry.h"
+#include "host/persist_error.h"
+#include "host/persist_types.h"
+#include "host/persistent_field.h"
+#include "host/persistent_object.h"
+#include "host/registry.h"
+#include "host/registry_backend.h"
+#include "host/report_printer.h"
+#include "host/secure_archive.h"
+#include "host/secure_file.h"
+#include "host/shared_library.h"
+#include "host/text_export_record.h"
+#include "host/text_report_printer.h"
+#include "host/win32_registry.h"
+
+// The method and its components.
+#include "detector/uv_detector_method.h"
+#include "method/lc_method.h"
+#include "method/library_module.h"
+#include "method/velmaris_method.h"
+#include "pump/external_event.h"
+#include "pump/gradient.h"
+#include "pump/gradient_entry.h"
+#include "pump/gradient_table.h"
+#include "pump/gradient_type.h"
+#include "pump/initial_conditions.h"
+#include "pump/initial_events.h"
+#include "sampler/autosampler_initial_cons.h"
+#include "sampler/autosampler_method_config.h"
+
+#endif  // VELMARIS_VELMARIS_H_
