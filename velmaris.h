@@ -38,7 +38,6 @@
 // The method and its components.
 #include "detector/uv_detector_method.h"
 #include "method/lc_method.h"
-#include "method/library_module.h"
 #include "method/velmaris_method.h"
 #include "pump/external_event.h"
 #include "pump/gradient.h"

@@ -27,6 +27,8 @@ def load(path):
         if not have_median and b.get("run_type") == "aggregate":
             continue
         name = b.get("run_name", b["name"])
+        if name.endswith("/real_time"):
+            name = name[:-len("/real_time")]
         times[name] = b["real_time"] * SCALE[b["time_unit"]]
         counters[name] = b.get("bytes")
     return data.get("context", {}), times, counters

@@ -31,6 +31,28 @@ std::string SignedDecimal(std::int64_t value) {
   return "-" + Decimal(0u - static_cast<std::uint64_t>(value));
 }
 
+// Field names are short: compare them in place rather than through a
+// library call per name.
+inline bool SameBytes(const unsigned char* a, const char* b, std::size_t n) {
+  while (n >= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+    a += 8;
+    b += 8;
+    n -= 8;
+  }
+  while (n > 0) {
+    if (*a != static_cast<unsigned char>(*b)) return false;
+    ++a;
+    ++b;
+    --n;
+  }
+  return true;
+}
+
 std::string Bytes(std::uint64_t wanted, std::uint64_t remaining) {
   return "needs " + Decimal(wanted) + " bytes, " + Decimal(remaining) +
          " remain";
@@ -64,7 +86,12 @@ class Counter {
 
 ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
                        std::uint64_t base_offset, SecureFile* file)
-    : m_Mode(kModeSave), m_File(file), m_BaseOffset(base_offset), m_Out(out) {}
+    : m_Mode(kModeSave),
+      m_File(file),
+      m_BaseOffset(base_offset),
+      m_Out(out),
+      m_OutStart(out->size()),
+      m_OutSize(out->size()) {}
 
 ArchiveRun::ArchiveRun(const unsigned char* data, std::size_t size,
                        std::size_t position, std::uint64_t base_offset,
@@ -113,12 +140,12 @@ bool ArchiveRun::Recover(PersistentObject& owner, Kind kind,
 
 bool ArchiveRun::Enter(PersistentObject& object) {
   if (object.m_Run != nullptr) {
-    Fail(Kind::kInternal, m_Mode == kModeSave ? m_Out->size() : m_Pos,
+    Fail(Kind::kInternal, m_Mode == kModeSave ? m_OutSize : m_Pos,
          "object is already taking part in an archive run");
     return false;
   }
   if (m_Depth >= kMaxDepth) {
-    Fail(Kind::kTooDeep, m_Mode == kModeSave ? m_Out->size() : m_Pos,
+    Fail(Kind::kTooDeep, m_Mode == kModeSave ? m_OutSize : m_Pos,
          "objects nested deeper than " + Decimal(kMaxDepth) + " levels");
     return false;
   }
@@ -128,18 +155,46 @@ bool ArchiveRun::Enter(PersistentObject& object) {
 bool ArchiveRun::Run(PersistentObject& root) {
   if (m_Failed) return false;
   if (!Enter(root)) return false;
+  if (m_Mode == kModeSave) {
+    // The buffer grows in large steps while the run writes; cut it to what
+    // was written whichever way the run ends, an exception included.
+    struct Trim {
+      ArchiveRun& m_Run;
+      ~Trim() { m_Run.m_Out->resize(m_Run.m_OutSize); }
+    } trim{*this};
+    RunSlot slot(root.m_Run, this);
+    return SaveObject(root);
+  }
   RunSlot slot(root.m_Run, this);
-  return m_Mode == kModeSave ? SaveObject(root) : LoadObject(root);
+  return LoadObject(root);
+}
+
+unsigned char* ArchiveRun::Grow(std::size_t n) {
+  std::vector<unsigned char>& out = *m_Out;
+  if (out.size() - m_OutSize < n) {
+    // Ahead by as much again as this run wrote so far: amortised linear,
+    // and a large buffer that the run appends to is not doubled.
+    const std::size_t written = m_OutSize - m_OutStart;
+    std::size_t want = m_OutSize + n + (written < 256 ? 256 : written);
+    // Stay inside room the caller reserved rather than move the buffer.
+    if (want > out.capacity() && m_OutSize + n <= out.capacity()) {
+      want = out.capacity();
+    }
+    out.resize(want);
+  }
+  unsigned char* p = out.data() + m_OutSize;
+  m_OutSize += n;
+  return p;
 }
 
 bool ArchiveRun::SaveObject(PersistentObject& object) {
   object.Fields(object.m_FieldList, object.m_ErrorHandler);
   const PersistentFieldList& fields = object.m_FieldList;
   if (fields.size() > std::numeric_limits<std::uint32_t>::max()) {
-    Fail(Kind::kTooLarge, m_Out->size(), "too many fields");
+    Fail(Kind::kTooLarge, m_OutSize, "too many fields");
     return false;
   }
-  PutFixed32(*m_Out, static_cast<std::uint32_t>(fields.size()));
+  EncodeFixed32(Grow(4), static_cast<std::uint32_t>(fields.size()));
   for (const PersistentField& field : fields) {
     m_Path[static_cast<std::size_t>(m_Depth++)] = &field.Name();
     bool ok = SaveField(object, field);
@@ -151,47 +206,42 @@ bool ArchiveRun::SaveObject(PersistentObject& object) {
 
 bool ArchiveRun::SaveField(PersistentObject& owner,
                            const PersistentField& field) {
-  std::vector<unsigned char>& out = *m_Out;
   const std::string& name = field.Name();
   if (name.size() > std::numeric_limits<std::uint16_t>::max()) {
-    Fail(Kind::kTooLarge, out.size(), "field name longer than 65535 bytes");
+    Fail(Kind::kTooLarge, m_OutSize, "field name longer than 65535 bytes");
     return false;
   }
   if (field.Address() == nullptr) {
-    Fail(Kind::kInternal, out.size(), "field has no address");
+    Fail(Kind::kInternal, m_OutSize, "field has no address");
     return false;
   }
   // The header in one step: u16 name length, name, i32 code, u32 length
-  // (filled in once the payload is known).
-  const std::size_t start = out.size();
+  // (filled in once the payload is known), and a scalar's four bytes.
   const bool scalar = field.TypeCode() == kTypeScalar4;
-  out.resize(start + 2 + name.size() + 8 + (scalar ? 4 : 0));
-  unsigned char* p = out.data() + start;
+  const std::size_t start = m_OutSize;
+  unsigned char* p = Grow(2 + name.size() + 8 + (scalar ? 4 : 0));
   p[0] = static_cast<unsigned char>(name.size());
   p[1] = static_cast<unsigned char>(name.size() >> 8);
   if (!name.empty()) std::memcpy(p + 2, name.data(), name.size());
-  EncodeFixed32(p + 2 + name.size(),
-                static_cast<std::uint32_t>(field.TypeCode()));
+  p += 2 + name.size();
+  EncodeFixed32(p, static_cast<std::uint32_t>(field.TypeCode()));
   const std::size_t length_at = start + 2 + name.size() + 4;
+  if (scalar) {
+    std::uint32_t value;
+    std::memcpy(&value, field.Address(), 4);
+    EncodeFixed32(p + 4, 4);
+    EncodeFixed32(p + 8, value);
+    return true;
+  }
 
   switch (field.TypeCode()) {
-    case kTypeScalar4: {
-      std::uint32_t value;
-      std::memcpy(&value, field.Address(), 4);
-      EncodeFixed32(out.data() + length_at + 4, value);
-      break;
-    }
     case kTypeString: {
       const std::string& text = *static_cast<const std::string*>(field.Address());
       if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
         Fail(Kind::kTooLarge, length_at, "text longer than 4 GiB");
         return false;
       }
-      if (!text.empty()) {
-        const std::size_t at = out.size();
-        out.resize(at + text.size());
-        std::memcpy(out.data() + at, text.data(), text.size());
-      }
+      if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
       break;
     }
     case kTypeObject: {
@@ -209,12 +259,13 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
            "unknown type code " + SignedDecimal(field.TypeCode()));
       return false;
   }
-  const std::size_t payload = out.size() - length_at - 4;
+  const std::size_t payload = m_OutSize - length_at - 4;
   if (payload > std::numeric_limits<std::uint32_t>::max()) {
     Fail(Kind::kTooLarge, length_at, "payload longer than 4 GiB");
     return false;
   }
-  EncodeFixed32(out.data() + length_at, static_cast<std::uint32_t>(payload));
+  // Nested writes may have moved the buffer: address it afresh.
+  EncodeFixed32(m_Out->data() + length_at, static_cast<std::uint32_t>(payload));
   return true;
 }
 
@@ -246,8 +297,15 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
 
   // Check every stored field's frame before any member is touched, so that
   // a damaged frame anywhere in this object fails it as a whole.
+  // The frames are a chain of dependent reads; remember where each stored
+  // field starts (for objects of ordinary size) so that matching need not
+  // walk the chain again.
+  constexpr std::uint32_t kIndexed = 64;
+  std::array<std::size_t, kIndexed> field_at;
+  const bool indexed = count <= kIndexed;
   std::size_t p = first;
   for (std::uint32_t i = 0; i < count; ++i) {
+    if (indexed) field_at[i] = p;
     if (m_Limit - p < kFieldHeaderBytes) {
       Fail(Kind::kTruncated, p,
            "header of stored field " + Decimal(i + 1) + " of " +
@@ -294,7 +352,7 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
     const std::string& name = field.Name();
     auto matches = [&](std::size_t at) {
       return DecodeFixed16(m_Data + at) == name.size() &&
-             std::memcmp(m_Data + at + 2, name.data(), name.size()) == 0;
+             SameBytes(m_Data + at + 2, name.data(), name.size());
     };
     auto next = [&](std::size_t at) {
       const std::size_t n = DecodeFixed16(m_Data + at);
@@ -308,18 +366,23 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
     } else {
       std::size_t at = first;
       for (std::uint32_t i = 0; i < count; ++i) {
+        if (indexed) at = field_at[i];
         if (matches(at)) {
           found = at;
           have = true;
           cursor_index = i;
           break;
         }
-        at = next(at);
+        if (!indexed) at = next(at);
       }
     }
     if (!have) continue;
-    cursor = next(found);
     ++cursor_index;
+    if (indexed) {
+      cursor = cursor_index < count ? field_at[cursor_index] : end;
+    } else {
+      cursor = next(found);
+    }
 
     const std::size_t code_at = found + 2 + name.size();
     const int stored_code = static_cast<int>(DecodeFixed32(m_Data + code_at));
@@ -391,7 +454,7 @@ bool ArchiveRun::LoadField(PersistentObject& owner,
 
 int ArchiveRun::Simple(void* address, int count) {
   if (m_Failed) return 0;
-  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_Pos;
+  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_Pos;
   if (m_RoutineDepth == 0) {
     Fail(Kind::kInternal, here, "raw bytes archived outside an archive routine");
     return 0;
@@ -404,14 +467,13 @@ int ArchiveRun::Simple(void* address, int count) {
   if (m_Mode == kModeSave) {
     // Raw bytes go out as they are in memory: a 4-byte item is written
     // little-endian like every other number of the form.
-    const std::size_t at = m_Out->size();
-    m_Out->resize(at + n);
+    unsigned char* out = Grow(n);
     if (n == 4) {
       std::uint32_t value;
       std::memcpy(&value, address, 4);
-      EncodeFixed32(m_Out->data() + at, value);
+      EncodeFixed32(out, value);
     } else if (n > 0) {
-      std::memcpy(m_Out->data() + at, address, n);
+      std::memcpy(out, address, n);
     }
     return 1;
   }
@@ -432,7 +494,7 @@ int ArchiveRun::Simple(void* address, int count) {
 
 int ArchiveRun::Nested(PersistentObject* object) {
   if (m_Failed) return 0;
-  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_Pos;
+  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_Pos;
   if (m_RoutineDepth == 0) {
     Fail(Kind::kInternal, here, "object archived outside an archive routine");
     return 0;
@@ -450,7 +512,7 @@ int ArchiveRun::Nested(PersistentObject* object) {
 int ArchiveRun::ValidateCount(int count, int min_item_bytes) {
   if (m_Failed) return 0;
   // The count was the routine's last raw item: point at its stored bytes.
-  const std::size_t here = m_Mode == kModeSave ? m_Out->size() : m_LastItemAt;
+  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_LastItemAt;
   if (count < 0) {
     Fail(Kind::kBadCount, here, "negative count " + SignedDecimal(count));
     return 0;

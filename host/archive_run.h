@@ -28,6 +28,11 @@ inline void PutFixed16(std::vector<unsigned char>& out, std::uint16_t value) {
   out.insert(out.end(), bytes, bytes + 2);
 }
 
+inline void EncodeFixed16(unsigned char* p, std::uint16_t value) {
+  p[0] = static_cast<unsigned char>(value);
+  p[1] = static_cast<unsigned char>(value >> 8);
+}
+
 inline void EncodeFixed32(unsigned char* p, std::uint32_t value) {
   p[0] = static_cast<unsigned char>(value);
   p[1] = static_cast<unsigned char>(value >> 8);
@@ -108,7 +113,12 @@ class ArchiveRun {
   SecureFile* m_File;
   std::uint64_t m_BaseOffset;
 
+  // Saving: the buffer runs ahead of what was written (m_OutSize) and is
+  // cut back when the run ends.
+  unsigned char* Grow(std::size_t n);
   std::vector<unsigned char>* m_Out = nullptr;
+  std::size_t m_OutStart = 0;
+  std::size_t m_OutSize = 0;
 
   const unsigned char* m_Data = nullptr;
   std::size_t m_Size = 0;

@@ -47,25 +47,87 @@ inline std::uint32_t Load32(const unsigned char* p) {
 #if defined(VELMARIS_CRC32C_SSE42)
 namespace {
 
-// The processor's CRC-32C instruction, eight bytes at a time; compiled for
-// SSE 4.2 only here and used only where the processor has it.
+// The processor's CRC-32C instruction; compiled for SSE 4.2 only here and
+// used only where the processor has it. The instruction takes three cycles
+// but starts one per cycle, so long inputs run as three interleaved streams
+// of kStride bytes whose registers are then joined: the register after
+// A followed by B is Shift(register after A) ^ (register of B from zero),
+// Shift being "append kStride zero bytes", which is linear in the register
+// and so a lookup per register byte.
+constexpr std::size_t kStride = 256;
+
+struct ShiftTables {
+  std::array<std::array<std::uint32_t, 256>, 4> m_Table;
+};
+
+const ShiftTables& Shift() {
+  static const ShiftTables tables = [] {
+    std::uint32_t bit[32];
+    for (int i = 0; i < 32; ++i) {
+      std::uint32_t r = 1u << i;
+      for (std::size_t k = 0; k < kStride; ++k) {
+        r = (r >> 8) ^ kTables[0][r & 0xFFu];
+      }
+      bit[i] = r;
+    }
+    ShiftTables t{};
+    for (int k = 0; k < 4; ++k) {
+      for (int b = 0; b < 256; ++b) {
+        std::uint32_t v = 0;
+        for (int j = 0; j < 8; ++j) {
+          if ((b >> j) & 1) v ^= bit[8 * k + j];
+        }
+        t.m_Table[static_cast<std::size_t>(k)][static_cast<std::size_t>(b)] = v;
+      }
+    }
+    return t;
+  }();
+  return tables;
+}
+
+inline std::uint32_t ShiftStride(std::uint32_t r) {
+  const auto& t = Shift().m_Table;
+  return t[0][r & 0xFFu] ^ t[1][(r >> 8) & 0xFFu] ^ t[2][(r >> 16) & 0xFFu] ^
+         t[3][r >> 24];
+}
+
+inline std::uint64_t Load64(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
 __attribute__((target("sse4.2"))) std::uint32_t ExtendSse42(
     std::uint32_t crc, const unsigned char* p, std::size_t n) {
-  std::uint64_t c = ~crc;
+  std::uint32_t c = ~crc;
+  while (n >= 3 * kStride) {
+    std::uint64_t c0 = c;
+    std::uint64_t c1 = 0;
+    std::uint64_t c2 = 0;
+    for (std::size_t i = 0; i < kStride; i += 8) {
+      c0 = _mm_crc32_u64(c0, Load64(p + i));
+      c1 = _mm_crc32_u64(c1, Load64(p + kStride + i));
+      c2 = _mm_crc32_u64(c2, Load64(p + 2 * kStride + i));
+    }
+    c = ShiftStride(static_cast<std::uint32_t>(c0)) ^
+        static_cast<std::uint32_t>(c1);
+    c = ShiftStride(c) ^ static_cast<std::uint32_t>(c2);
+    p += 3 * kStride;
+    n -= 3 * kStride;
+  }
+  std::uint64_t c64 = c;
   while (n >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    c = _mm_crc32_u64(c, word);
+    c64 = _mm_crc32_u64(c64, Load64(p));
     p += 8;
     n -= 8;
   }
-  std::uint32_t c32 = static_cast<std::uint32_t>(c);
+  c = static_cast<std::uint32_t>(c64);
   while (n > 0) {
-    c32 = _mm_crc32_u8(c32, *p);
+    c = _mm_crc32_u8(c, *p);
     ++p;
     --n;
   }
-  return ~c32;
+  return ~c;
 }
 
 bool HasSse42() {

@@ -72,6 +72,13 @@ IoResult Failure(DWORD error) {
 
 IoResult LastFailure() { return Failure(GetLastError()); }
 
+bool IsReadOnlyOrFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) !=
+             0;
+}
+
 // The folder part of `path` including its separator, or "" for a bare name.
 std::string FolderOf(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/");
@@ -132,6 +139,20 @@ class Win32FileIo : public FileIo {
 
   IoResult CreateTemp(const std::string& target, std::string* temp_path,
                       FileHandle* handle) override {
+    // A folder can never be replaced, nor can a file marked read-only (the
+    // replace would refuse it; some file systems do not, so it is checked
+    // here): refuse both before the whole file is written.
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) !=
+            0) {
+      IoResult result = Failure(ERROR_ACCESS_DENIED);
+      result.m_Message =
+          "cannot write " + target +
+          ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ": it is a folder"
+                                                        : ": it is read-only");
+      return result;
+    }
     // Beside the target, so that the replace stays on one volume; the name
     // is new on every try and the file is created only if it does not exist.
     std::string stem = FolderOf(target) + "~" +
@@ -195,6 +216,11 @@ class Win32FileIo : public FileIo {
   }
 
   IoResult Rename(const std::string& from, const std::string& to) override {
+    // A read-only target is refused as Windows refuses it (not every file
+    // system does, Wine's among them).
+    if (IsReadOnlyOrFolder(to)) {
+      return Failure(ERROR_ACCESS_DENIED);
+    }
     // One call replaces the target: there is never a moment without a file
     // at `to`, which delete-then-rename would open.
     DWORD backoff = kFirstBackoffMs;
@@ -216,6 +242,7 @@ class Win32FileIo : public FileIo {
     return Failure(error);
   }
 
+
   IoResult SyncDirectory(const std::string&) override {
     // MOVEFILE_WRITE_THROUGH returns only once the replace is on disk;
     // Windows has no separate folder flush.
@@ -232,11 +259,35 @@ class Win32FileIo : public FileIo {
   IoResult KeepBackup(const std::string& target,
                       std::string* backup_path) override {
     backup_path->clear();
+    // No name is made that a failed save could not remove again: not for a
+    // read-only target (its second name is read-only too), and not while
+    // another program holds the file without sharing delete access (the
+    // replace could not go through then either). The probe handle, which
+    // shares everything, stays open while the link is made.
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      IoResult result = Failure(ERROR_ACCESS_DENIED);
+      result.m_Code = IoResult::Code::kUnsupported;
+      return result;
+    }
+    HANDLE probe = CreateFileA(
+        target.c_str(), DELETE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      IoResult result = LastFailure();
+      if (result.m_Code != IoResult::Code::kNotFound) {
+        result.m_Code = IoResult::Code::kUnsupported;
+      }
+      return result;
+    }
     const std::string stem = target + ".old" + Hex(GetCurrentProcessId()) + ".";
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < 100; ++attempt) {
       const std::string name = stem + Hex(m_Counter.fetch_add(1));
       if (CreateHardLinkA(name.c_str(), target.c_str(), nullptr)) {
+        CloseHandle(probe);
         *backup_path = name;
         return IoResult::Success();
       }
@@ -246,6 +297,7 @@ class Win32FileIo : public FileIo {
         break;
       }
     }
+    CloseHandle(probe);
     IoResult result = Failure(error);
     // The second name only guards a folder flush, which cannot fail here
     // (see SyncDirectory). A volume without hard links (FAT, many shares)

@@ -1,5 +1,7 @@
 #include "host/persistent_field.h"
 
+#include <cstring>
+
 PersistentField& PersistentField::operator()(const std::string& name,
                                              void* address, int type_code) {
   m_Name = name;
@@ -8,14 +10,10 @@ PersistentField& PersistentField::operator()(const std::string& name,
   return *this;
 }
 
-PersistentField& PersistentField::operator()(const char* name, void* address,
-                                             int type_code) {
-  if (name != nullptr) {
-    m_Name.assign(name);
-  } else {
+void PersistentField::Rename(const char* name, std::size_t length) {
+  if (name == nullptr) {
     m_Name.clear();
+  } else {
+    m_Name.assign(name, length);
   }
-  m_Address = address;
-  m_TypeCode = type_code;
-  return *this;
 }

@@ -55,14 +55,20 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
       m_LastError = Misuse("file opened for reading cannot be saved to");
       return 0;
     }
-    std::vector<unsigned char> body;
-    body.reserve(1024);
-    ArchiveRun run(&body, SecureFile::kBodyOffset, file);
+    // Room for the file header first, so that the run's bytes become the
+    // file's without a copy; offsets in errors count from the file's start.
+    std::vector<unsigned char> bytes;
+    // The size of the last save is the best guess for this one: a large
+    // table is then written without growing the buffer step by step.
+    bytes.reserve(m_SaveSizeHint + 64);
+    bytes.resize(SecureFile::kBodyOffset);
+    ArchiveRun run(&bytes, 0, file);
     if (!run.Run(*this)) {
       m_LastError = run.Error();
       return 0;
     }
-    if (file->Commit(body) != 1) {
+    m_SaveSizeHint = bytes.size();
+    if (file->CommitInPlace(bytes) != 1) {
       m_LastError = file->LastError();
       return 0;
     }
@@ -76,14 +82,14 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
     m_LastError = Misuse("file opened for writing cannot be loaded from");
     return 0;
   }
-  const std::vector<unsigned char>& body = file->Body();
-  ArchiveRun run(body.data(), body.size(), 0, SecureFile::kBodyOffset, file);
+  const std::size_t body_size = file->BodySize();
+  ArchiveRun run(file->BodyData(), body_size, 0, SecureFile::kBodyOffset, file);
   run.RequireWholeInput();
   if (!run.Run(*this)) {
     m_LastError = run.Error();
     return 0;
   }
-  if (run.Position() != body.size()) {
+  if (run.Position() != body_size) {
     m_LastError = PersistError(
         PersistError::Kind::kBadLength, std::string(),
         SecureFile::kBodyOffset + run.Position(),
@@ -98,14 +104,22 @@ int PersistentObject::Archive(SecureArchive& archive) {
   m_LastError.Clear();
   std::vector<unsigned char>& buffer = archive.Buffer();
   if (archive.IsStoring()) {
-    const std::size_t start = buffer.size();
+    // A failed save, or one that a routine's exception ended, leaves the
+    // caller's buffer as it was.
+    struct Restore {
+      std::vector<unsigned char>& m_Buffer;
+      const std::size_t m_Start;
+      bool m_Keep = false;
+      ~Restore() {
+        if (!m_Keep) m_Buffer.resize(m_Start);
+      }
+    } restore{buffer, buffer.size()};
     ArchiveRun run(&buffer, 0, nullptr);
     if (!run.Run(*this)) {
-      // A failed save leaves the caller's buffer as it was.
-      buffer.resize(start);
       m_LastError = run.Error();
       return 0;
     }
+    restore.m_Keep = true;
     return 1;
   }
   if (archive.Position() > buffer.size()) {

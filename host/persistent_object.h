@@ -17,6 +17,7 @@
 #ifndef VELMARIS_HOST_PERSISTENT_OBJECT_H_
 #define VELMARIS_HOST_PERSISTENT_OBJECT_H_
 
+#include <cstddef>
 #include <string>
 
 #include "host/export.h"
@@ -82,6 +83,7 @@ class VELMARIS_HOST_API PersistentObject {
   PersistentFieldList m_FieldList;
   PersistErrorHandler m_ErrorHandler = nullptr;
   ArchiveRun* m_Run = nullptr;  // not owned; set while a run is under way
+  std::size_t m_SaveSizeHint = 0;  // bytes of the last file save
 };
 
 #endif  // VELMARIS_HOST_PERSISTENT_OBJECT_H_

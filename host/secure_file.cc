@@ -193,17 +193,37 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   (void)stored;
   (void)actual;
 #endif
-  m_Body.erase(m_Body.end() - kChecksumBytes, m_Body.end());
-  m_Body.erase(m_Body.begin(), m_Body.begin() + kHeaderBytes);
   m_Open = true;
   return 1;
 }
 
+const unsigned char* SecureFile::BodyData() const {
+  return m_Open && !m_Writing ? m_Body.data() + kHeaderBytes : nullptr;
+}
+
+std::size_t SecureFile::BodySize() const {
+  return m_Open && !m_Writing ? m_Body.size() - kHeaderBytes - kChecksumBytes
+                              : 0;
+}
+
 int SecureFile::Commit(const std::vector<unsigned char>& body) {
+  std::vector<unsigned char> file;
+  file.reserve(kHeaderBytes + body.size() + kChecksumBytes);
+  file.resize(kHeaderBytes);
+  file.insert(file.end(), body.begin(), body.end());
+  return CommitInPlace(file);
+}
+
+int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
   m_LastError.Clear();
   if (!m_Open || !m_Writing || m_Committed || m_Handle == kInvalidFileHandle) {
     m_LastError = PersistError(Kind::kInternal, std::string(), 0,
                                "file is not open for writing");
+    return 0;
+  }
+  if (bytes.size() < kHeaderBytes) {
+    m_LastError = PersistError(Kind::kInternal, std::string(), 0,
+                               "no room for the file header");
     return 0;
   }
   auto fail = [&](std::uint64_t offset, std::string message) {
@@ -214,12 +234,9 @@ int SecureFile::Commit(const std::vector<unsigned char>& body) {
     return 0;
   };
 
-  std::vector<unsigned char> bytes;
-  bytes.reserve(kHeaderBytes + body.size() + kChecksumBytes);
-  bytes.insert(bytes.end(), kMagic, kMagic + sizeof kMagic);
-  PutFixed16(bytes, kFormatMajor);
-  PutFixed16(bytes, kFormatMinor);
-  bytes.insert(bytes.end(), body.begin(), body.end());
+  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+  EncodeFixed16(bytes.data() + 8, kFormatMajor);
+  EncodeFixed16(bytes.data() + 10, kFormatMinor);
   PutFixed32(bytes, crc32c::Value(bytes.data(), bytes.size()));
 
   std::size_t done = 0;

@@ -62,8 +62,10 @@ class VELMARIS_HOST_API SecureFile {
   const std::string& Path() const { return m_Path; }
   const PersistError& LastError() const { return m_LastError; }
 
-  // Reading: the object bytes between the header and the checksum.
-  const std::vector<unsigned char>& Body() const { return m_Body; }
+  // Reading: the object bytes between the header and the checksum (kept
+  // in the whole file's buffer, so that a large file is not moved).
+  const unsigned char* BodyData() const;
+  std::size_t BodySize() const;
   // Byte offset of Body()[0] in the file, for error offsets.
   static constexpr std::uint64_t kBodyOffset = 12;
 
@@ -71,6 +73,11 @@ class VELMARIS_HOST_API SecureFile {
   // Returns 1 on success; 0 on failure, with LastError() set and the target
   // untouched. At most one successful commit per open.
   int Commit(const std::vector<unsigned char>& body);
+  // The same without copying the body: `file` holds kBodyOffset bytes of
+  // room for the header followed by the body; the header is written into
+  // that room and the checksum appended, so `file` ends up as the whole
+  // file's bytes.
+  int CommitInPlace(std::vector<unsigned char>& file);
 
  private:
   void Discard() noexcept;
@@ -83,7 +90,7 @@ class VELMARIS_HOST_API SecureFile {
   bool m_Open = false;
   bool m_Writing = false;
   bool m_Committed = false;
-  std::vector<unsigned char> m_Body;
+  std::vector<unsigned char> m_Body;  // reading: the whole file
   PersistError m_LastError;
 };
 

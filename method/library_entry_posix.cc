@@ -6,13 +6,23 @@
 // The object's own address serves as the library's instance handle: it is
 // unique to this loaded copy of the library and valid for as long as the
 // library stays loaded.
+#include <exception>
+
 #include "method/library_module.h"
 
 namespace {
 
 class LibraryEntry {
  public:
-  LibraryEntry() { VelMarisLibraryAttach(this); }
+  LibraryEntry() {
+    // An exception here would end the host's process inside dlopen. A load
+    // step that fails leaves the framework as it was: the library is then
+    // loaded without its record, and the host does not find its classes.
+    try {
+      VelMarisLibraryAttach(this);
+    } catch (const std::exception&) {
+    }
+  }
   ~LibraryEntry() { VelMarisLibraryDetach(); }
   LibraryEntry(const LibraryEntry&) = delete;
   LibraryEntry& operator=(const LibraryEntry&) = delete;

@@ -57,42 +57,62 @@ RowValues ShownValues(CVelMarisGradientEntry& entry, int type) {
 const char* PadAfter(float value) { return value < 10.0f ? "\t" : ""; }
 const char* PadAfter(int value) { return value < 10 ? "\t" : ""; }
 
-std::string ReportColumn(bool shown, int value) {
-  std::string text = "\t";
-  text += shown ? FormatValue("%d", value) : std::string(kBlankColumn);
-  text += PadAfter(value);
-  return text;
+void AppendReportColumn(std::string& line, bool shown, int value) {
+  line += '\t';
+  line += shown ? FormatValue("%d", value) : std::string(kBlankColumn);
+  line += PadAfter(value);
 }
 
 std::string ReportRow(const RowValues& row) {
-  std::string line = FormatValue("%.02f", static_cast<double>(row.time));
+  std::string line;
+  line.reserve(64);
+  line += FormatValue("%.02f", static_cast<double>(row.time));
   line += PadAfter(row.time);
-  line += "\t" + FormatValue("%d", row.a) + PadAfter(row.a);
-  line += ReportColumn(row.show_b, row.b);
-  line += ReportColumn(row.show_c, row.c);
-  line += ReportColumn(row.show_d, row.d);
-  line += "\t" + FormatValue("%.2f", static_cast<double>(row.flow)) +
-          PadAfter(row.flow);
-  line += "\t" + FormatValue("%d", row.event_a) + PadAfter(row.event_a);
-  line += "\t" + FormatValue("%d", row.event_b) + PadAfter(row.event_b);
+  line += '\t';
+  line += FormatValue("%d", row.a);
+  line += PadAfter(row.a);
+  AppendReportColumn(line, row.show_b, row.b);
+  AppendReportColumn(line, row.show_c, row.c);
+  AppendReportColumn(line, row.show_d, row.d);
+  line += '\t';
+  line += FormatValue("%.2f", static_cast<double>(row.flow));
+  line += PadAfter(row.flow);
+  line += '\t';
+  line += FormatValue("%d", row.event_a);
+  line += PadAfter(row.event_a);
+  line += '\t';
+  line += FormatValue("%d", row.event_b);
+  line += PadAfter(row.event_b);
   return line;
 }
 
+void AppendExportColumn(std::string& line, bool shown, int value) {
+  line += '\t';
+  if (shown) line += FormatValue("%d", value);
+}
+
 std::string ExportRow(const RowValues& row) {
-  std::string line = FormatValue("%.02f", static_cast<double>(row.time));
-  line += "\t\t" + FormatValue("%d", row.a);
-  line += "\t" + (row.show_b ? FormatValue("%d", row.b) : std::string());
-  line += "\t" + (row.show_c ? FormatValue("%d", row.c) : std::string());
-  line += "\t" + (row.show_d ? FormatValue("%d", row.d) : std::string());
-  line += "\t" + FormatValue("%.2f", static_cast<double>(row.flow));
-  line += "\t" + FormatValue("%d", row.event_a);
-  line += "\t" + FormatValue("%d", row.event_b);
+  std::string line;
+  line.reserve(64);
+  line += FormatValue("%.02f", static_cast<double>(row.time));
+  line += "\t\t";
+  line += FormatValue("%d", row.a);
+  AppendExportColumn(line, row.show_b, row.b);
+  AppendExportColumn(line, row.show_c, row.c);
+  AppendExportColumn(line, row.show_d, row.d);
+  line += '\t';
+  line += FormatValue("%.2f", static_cast<double>(row.flow));
+  line += '\t';
+  line += FormatValue("%d", row.event_a);
+  line += '\t';
+  line += FormatValue("%d", row.event_b);
   return line;
 }
 
 }  // namespace
 
-CVelMarisGradient::CVelMarisGradient() : PersistentObject(), m_GradientTable() {}
+CVelMarisGradient::CVelMarisGradient()
+    : PersistentObject(), m_GradientTable() {}
 
 CVelMarisGradient::CVelMarisGradient(const CVelMarisGradient& other)
     : PersistentObject(), m_GradientTable() {
@@ -123,16 +143,15 @@ void CVelMarisGradient::SetGradientTable(const CVelMarisGradientTable& table) {
   m_GradientTable = table;
 }
 
-void CVelMarisGradient::Fields(
-    PersistentFieldList& fields,
-    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+void CVelMarisGradient::Fields(PersistentFieldList& fields,
+                               EHResult (*&/*handler*/)(PersistError&,
+                                                        PersistentObject*)) {
   fields.resize(1);
   fields[0]("Gradient Table", RoutineAddress(&ArchiveGradientTable),
             kTypeRoutine);
 }
 
-int CVelMarisGradient::ArchiveGradientTable(SecureFile* /*file*/,
-                                            Mode /*mode*/,
+int CVelMarisGradient::ArchiveGradientTable(SecureFile* /*file*/, Mode /*mode*/,
                                             PersistentObject* object) {
   auto* gradient = static_cast<CVelMarisGradient*>(object);
   return gradient->ArchiveArchive(&gradient->m_GradientTable);

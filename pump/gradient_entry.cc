@@ -131,7 +131,7 @@ std::string CVelMarisGradientEntry::GetFlowString() {
 
 void CVelMarisGradientEntry::Fields(
     PersistentFieldList& fields,
-    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+    EHResult (*&/*handler*/)(PersistError&, PersistentObject*)) {
   // Stored keys, byte for byte: a tab between "Gradient" and the channel or
   // event, two blanks before "Loading Flow". The entry order is not the
   // member order.

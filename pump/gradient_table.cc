@@ -138,7 +138,7 @@ int CVelMarisGradientTable::AddTableEntry(CVelMarisGradientEntry entry) {
       ForgetOrder();
       return -1;
     }
-    if (m_Pending.empty() &&
+    if (m_Pending.empty() && m_SortedCount == slot &&
         (slot == 0 || m_Entries[slot - 1].m_Time < time)) {
       // Later than every row: its place is the end.
       m_Entries.push_back(entry);
@@ -226,7 +226,7 @@ void CVelMarisGradientTable::Sort() {
 
 void CVelMarisGradientTable::Fields(
     PersistentFieldList& fields,
-    EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
+    EHResult (*&/*handler*/)(PersistError&, PersistentObject*)) {
   fields.resize(1);
   fields[0]("Gradient Array", RoutineAddress(&ArchiveGradientArray),
             kTypeRoutine);
@@ -349,6 +349,11 @@ void CVelMarisGradientTable::AddPending(float time, std::size_t slot) {
 std::vector<std::size_t> CVelMarisGradientTable::SettledOrder() const {
   std::vector<std::size_t> order;
   order.reserve(m_Entries.size());
+  if (m_Pending.empty()) {
+    // Settled, or of unknown order: the table is as it stands.
+    for (std::size_t i = 0; i < m_Entries.size(); ++i) order.push_back(i);
+    return order;
+  }
   std::size_t sorted = 0;
   for (const auto& block : m_Pending) {
     for (const PendingTime& pending : block) {

@@ -17,7 +17,9 @@
 // the quadratic insertion sort it behaves like: the order of added rows is
 // settled lazily, with results identical to sorting after every add.
 //
-// Not thread-safe, not even for concurrent reads.
+// Not thread-safe: the reading operations (non-const, as the interface has
+// always had them) may move rows into place, so only the const ones, copying
+// and comparison, may run at the same time as each other.
 #ifndef VELMARIS_PUMP_GRADIENT_TABLE_H_
 #define VELMARIS_PUMP_GRADIENT_TABLE_H_
 
@@ -73,12 +75,12 @@ class VELMARIS_METHOD_API CVelMarisGradientTable : public PersistentObject {
                                   PersistentObject* object);
 
   struct Match {
-    int m_Index;           // index in time order
-    std::size_t m_Slot;    // position in m_Entries
+    int m_Index;         // index in time order
+    std::size_t m_Slot;  // position in m_Entries
   };
   struct PendingTime {
     float m_Time;
-    std::size_t m_Slot;    // position in m_Entries
+    std::size_t m_Slot;  // position in m_Entries
   };
 
   std::size_t CountBelow(float time) const;
@@ -87,6 +89,7 @@ class VELMARIS_METHOD_API CVelMarisGradientTable : public PersistentObject {
   const PendingTime* FindPending(float time) const;
   void AddPending(float time, std::size_t slot);
   bool CheckOrdered();
+  void SetRuns(std::vector<std::size_t> nan_slots);
   void Settle();
   std::vector<std::size_t> SettledOrder() const;
   void ForgetOrder();
@@ -94,15 +97,19 @@ class VELMARIS_METHOD_API CVelMarisGradientTable : public PersistentObject {
   std::vector<CVelMarisGradientEntry> m_Entries;
 
   // Order bookkeeping, neither stored nor compared. While m_Ordered holds,
-  // m_Entries[0, m_SortedCount) is in non-decreasing time order with no NaN,
-  // and every entry behind it was added by AddTableEntry since: its time is
-  // no NaN and equals no other entry's, and m_Pending lists it by time, in
-  // blocks of bounded size so that a new time finds its rank quickly. Such
-  // entries belong at their rank in time order; Settle moves them there
-  // before anything reads the table by index. While m_Ordered is false
-  // nothing is known, m_Pending is empty and m_Entries is in table order.
+  // m_Entries[0, m_SortedCount) is as Sort leaves a table: every run of rows
+  // between NaN times (at m_NaNSlots) is in non-decreasing time order, the
+  // last run starting at m_LastRunStart. Every entry behind m_SortedCount
+  // was added by AddTableEntry since: its time is no NaN and equals no other
+  // entry's, so its place is its rank in the last run; m_Pending lists those
+  // times in sorted blocks of bounded size so that a new time finds its rank
+  // quickly, and Settle moves the rows into place before anything reads the
+  // table by index. While m_Ordered is false nothing is known, the other
+  // members are empty and m_Entries is in table order.
   bool m_Ordered = true;
   std::size_t m_SortedCount = 0;
+  std::size_t m_LastRunStart = 0;
+  std::vector<std::size_t> m_NaNSlots;
   std::vector<std::vector<PendingTime>> m_Pending;
 };
 

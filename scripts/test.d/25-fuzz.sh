@@ -9,7 +9,7 @@
 # VELMARIS_FUZZ_SECONDS sets the run per target (default 15).
 set -euo pipefail
 cd "$VELMARIS_ROOT"
-build=build/fuzz
+build="${VELMARIS_FUZZ_BUILD:-build/fuzz}"
 seconds="${VELMARIS_FUZZ_SECONDS:-15}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DVELMARIS_BUILD_FUZZ=ON \

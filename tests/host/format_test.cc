@@ -1,12 +1,13 @@
 #include "host/format.h"
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -167,18 +168,12 @@ TEST(FormatValueTest, WidthAndPrecisionAreBounded) {
 }
 
 TEST(FormatValueTest, CommaDecimalLocaleChangesNothing) {
-  const char* const previous = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
-      << "the de_DE.UTF-8 locale is missing (Debian package locales-all)";
-  char check[32];
-  std::snprintf(check, sizeof check, "%.1f", 0.3);
-  ASSERT_EQ(std::string(check), "0,3") << "the locale uses no decimal comma";
+  CommaLocale locale;
+  ASSERT_TRUE(locale.Ok()) << locale.Why();
 
   EXPECT_EQ(FormatValue("%.1f", 0.3), "0.3");
   EXPECT_EQ(FormatValue("%5.2f", static_cast<double>(2.4f)), " 2.40");
   EXPECT_EQ(FormatValue("%d", 1234567), "1234567");
-  std::setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ TEST(PersistStoredForm, Crc32cKnownValues) {
   EXPECT_EQ(crc32c::ExtendPortable(0, "123456789", 9), 0xE3069283u);
   EXPECT_EQ(crc32c::Value("", 0), 0u);
   std::string text = "a longer text that crosses several eight-byte blocks";
-  for (int i = 0; i < 256; ++i) text += static_cast<char>(i);
+  // Long enough for every way of splitting into 768-byte blocks and a tail.
+  for (int i = 0; i < 2500; ++i) text += static_cast<char>(i * 7 + i / 256);
   const std::uint32_t whole = crc32c::Value(text.data(), text.size());
   EXPECT_EQ(crc32c::ExtendPortable(0, text.data(), text.size()), whole);
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {

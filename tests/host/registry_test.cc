@@ -154,6 +154,30 @@ TEST_F(MemoryRegistryTest, NumberForms) {
   EXPECT_EQ(WriteRegistryPath(path, 1, nullptr), 0);
 }
 
+// The installed backend is shared by the whole process: values set and read
+// from several threads at once all arrive, and nothing is torn.
+TEST_F(MemoryRegistryTest, SharedBetweenThreads) {
+  constexpr int kCount = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t] {
+      const std::string key = "Threads\\T" + std::to_string(t);
+      for (int i = 0; i < kCount; ++i) {
+        WriteRegistryPath(key + "\\v" + std::to_string(i), i,
+                          HKEY_LOCAL_MACHINE);
+        int read = -1;
+        EXPECT_EQ(ReadRegistryPath(key + "\\v" + std::to_string(i / 2), read,
+                                   HKEY_LOCAL_MACHINE),
+                  1);
+        EXPECT_EQ(read, i / 2);
+        (void)CurrentRegistryBackend()->LastError();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(m_Registry->List().size(), 4u * kCount);
+}
+
 TEST_F(MemoryRegistryTest, InstrumentLookups) {
   EXPECT_EQ(GetNumberOfDetectors(1), 0);
   std::string make = "left over";

@@ -222,13 +222,16 @@ TEST_F(SecureFileTest, TargetsThatCannotBeWrittenFailCleanly) {
 
 TEST_F(SecureFileTest, AReplacedFileKeepsItsPermissions) {
   namespace fs = std::filesystem;
-  fs::permissions(m_Path, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read);
+  const fs::perms kept =
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(m_Path, kept);
+  if ((fs::status(m_Path).permissions() & fs::perms::all) != kept) {
+    // Windows keeps no permission bits, only a read-only flag.
+    GTEST_SKIP() << "the file system keeps no POSIX permission bits";
+  }
   Sample other;
   ASSERT_EQ(SaveFile(other, m_Path), 1);
-  EXPECT_EQ(fs::status(m_Path).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write |
-                fs::perms::group_read);
+  EXPECT_EQ(fs::status(m_Path).permissions() & fs::perms::all, kept);
 }
 
 // Saves a default Sample over the filled one with `io` installed.
@@ -251,6 +254,7 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
   ASSERT_EQ(SaveTo(other, &replaced), 1);
 
   auto io = std::make_shared<FaultyFileIo>();
+  io->SkipDiskSync(true);
   ScopedFileIo installed(io);
   ASSERT_EQ(SaveDefault(m_Path), 1);
   const Bytes new_bytes = ReadAll(m_Path);
@@ -290,6 +294,7 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
 TEST_F(SecureFileTest, AFaultAtAnyCallOfAFirstSaveLeavesNoFile) {
   const std::string fresh = m_Folder.File("fresh.vmm");
   auto io = std::make_shared<FaultyFileIo>();
+  io->SkipDiskSync(true);
   ScopedFileIo installed(io);
   ASSERT_EQ(SaveDefault(fresh), 1);
   const std::vector<Op> log = io->Log();
@@ -309,6 +314,7 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfAFirstSaveLeavesNoFile) {
 
 TEST_F(SecureFileTest, InterruptionsAndShortWritesAreRetried) {
   auto io = std::make_shared<FaultyFileIo>();
+  io->SkipDiskSync(true);
   ScopedFileIo installed(io);
   ASSERT_EQ(SaveDefault(m_Path), 1);
   const Bytes new_bytes = ReadAll(m_Path);
@@ -345,6 +351,7 @@ TEST_F(SecureFileTest, InterruptionsAndShortWritesAreRetried) {
 
 TEST_F(SecureFileTest, AFaultAtAnyCallOfALoadChangesNothing) {
   auto io = std::make_shared<FaultyFileIo>();
+  io->SkipDiskSync(true);
   ScopedFileIo installed(io);
   Sample sample;
   ASSERT_EQ(LoadFile(sample, m_Path), 1);

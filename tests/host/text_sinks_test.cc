@@ -1,8 +1,6 @@
-#include <clocale>
 #include <locale>
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "host/report_printer.h"
 #include "host/text_export_record.h"
 #include "host/text_report_printer.h"
+#include "tests/support/comma_locale.h"
 
 namespace {
 
@@ -234,40 +233,17 @@ TEST(TextReportPrinterTest, TranscodesTheWholeCodePage) {
   EXPECT_EQ(utf8.size(), 128u + 96u * 2 + 10u * 2 + 22u * 3);
 }
 
-// The process locale, both C and C++, set to one with a decimal comma for
-// the test's lifetime.
-class CommaLocale {
- public:
-  CommaLocale() {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    m_SavedC = previous != nullptr ? previous : "C";
-    m_Ok = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    if (m_Ok) {
-      try {
-        m_SavedCxx = std::locale::global(std::locale("de_DE.UTF-8"));
-      } catch (const std::runtime_error&) {
-        m_Ok = false;
-      }
-    }
-  }
-  ~CommaLocale() {
-    std::locale::global(m_SavedCxx);
-    std::setlocale(LC_ALL, m_SavedC.c_str());
-  }
-  bool Ok() const { return m_Ok; }
-
- private:
-  std::string m_SavedC;
-  std::locale m_SavedCxx;
-  bool m_Ok = false;
-};
-
 TEST(TextSinksUnderACommaLocaleTest, PrintAPoint) {
   CommaLocale locale;
-  ASSERT_TRUE(locale.Ok())
-      << "the de_DE.UTF-8 locale is missing (Debian package locales-all)";
+  ASSERT_TRUE(locale.Ok()) << locale.Why();
   std::ostringstream out;
   out.imbue(std::locale());
+  {
+    std::ostringstream check;
+    check.imbue(std::locale());
+    check << 0.5;
+    ASSERT_EQ(check.str(), "0,5") << "the stream writes no decimal comma";
+  }
   {
     TextReportPrinter printer(out);
     printer.PrintLine("Flow (ml/min)\t%.03f", 0.3f);

@@ -40,12 +40,15 @@ void Check(bool ok, const std::string& what) {
   }
 }
 
-bool ChainHolds(const std::string& name) {
+int RecordsNamed(const std::string& name) {
+  int count = 0;
   for (const LibraryRecord& library : ListLibraries()) {
-    if (library.m_Name == name) return true;
+    if (library.m_Name == name) ++count;
   }
-  return false;
+  return count;
 }
+
+bool ChainHolds(const std::string& name) { return RecordsNamed(name) > 0; }
 
 // The entry `name` of the object's field table, or null.
 void* FieldAddress(PersistentObject* object, const std::string& name,
@@ -197,7 +200,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "FAILED: %s\n", library.LastError().c_str());
       return 1;
     }
-    Check(ChainHolds(kLibraryName), "loading put the library in the chain");
+    Check(RecordsNamed(kLibraryName) == 1,
+          "loading put the library in the chain once");
+    {
+      // A second load of the same library is the same library.
+      SharedLibrary again;
+      Check(again.Open(argv[1]), "the library loads a second time");
+      Check(RecordsNamed(kLibraryName) == 1,
+            "a second load does not register again");
+      Check(again.Close(), "the second load unloads: " + again.LastError());
+      Check(RecordsNamed(kLibraryName) == 1,
+            "the first load's record stays while it is loaded");
+    }
     Drive(argv[2]);
     Check(library.Close(), "the library unloads: " + library.LastError());
   }

@@ -100,6 +100,10 @@ class FaultyFileIo : public FileIo {
   IoResult Remove(const std::string& path) override {
     return m_Real->Remove(path);
   }
+  IoResult KeepBackup(const std::string& target,
+                      std::string* backup_path) override {
+    return m_Real->KeepBackup(target, backup_path);
+  }
   IoResult LockExclusive(const std::string& path,
                          FileHandle* handle) override {
     return m_Real->LockExclusive(path, handle);

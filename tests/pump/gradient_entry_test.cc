@@ -34,10 +34,19 @@ std::uint32_t Bits(float value) {
 // Every member, read through its accessor, as a row of numbers; floats by
 // their bits so that -0.0 and NaN payloads count.
 std::vector<std::int64_t> Members(CVelMarisGradientEntry& e) {
-  return {Bits(e.Time()), e.PercentA(),    e.PercentB(), e.PercentC(),
-          e.PercentD(),   Bits(e.Flow()),  Bits(e.LoadingFlow()),
-          e.EventA(),     e.EventB(),      e.Event3(),   e.Event6(),
-          e.Event7(),     e.Event8()};
+  return {Bits(e.Time()),
+          e.PercentA(),
+          e.PercentB(),
+          e.PercentC(),
+          e.PercentD(),
+          Bits(e.Flow()),
+          Bits(e.LoadingFlow()),
+          e.EventA(),
+          e.EventB(),
+          e.Event3(),
+          e.Event6(),
+          e.Event7(),
+          e.Event8()};
 }
 
 TEST(GradientEntryTest, DefaultsAndReset) {
@@ -77,7 +86,8 @@ TEST(GradientEntryTest, EachMemberTakesPartInComparison) {
   };
   const float time = 1.5f;
   const std::vector<Case> cases = {
-      {"time, last bit", [&](auto& e) { e.Time() = std::nextafter(time, 2.0f); }},
+      {"time, last bit",
+       [&](auto& e) { e.Time() = std::nextafter(time, 2.0f); }},
       {"A", [](auto& e) { ++e.PercentA(); }},
       {"B", [](auto& e) { ++e.PercentB(); }},
       {"C", [](auto& e) { ++e.PercentC(); }},
@@ -293,9 +303,8 @@ TEST(GradientEntryTest, FailedSaveLeavesTheOldFile) {
   {
     SecureFile file;
     const auto target = gone / "entry.vmm";
-    ASSERT_NE(file.Open(target.string().c_str(), SecureFile::kOpenWrite,
-                        nullptr),
-              0);
+    ASSERT_NE(
+        file.Open(target.string().c_str(), SecureFile::kOpenWrite, nullptr), 0);
     std::error_code refused;
     std::filesystem::remove_all(gone, refused);
     if (!refused) {

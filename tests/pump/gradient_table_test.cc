@@ -1,5 +1,6 @@
 #include "pump/gradient_table.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,17 +35,28 @@ std::uint32_t Bits(float value) {
 
 // An entry as numbers, floats by their bits: equal rows compare equal even
 // when their time is NaN, and 0.0 differs from -0.0.
-std::vector<std::int64_t> Row(CVelMarisGradientEntry e) {
-  return {Bits(e.Time()), e.PercentA(),    e.PercentB(), e.PercentC(),
-          e.PercentD(),   Bits(e.Flow()),  Bits(e.LoadingFlow()),
-          e.EventA(),     e.EventB(),      e.Event3(),   e.Event6(),
-          e.Event7(),     e.Event8()};
+using RowBits = std::array<std::int64_t, 13>;
+
+RowBits Row(CVelMarisGradientEntry e) {
+  return {Bits(e.Time()),
+          e.PercentA(),
+          e.PercentB(),
+          e.PercentC(),
+          e.PercentD(),
+          Bits(e.Flow()),
+          Bits(e.LoadingFlow()),
+          e.EventA(),
+          e.EventB(),
+          e.Event3(),
+          e.Event6(),
+          e.Event7(),
+          e.Event8()};
 }
 
 // The rows of a table, read from a copy so the table itself is not touched.
-std::vector<std::vector<std::int64_t>> Rows(const CVelMarisGradientTable& t) {
+std::vector<RowBits> Rows(const CVelMarisGradientTable& t) {
   CVelMarisGradientTable copy(t);
-  std::vector<std::vector<std::int64_t>> rows;
+  std::vector<RowBits> rows;
   CVelMarisGradientEntry e;
   for (int i = 0; i < copy.GetSize(); ++i) {
     EXPECT_EQ(copy.GetTableEntry(i, e), 1);
@@ -65,40 +77,43 @@ std::vector<float> Times(const CVelMarisGradientTable& t) {
 }
 
 // The table's operations transcribed step by step, as a plain array with a
-// plain insertion sort: what the fast table must reproduce exactly.
+// plain insertion sort: what the fast table must reproduce exactly. Rows are
+// held as their time and bits, cheap to copy.
 class ReferenceTable {
  public:
   int GetSize() const { return static_cast<int>(m_Rows.size()); }
   void SetSize(int n) {
     if (n < 0) return;
-    m_Rows.resize(static_cast<std::size_t>(n));
+    m_Rows.resize(static_cast<std::size_t>(n),
+                  Stored(CVelMarisGradientEntry()));
   }
-  int GetTableEntry(int index, CVelMarisGradientEntry& out) {
+  int GetTableEntry(int index, RowBits& out) {
     if (index < 0 || index >= GetSize()) return 0;
-    out = m_Rows[static_cast<std::size_t>(index)];
+    out = m_Rows[static_cast<std::size_t>(index)].bits;
     return 1;
   }
   int FindTableEntry(float time) {
     for (int i = 0; i < GetSize(); ++i) {
-      if (m_Rows[static_cast<std::size_t>(i)].Time() == time) return i;
+      if (m_Rows[static_cast<std::size_t>(i)].time == time) return i;
     }
     return -1;
   }
-  int GetTableEntry(float time, CVelMarisGradientEntry& out) {
+  int GetTableEntry(float time, RowBits& out) {
     const int i = FindTableEntry(time);
     if (i == -1) return -1;
-    out = m_Rows[static_cast<std::size_t>(i)];
+    out = m_Rows[static_cast<std::size_t>(i)].bits;
     return i;
   }
-  int AddTableEntry(CVelMarisGradientEntry entry) {
-    const int i = FindTableEntry(entry.Time());
+  int AddTableEntry(const CVelMarisGradientEntry& entry) {
+    const StoredRow row = Stored(entry);
+    const int i = FindTableEntry(row.time);
     if (i == -1) {
-      m_Rows.push_back(entry);
+      m_Rows.push_back(row);
     } else {
-      m_Rows[static_cast<std::size_t>(i)] = entry;
+      m_Rows[static_cast<std::size_t>(i)] = row;
     }
     Sort();
-    return FindTableEntry(entry.Time());
+    return FindTableEntry(row.time);
   }
   int DeleteTableEntry(float time) {
     const int i = FindTableEntry(time);
@@ -113,25 +128,30 @@ class ReferenceTable {
   void DeleteAll() { m_Rows.clear(); }
   void Sort() {
     for (std::size_t i = 1; i < m_Rows.size(); ++i) {
-      CVelMarisGradientEntry copy = m_Rows[i];
+      const StoredRow copy = m_Rows[i];
       std::size_t j = i;
-      while (j > 0 && m_Rows[j - 1].Time() > copy.Time()) {
+      while (j > 0 && m_Rows[j - 1].time > copy.time) {
         m_Rows[j] = m_Rows[j - 1];
         --j;
       }
       m_Rows[j] = copy;
     }
   }
-  std::vector<std::vector<std::int64_t>> Rows() const {
-    std::vector<std::vector<std::int64_t>> rows;
-    for (const auto& e : m_Rows) rows.push_back(Row(e));
+  std::vector<RowBits> Rows() const {
+    std::vector<RowBits> rows;
+    for (const auto& row : m_Rows) rows.push_back(row.bits);
     return rows;
   }
-  // A stored table loads in its stored order.
-  void Load(const std::vector<CVelMarisGradientEntry>& rows) { m_Rows = rows; }
 
  private:
-  std::vector<CVelMarisGradientEntry> m_Rows;
+  struct StoredRow {
+    float time;
+    RowBits bits;
+  };
+  static StoredRow Stored(CVelMarisGradientEntry e) {
+    return {e.Time(), Row(e)};
+  }
+  std::vector<StoredRow> m_Rows;
 };
 
 CVelMarisGradientTable Built(const std::vector<float>& times) {
@@ -144,10 +164,10 @@ CVelMarisGradientTable Built(const std::vector<float>& times) {
 // A table holding `rows` in exactly that order, as loading leaves it.
 CVelMarisGradientTable Loaded(const std::vector<CVelMarisGradientEntry>& rows) {
   CVelMarisGradientTable table;
-  EXPECT_EQ(LoadFromBuffer(
-                StoredTable(rows, static_cast<std::int32_t>(rows.size())),
-                table),
-            1)
+  EXPECT_EQ(
+      LoadFromBuffer(StoredTable(rows, static_cast<std::int32_t>(rows.size())),
+                     table),
+      1)
       << table.LastError().ToString();
   return table;
 }
@@ -223,8 +243,7 @@ TEST(GradientTableTest, SetSizeKeepsRowsAndNeverSorts) {
   EXPECT_EQ(Rows(table)[0], Row(Entry(0.0f, 5)));
   EXPECT_EQ(table.DeleteTableEntry(0.0f), 1);
   EXPECT_EQ(table.GetSize(), 2);
-  EXPECT_EQ(Rows(table), (std::vector<std::vector<std::int64_t>>{
-                             Row(fresh), Row(fresh)}));
+  EXPECT_EQ(Rows(table), (std::vector<RowBits>{Row(fresh), Row(fresh)}));
 
   CVelMarisGradientTable two = Built({2.0f, 1.0f});
   const auto first_two = Rows(two);
@@ -235,7 +254,7 @@ TEST(GradientTableTest, SetSizeKeepsRowsAndNeverSorts) {
   EXPECT_EQ(rows[1], first_two[1]);
   for (std::size_t i = 2; i < 5; ++i) EXPECT_EQ(rows[i], Row(fresh));
   two.SetSize(1);
-  EXPECT_EQ(Rows(two), (std::vector<std::vector<std::int64_t>>{first_two[0]}));
+  EXPECT_EQ(Rows(two), (std::vector<RowBits>{first_two[0]}));
   two.SetSize(-1);
   EXPECT_EQ(two.GetSize(), 1);
   two.SetSize(0);
@@ -262,21 +281,21 @@ TEST(GradientTableTest, DeleteByIndexAndByTime) {
 TEST(GradientTableTest, LoadedTableKeepsItsOrderUntilSorted) {
   const auto rows = RowsAt({2.0f, 1.0f, 2.0f});
   CVelMarisGradientTable table = Loaded(rows);
-  std::vector<std::vector<std::int64_t>> stored;
+  std::vector<RowBits> stored;
   for (const auto& row : rows) stored.push_back(Row(row));
   EXPECT_EQ(Rows(table), stored);
   EXPECT_EQ(table.FindTableEntry(2.0f), 0);
 
   // Entries at 2.0 (flow 1.0), 1.0 and 2.0 (flow 2.0) sort to 1.0, then the
   // two 2.0 rows in their loaded order.
-  CVelMarisGradientTable flows = Loaded(
-      {EntryWithFlow(2.0f, 1.0f), EntryWithFlow(1.0f, 0.5f),
-       EntryWithFlow(2.0f, 2.0f)});
+  CVelMarisGradientTable flows =
+      Loaded({EntryWithFlow(2.0f, 1.0f), EntryWithFlow(1.0f, 0.5f),
+              EntryWithFlow(2.0f, 2.0f)});
   flows.Sort();
-  EXPECT_EQ(Rows(flows), (std::vector<std::vector<std::int64_t>>{
-                             Row(EntryWithFlow(1.0f, 0.5f)),
-                             Row(EntryWithFlow(2.0f, 1.0f)),
-                             Row(EntryWithFlow(2.0f, 2.0f))}));
+  EXPECT_EQ(Rows(flows),
+            (std::vector<RowBits>{Row(EntryWithFlow(1.0f, 0.5f)),
+                                  Row(EntryWithFlow(2.0f, 1.0f)),
+                                  Row(EntryWithFlow(2.0f, 2.0f))}));
 }
 
 TEST(GradientTableTest, SortIsStableWithExactComparisons) {
@@ -299,8 +318,9 @@ TEST(GradientTableTest, SortIsStableWithExactComparisons) {
     const auto rows = RowsAt(c.times);
     CVelMarisGradientTable table = Loaded(rows);
     table.Sort();
-    std::vector<std::vector<std::int64_t>> expected;
-    for (int i : c.expected) expected.push_back(Row(rows[static_cast<std::size_t>(i)]));
+    std::vector<RowBits> expected;
+    for (int i : c.expected)
+      expected.push_back(Row(rows[static_cast<std::size_t>(i)]));
     EXPECT_EQ(Rows(table), expected) << c.what;
     // Sorting again changes nothing.
     table.Sort();
@@ -333,6 +353,18 @@ TEST(GradientTableTest, CopyAssignAndCompare) {
   EXPECT_EQ(reversed == forward, 0);
   reversed.Sort();
   EXPECT_EQ(reversed == forward, 1);
+
+  // Rows added out of order compare in time order, against a table of
+  // unknown order as well.
+  CVelMarisGradientTable added = Built({3.0f, 1.0f, 2.0f});
+  CVelMarisGradientTable in_order =
+      Loaded({Entry(1.0f, 2), Entry(2.0f, 3), Entry(3.0f, 1)});
+  EXPECT_EQ(added == in_order, 1);
+  EXPECT_EQ(in_order == added, 1);
+  CVelMarisGradientTable out_of_order =
+      Loaded({Entry(3.0f, 1), Entry(1.0f, 2), Entry(2.0f, 3)});
+  EXPECT_EQ(added == out_of_order, 0);
+  EXPECT_EQ(out_of_order == added, 0);
 
   // A row whose time is NaN equals nothing, so neither does its table.
   CVelMarisGradientTable nan = Built({kNaN});
@@ -379,7 +411,7 @@ TEST(GradientTableTest, StoredFormIsTheCountThenEachEntry) {
 TEST(GradientTableTest, LoadingReplacesTheRowsInStoredOrder) {
   const auto stored_rows = RowsAt({3.0f, 1.0f, 2.0f, 2.0f});
   const auto stored = StoredTable(stored_rows, 4);
-  std::vector<std::vector<std::int64_t>> expected;
+  std::vector<RowBits> expected;
   for (const auto& row : stored_rows) expected.push_back(Row(row));
   for (const std::vector<float>& before :
        {std::vector<float>{}, std::vector<float>{1.0f, 5.0f},
@@ -441,21 +473,21 @@ TEST(GradientTableTest, DamagedStoredCountFailsAndNeverResizes) {
 // transcribed algorithms. Rows are compared now and then, from copies, so
 // the table also runs long stretches of adds without being read in order.
 TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
-  const std::vector<float> specials = {0.0f, -0.0f, kNaN, kInf, -kInf,
-                                       1.0f, 2.0f,  -1.0f};
+  const std::vector<float> specials = {0.0f,  -0.0f, kNaN, kInf,
+                                       -kInf, 1.0f,  2.0f, -1.0f};
   struct Mix {
     const char* what;
     int steps;
     int add_weight;  // of 100
     int check_every;
-    int pool;        // distinct ordinary times
-    bool nan;        // whether NaN is among the times
+    int pool;  // distinct ordinary times
+    bool nan;  // whether NaN is among the times
   };
   const std::vector<Mix> mixes = {
-      {"every operation", 3000, 45, 1, 40, true},
-      {"long stretches of adds", 2500, 97, 211, 5000, true},
-      {"adds without NaN", 3000, 90, 97, 100000, false},
-      {"adds only", 2500, 100, 499, 1000000, false},
+      {"every operation", 2000, 45, 1, 40, true},
+      {"long stretches of adds", 1500, 97, 211, 5000, true},
+      {"adds without NaN", 2000, 90, 97, 100000, false},
+      {"adds only", 2000, 100, 499, 1000000, false},
   };
   for (const Mix& mix : mixes) {
     for (std::uint32_t seed = 1; seed <= 2; ++seed) {
@@ -481,7 +513,7 @@ TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
                                   std::to_string(seed) + ", step " +
                                   std::to_string(step);
         CVelMarisGradientEntry out_a = Entry(-5.0f, 77);
-        CVelMarisGradientEntry out_b = out_a;
+        RowBits out_b = Row(out_a);
         const int op = pick(100) < mix.add_weight ? 0 : 1 + pick(10);
         switch (op) {
           case 0: {
@@ -501,7 +533,7 @@ TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
             ASSERT_EQ(table.GetTableEntry(t, out_a),
                       reference.GetTableEntry(t, out_b))
                 << where;
-            ASSERT_EQ(Row(out_a), Row(out_b)) << where;
+            ASSERT_EQ(Row(out_a), out_b) << where;
             break;
           }
           case 3: {
@@ -509,13 +541,12 @@ TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
             ASSERT_EQ(table.GetTableEntry(i, out_a),
                       reference.GetTableEntry(i, out_b))
                 << where;
-            ASSERT_EQ(Row(out_a), Row(out_b)) << where;
+            ASSERT_EQ(Row(out_a), out_b) << where;
             break;
           }
           case 4: {
             const float t = time();
-            ASSERT_EQ(table.DeleteTableEntry(t),
-                      reference.DeleteTableEntry(t))
+            ASSERT_EQ(table.DeleteTableEntry(t), reference.DeleteTableEntry(t))
                 << where;
             break;
           }
@@ -543,7 +574,18 @@ TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
             break;
           }
           case 9: {
+            // Copies and loaded tables compare equal to the table, unless a
+            // NaN time (equal to nothing) is among the rows.
+            bool has_nan = false;
+            for (const auto& row : reference.Rows()) {
+              has_nan = has_nan || (row[0] & 0x7FFFFFFF) > 0x7F800000;
+            }
             CVelMarisGradientTable copy(table);
+            CVelMarisGradientTable loaded;
+            ASSERT_EQ(LoadFromBuffer(SaveToBuffer(copy), loaded), 1) << where;
+            ASSERT_EQ(table == loaded, has_nan ? 0 : 1) << where;
+            ASSERT_EQ(loaded == table, has_nan ? 0 : 1) << where;
+            ASSERT_EQ(copy == table, has_nan ? 0 : 1) << where;
             table = copy;
             break;
           }

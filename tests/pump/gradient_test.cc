@@ -99,10 +99,9 @@ class GradientTest : public ::testing::Test {
 
 TEST_F(GradientTest, EmptyTimetable) {
   CVelMarisGradient gradient;
-  EXPECT_EQ(Report(gradient), (Calls{SinkCall::Heading(kTitle, 0),
-                                     SinkCall::BlankLine(1, 0),
-                                     SinkCall::Line(kNoEntries),
-                                     SinkCall::BlankLine(1, 0)}))
+  EXPECT_EQ(Report(gradient),
+            (Calls{SinkCall::Heading(kTitle, 0), SinkCall::BlankLine(1, 0),
+                   SinkCall::Line(kNoEntries), SinkCall::BlankLine(1, 0)}))
       << DescribeCalls(Report(gradient));
   // The report does not read the gradient type, so nothing is stored yet.
   EXPECT_TRUE(m_Registry->List().empty());
@@ -128,7 +127,8 @@ TEST_F(GradientTest, TimetableForEachGradientType) {
        {"0.00\t\t65\t20\t10\t5\t\t0.30\t\t0\t\t1\t",
         "9.99\t\t80\t20\t0\t\t0\t\t12.00\t10\t3\t",
         "12.50\t30\t30\t25\t15\t0.50\t\t0\t\t0\t"},
-       {"0.00\t\t65\t20\t10\t5\t0.30\t0\t1", "9.99\t\t80\t20\t0\t0\t12.00\t10\t3",
+       {"0.00\t\t65\t20\t10\t5\t0.30\t0\t1",
+        "9.99\t\t80\t20\t0\t0\t12.00\t10\t3",
         "12.50\t\t30\t30\t25\t15\t0.50\t0\t0"}},
       {3,
        {"0.00\t\t70\t20\t10\t" + blank + "\t\t0.30\t\t0\t\t1\t",
@@ -210,8 +210,8 @@ TEST_F(GradientTest, AbsentGradientTypeIsStoredThenRead) {
   const Calls first = Report(gradient);
   ASSERT_EQ(m_Registry->List().size(), 1u);
   EXPECT_EQ(m_Registry->List()[0].m_Value.m_Dword, 4u);
-  EXPECT_EQ(first[5], SinkCall::TableLine(
-                          "0.00\t\t65\t20\t10\t5\t\t0.30\t\t0\t\t1\t"));
+  EXPECT_EQ(first[5],
+            SinkCall::TableLine("0.00\t\t65\t20\t10\t5\t\t0.30\t\t0\t\t1\t"));
   EXPECT_EQ(Report(gradient), first);
   EXPECT_EQ(m_Registry->List().size(), 1u);
 }
@@ -226,8 +226,7 @@ TEST_F(GradientTest, HostileStoredValuesPrintWithoutFault) {
   const Calls report = Report(gradient);
   ASSERT_EQ(report.size(), 8u);
   // 100 - 3 * INT_MAX in 32-bit arithmetic.
-  EXPECT_EQ(report[5].text.substr(0, 30),
-            "-1.00\t\t-2147483545\t\t2147483647");
+  EXPECT_EQ(report[5].text.substr(0, 30), "-1.00\t\t-2147483545\t\t2147483647");
   Export(gradient);
 }
 
@@ -235,9 +234,8 @@ TEST_F(GradientTest, PrintSortsTheTimetableInPlace) {
   SetGradientType(4);
   std::vector<CVelMarisGradientEntry> rows = ThreeRows();
   CVelMarisGradient gradient;
-  ASSERT_EQ(LoadFromBuffer(StoredGradient({rows[2], rows[0], rows[1]}),
-                           gradient),
-            1)
+  ASSERT_EQ(
+      LoadFromBuffer(StoredGradient({rows[2], rows[0], rows[1]}), gradient), 1)
       << gradient.LastError().ToString();
   const CVelMarisGradient before_print(gradient);
   EXPECT_EQ(before_print == gradient, 1);

@@ -116,8 +116,8 @@ class TempFolder {
  public:
   TempFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("gradient_") + info->test_suite_name() +
-                       "_" + info->name();
+    std::string name =
+        std::string("gradient_") + info->test_suite_name() + "_" + info->name();
     for (char& c : name) {
       if (c == '/') c = '_';
     }

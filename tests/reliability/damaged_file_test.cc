@@ -8,6 +8,7 @@
 // the checksum is what has to refuse it.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,8 @@ struct SavedCase {
   const char* name;
   int entries;  // -1: the default method
 };
+
+void PrintTo(const SavedCase& c, std::ostream* os) { *os << c.name; }
 
 class TruncationTest : public DamagedFileTest,
                        public ::testing::WithParamInterface<SavedCase> {

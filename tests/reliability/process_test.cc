@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -65,7 +66,7 @@ TEST_F(ProcessTest, KilledSaverNeverLeavesDamagedFile) {
   ASSERT_EQ(m_A.PutMethodToDiskFile(m_Target), 1);
   std::mt19937 random(20261222);
   std::uniform_int_distribution<long> delay_us(0, 4000);
-  constexpr int kKills = 200;
+  constexpr int kKills = 400;
   int as_b = 0;
   int leftovers = 0;
   for (int kill = 0; kill < kKills; ++kill) {
@@ -175,6 +176,42 @@ TEST_F(ProcessTest, TwoConfigurationWritersLoseNoValue) {
   }
   EXPECT_EQ(missing, 0) << registry.LastError();
   EXPECT_NE(reliability::ReadBytes(path).find("; kept\n"), std::string::npos);
+}
+
+TEST_F(ProcessTest, KilledConfigurationWriterLeavesWholeFile) {
+  const std::string path = m_Scratch.File("configuration.reg");
+  const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
+  {
+    FileRegistry registry(path);
+    ASSERT_TRUE(registry.Set(key, "Sampler Type", RegistryValue::String("TAVIK Carousel")));
+  }
+  std::mt19937 random(1222);
+  std::uniform_int_distribution<long> delay_us(0, 3000);
+  constexpr int kKills = 100;
+  std::uint32_t last_seen = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      FileRegistry registry(path);
+      for (std::uint32_t i = 1;; ++i) {
+        (void)registry.Set(key, "Counter", RegistryValue::Dword(i + 1000u * kill));
+      }
+    }
+    SleepMicroseconds(delay_us(random));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    FileRegistry registry(path);
+    RegistryValue kept;
+    ASSERT_TRUE(registry.Get(key, "Sampler Type", &kept))
+        << "after kill " << kill << ": " << registry.LastError();
+    EXPECT_EQ(kept.m_Text, "TAVIK Carousel");
+    RegistryValue counter;
+    if (registry.Get(key, "Counter", &counter)) last_seen = counter.m_Dword;
+  }
+  RecordProperty("kills", kKills);
+  EXPECT_NE(last_seen, 0u);
 }
 
 }  // namespace

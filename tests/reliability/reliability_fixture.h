@@ -5,8 +5,6 @@
 #ifndef VELMARIS_TESTS_RELIABILITY_RELIABILITY_FIXTURE_H_
 #define VELMARIS_TESTS_RELIABILITY_RELIABILITY_FIXTURE_H_
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "host/crc32c.h"
 #include "host/memory_registry.h"
 #include "host/registry_backend.h"
+#include "tests/support/open_handles.h"
 
 namespace reliability {
 
@@ -86,15 +85,8 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Descriptors the process holds now (from /proc/self/fd).
-inline int OpenDescriptors() {
-  int count = 0;
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  while (::readdir(dir) != nullptr) ++count;
-  ::closedir(dir);
-  return count;
-}
+// Descriptors or handles the process holds now (tests/support/open_handles.h).
+inline int OpenDescriptors() { return test_support::OpenHandleCount(); }
 
 // magic (8) + version (4) before the object, CRC-32C (4) after it.
 constexpr std::size_t kHeaderBytes = 12;

@@ -26,6 +26,11 @@ void FaultyFileIo::FailNthCall(int n, Fault fault, bool persistent) {
   m_Rules.push_back(rule);
 }
 
+void FaultyFileIo::SkipDiskSync(bool skip) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  m_SkipDiskSync = skip;
+}
+
 void FaultyFileIo::Reset() {
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_Rules.clear();
@@ -198,6 +203,10 @@ IoResult FaultyFileIo::Flush(FileHandle handle) {
   if (Arrive(Op::kFlush, &fault) && fault != Fault::kShort) {
     return Injected(Op::kFlush, fault);
   }
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_SkipDiskSync) return IoResult::Success();
+  }
   return m_Inner->Flush(handle);
 }
 
@@ -225,6 +234,10 @@ IoResult FaultyFileIo::SyncDirectory(const std::string& path) {
   Fault fault;
   if (Arrive(Op::kSyncDirectory, &fault) && fault != Fault::kShort) {
     return Injected(Op::kSyncDirectory, fault);
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_SkipDiskSync) return IoResult::Success();
   }
   return m_Inner->SyncDirectory(path);
 }

@@ -28,6 +28,10 @@
 //   asked (at least one); on any other operation it passes the call through.
 // - Close is special, as on POSIX: the handle is always released (the call
 //   goes through) and the fault only changes what is reported.
+// - SkipDiskSync(true) makes Flush and SyncDirectory report success without
+//   calling through (they are still counted and may still be faulted): for
+//   sweeps that save hundreds of times and test no durability, which would
+//   otherwise wait for the disk on every save.
 // - Every call is counted (Calls, TotalCalls, Log), faulted or not, and
 //   handles handed out by OpenRead, CreateTemp and LockExclusive are tracked
 //   until closed, so OpenHandles() shows a descriptor left open.
@@ -74,6 +78,7 @@ class FaultyFileIo : public FileIo {
   void FailNth(Op op, int n, Fault fault = Fault::kFail,
                bool persistent = false);
   void FailNthCall(int n, Fault fault = Fault::kFail, bool persistent = false);
+  void SkipDiskSync(bool skip);
   // Drops every rule and zeroes the counters and the log; open handles stay
   // tracked (they are still open).
   void Reset();
@@ -127,6 +132,7 @@ class FaultyFileIo : public FileIo {
   std::array<int, kOpCount> m_Calls{};
   std::vector<Op> m_Log;
   int m_Injected = 0;
+  bool m_SkipDiskSync = false;
   std::set<FileHandle> m_OpenHandles;
 };
 

@@ -3,11 +3,12 @@
 // for.
 //
 //   RecordingReportPrinter printer;
-//   method.PrintReport(printer);
+//   detector.Print(&printer);
 //   EXPECT_EQ(printer.Calls(), (std::vector<SinkCall>{
-//       SinkCall::Heading("Pump"),
-//       SinkCall::Line("Flow\t1.000 ml/min"),
-//       SinkCall::LineFloat("Flow\t%.3f ml/min", 1.0f),
+//       SinkCall::Heading("VelMaris Detector"),
+//       SinkCall::BlankLine(1),
+//       SinkCall::LineInt("Wavelength 1 (nm) \t%d", 254),
+//       ...
 //   })) << DescribeCalls(printer.Calls());
 //
 // Every call becomes one SinkCall with `op` set to the operation's name:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/tools/tool_process.h"
@@ -143,7 +144,8 @@ TEST_F(LcMethodTest, JsonRoundTripGivesAByteIdenticalFile) {
   EXPECT_NE(json.find("\"Gradient\\tB\": 30"), std::string::npos);
   EXPECT_NE(json.find("\"FlowRate\": 1.25"), std::string::npos);
   WriteBytes(m_Folder.File("m.json"), json);
-  std::string copy = m_Folder.File("copy.vmm");
+  // A name beyond ASCII reaches the file system as the user wrote it.
+  std::string copy = m_Folder.File("Kopie-M\xC3\xA9thode.vmm");
   ToolRun run = RunTool({"import", m_Folder.File("m.json"), copy});
   ASSERT_EQ(run.m_Status, 0) << run.m_Err;
   EXPECT_EQ(ReadBytes(copy), ReadBytes(path));
@@ -370,6 +372,20 @@ TEST_F(LcMethodTest, GradientEditsGoThroughTheTable) {
             "no rows in the gradient timetable\n");
 }
 
+TEST_F(LcMethodTest, EditsThroughALinkChangeTheFileItNames) {
+  std::string path = NewMethod("m.vmm");
+  std::string link = m_Folder.File("link.vmm");
+  std::error_code error;
+  std::filesystem::create_symlink(path, link, error);
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  ASSERT_EQ(RunTool({"set", link, std::string(kUvVoltage) + "=12"}).m_Status, 0);
+  ASSERT_EQ(RunTool({"gradient", link, "add", "time=1"}).m_Status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  ToolRun shown = RunTool({"show", path});
+  EXPECT_NE(shown.m_Out.find(std::string(kUvVoltage) + ": 12.0\n"), std::string::npos);
+  EXPECT_NE(shown.m_Out.find("Gradient Array: 1 row\n"), std::string::npos);
+}
+
 TEST_F(LcMethodTest, CommandsThatWriteANewFileRefuseToReplaceOne) {
   std::string method = NewMethod("m.vmm");
   WriteBytes(m_Folder.File("m.json"), ShowJson(method));
@@ -448,6 +464,10 @@ TEST_F(LcMethodTest, CheckSaysWhyAndCopesWithAFolderOfManyFiles) {
 
   ToolRun run = RunTool({"check", folder});
   EXPECT_EQ(run.m_Status, 3);
+  // Windows names the files below the folder with its own separator.
+  for (char& c : run.m_Out) {
+    if (c == '\\') c = '/';
+  }
   EXPECT_NE(run.m_Out.find(bad + ": bad checksum at byte "), std::string::npos) << run.m_Err;
   EXPECT_NE(run.m_Out.find(std::to_string(kFiles + 1) + " files: " +
                            std::to_string(kFiles) + " ok, 1 failed\n"),

@@ -35,6 +35,7 @@ class TempFolder {
   std::string m_Path;
 };
 
+// File names are UTF-8.
 std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);

@@ -145,6 +145,63 @@ TEST_F(FileIoWin32Test, ReplaceRefusedForGoodLeavesTheOldFile) {
   EXPECT_NE(missing.m_Message, "");
 }
 
+// A method file marked read-only stays as it is, as Windows itself refuses
+// to replace it (Wine would): the save fails at once, before writing.
+TEST_F(FileIoWin32Test, ReadOnlyTargetIsNotReplaced) {
+  const std::string target = m_Dir + "\\method.vmm";
+  WriteAll(target, "kept");
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  {
+    SecureFile file;
+    EXPECT_EQ(file.Open(target.c_str(), SecureFile::kOpenWrite, nullptr), 0);
+    EXPECT_NE(file.LastError().m_Message.find("read-only"), std::string::npos)
+        << file.LastError().ToString();
+  }
+  // Made read-only between opening and saving.
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  {
+    SecureFile file;
+    ASSERT_NE(file.Open(target.c_str(), SecureFile::kOpenWrite, nullptr), 0);
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(file.Commit({'n', 'e', 'w'}), 0);
+  }
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadAll(target), "kept");
+  EXPECT_EQ(Names(), std::vector<std::string>{"method.vmm"});
+}
+
+// The second name that lets SecureFile undo a replace: it keeps the old
+// bytes after the target is replaced, and none is made where it could not
+// be removed again.
+TEST_F(FileIoWin32Test, BackupNameKeepsTheOldFile) {
+  const std::shared_ptr<FileIo> io = PlatformFileIo();
+  const std::string target = m_Dir + "\\method.vmm";
+  std::string backup = "stale";
+  EXPECT_EQ(io->KeepBackup(target, &backup).m_Code, IoResult::Code::kNotFound);
+  EXPECT_EQ(backup, "");
+
+  WriteAll(target, "old");
+  ASSERT_TRUE(io->KeepBackup(target, &backup).Ok());
+  ASSERT_NE(backup, "");
+  EXPECT_EQ(backup.rfind(target, 0), 0u) << backup;
+  const std::string temp = m_Dir + "\\new.tmp";
+  WriteAll(temp, "new");
+  ASSERT_TRUE(io->Rename(temp, target).Ok());
+  EXPECT_EQ(ReadAll(target), "new");
+  EXPECT_EQ(ReadAll(backup), "old");
+  ASSERT_TRUE(io->Rename(backup, target).Ok());
+  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"method.vmm"});
+
+  HANDLE held = Hold(target);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(io->KeepBackup(target, &backup).m_Code,
+            IoResult::Code::kUnsupported);
+  EXPECT_EQ(backup, "");
+  CloseHandle(held);
+  EXPECT_EQ(Names(), std::vector<std::string>{"method.vmm"});
+}
+
 TEST_F(FileIoWin32Test, PathsAreCodePageBytes) {
   // "méthode µl.vmm" in the host code page: the bytes reach the file system
   // unchanged and come back from it the same.

@@ -9,6 +9,7 @@
 
 #include "host/file_io.h"
 #include "host/format.h"
+#include "tools/lcmethod/console.h"
 #include "tools/lcmethod/tool_error.h"
 
 namespace {
@@ -68,7 +69,7 @@ std::string ReadFileBytes(const std::string& path, std::size_t max_bytes) {
   if (path == "-") return ReadStandardInput(max_bytes);
   std::shared_ptr<FileIo> io = CurrentFileIo();
   FileHandle handle = kInvalidFileHandle;
-  IoResult result = io->OpenRead(path, &handle);
+  IoResult result = io->OpenRead(NativePath(path), &handle);
   if (!result.Ok()) Fail(path, "cannot open", result);
   HandleCloser closer(*io, handle);
   std::uint64_t size = 0;
@@ -101,7 +102,8 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
   std::shared_ptr<FileIo> io = CurrentFileIo();
   std::string temp_path;
   FileHandle handle = kInvalidFileHandle;
-  IoResult result = io->CreateTemp(path, &temp_path, &handle);
+  const std::string native = NativePath(path);
+  IoResult result = io->CreateTemp(native, &temp_path, &handle);
   if (!result.Ok()) Fail(path, "cannot be written", result);
   bool renamed = false;
   try {
@@ -119,10 +121,10 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
     if (!result.Ok()) Fail(path, "cannot be written", result);
     result = closer.Close();
     if (!result.Ok()) Fail(path, "cannot be written", result);
-    result = io->Rename(temp_path, path);
+    result = io->Rename(temp_path, native);
     if (!result.Ok()) Fail(path, "cannot be replaced", result);
     renamed = true;
-    result = io->SyncDirectory(path);
+    result = io->SyncDirectory(native);
     if (!result.Ok()) Fail(path, "was written but its folder could not be synced", result);
   } catch (...) {
     if (!renamed) io->Remove(temp_path);
@@ -132,6 +134,6 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes) {
 
 bool PathExists(const std::string& path) {
   std::error_code error;
-  auto status = std::filesystem::symlink_status(path, error);
+  auto status = std::filesystem::symlink_status(std::filesystem::u8path(path), error);
   return !error && status.type() != std::filesystem::file_type::not_found;
 }

@@ -147,7 +147,7 @@ int Add(const std::string& file, CVelMarisMethod& method,
   const bool replaces = table.FindTableEntry(entry.Time()) != -1;
   const int index = table.AddTableEntry(entry);
   method.SetGradient(table);
-  SaveMethodFile(file, method, true);
+  SaveMethodFile(RewriteTarget(file), method, true);
   WriteStandardOutput(file + ": " + (replaces ? "replaced" : "added") +
                       " row " + IntText(index) + " at time " +
                       FloatText(entry.Time()) + "\n");
@@ -188,7 +188,7 @@ int Delete(const std::string& file, CVelMarisMethod& method,
     done = "deleted row " + IntText(index) + " at time " + FloatText(time);
   }
   method.SetGradient(table);
-  SaveMethodFile(file, method, true);
+  SaveMethodFile(RewriteTarget(file), method, true);
   WriteStandardOutput(file + ": " + done + "\n");
   return 0;
 }

@@ -34,7 +34,8 @@ int Run(int argc, char** argv) {
   GlobalOptions options;
   app.add_option("--registry", options.m_Registry,
                  "Configuration file (.reg) to run on; default: "
-                 "VELMARIS_REGISTRY, else the embedded default");
+                 "VELMARIS_REGISTRY, else the embedded default")
+      ->type_name("FILE");
 
   bool raw = false;
   bool force = false;
@@ -124,8 +125,14 @@ int Run(int argc, char** argv) {
   config_set->add_option("KEY", file, "Value path")->required();
   config_set->add_option("VALUE", second, "The value")->required();
 
+  // CLI11 takes C strings; these stay alive for the whole run.
+  const std::vector<std::string> utf8 = Utf8Arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (const std::string& argument : utf8) {
+    pointers.push_back(const_cast<char*>(argument.c_str()));
+  }
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

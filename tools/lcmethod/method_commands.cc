@@ -205,16 +205,16 @@ void CollectFiles(const std::string& path, std::vector<std::string>* files,
                   std::vector<std::pair<std::string, std::string>>* failures) {
   namespace fs = std::filesystem;
   std::error_code error;
-  if (!fs::is_directory(fs::path(path), error)) {
+  if (!fs::is_directory(fs::u8path(path), error)) {
     files->push_back(path);
     return;
   }
   std::vector<std::string> found;
   fs::recursive_directory_iterator it(
-      fs::path(path), fs::directory_options::skip_permission_denied, error);
+      fs::u8path(path), fs::directory_options::skip_permission_denied, error);
   for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     std::error_code kind_error;
-    if (it->is_regular_file(kind_error)) found.push_back(it->path().string());
+    if (it->is_regular_file(kind_error)) found.push_back(it->path().u8string());
   }
   if (error) failures->emplace_back(path, "folder cannot be read: " + error.message());
   std::sort(found.begin(), found.end());
@@ -372,7 +372,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
     }
     tree.Commit();
   }
-  SaveMethodFile(file, method, true);
+  SaveMethodFile(RewriteTarget(file), method, true);
   WriteStandardOutput(report);
   return 0;
 }

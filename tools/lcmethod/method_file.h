@@ -21,6 +21,10 @@ void LoadMethodFile(const std::string& path, CVelMarisMethod* method);
 // something exists at `path` and `replace` is false.
 void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
                     bool replace);
+// Where a command that rewrites `path` in place must save: the file a
+// symbolic link leads to, so that the link stays and the file it names is
+// the one that changes. Throws ToolError (status 3) for a dangling link.
+std::string RewriteTarget(const std::string& path);
 // Throws ToolError (status 3) unless `path` is free or `replace` is true.
 void RefuseToReplace(const std::string& path, bool replace);
 

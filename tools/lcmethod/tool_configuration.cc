@@ -6,6 +6,7 @@
 #include "host/file_registry.h"
 #include "host/memory_registry.h"
 #include "host/registry.h"
+#include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/tool_error.h"
 
@@ -58,7 +59,7 @@ ToolConfiguration ToolConfiguration::Open(const std::string& path) {
                     path + ": configuration file not found (lcmethod config "
                            "init FILE writes the default one)");
   }
-  auto backend = std::make_shared<FileRegistry>(path);
+  auto backend = std::make_shared<FileRegistry>(NativePath(path));
   backend->List();
   if (!backend->LastError().empty()) {
     throw ToolError(ToolError::kFile,

@@ -1,0 +1,130 @@
+#include "tests/tools/tool_process.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// One argument as the C runtime of the child splits it again: quoted when
+// it holds a blank or a quote, backslashes doubled only before a quote.
+std::string Quote(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+    return argument;
+  }
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+    } else {
+      out.append(backslashes, '\\');
+    }
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+HANDLE Inheritable(HANDLE handle) {
+  if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("no handle");
+  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return handle;
+}
+
+HANDLE TempHandle() {
+  char folder[MAX_PATH + 1];
+  char name[MAX_PATH + 1];
+  if (GetTempPathA(sizeof folder, folder) == 0 ||
+      GetTempFileNameA(folder, "lcm", 0, name) == 0) {
+    throw std::runtime_error("no temporary file");
+  }
+  return Inheritable(CreateFileA(
+      name, GENERIC_READ | GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+      nullptr));
+}
+
+std::string ReadAll(HANDLE handle) {
+  SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
+  std::string text;
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    text.append(buffer, got);
+  }
+  return text;
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& arguments,
+                const std::string& stdin_path,
+                const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string block;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    if (_strnicmp(entry, "VELMARIS_REGISTRY=", 18) != 0) {
+      block += entry;
+      block += '\0';
+    }
+  }
+  FreeEnvironmentStringsA(strings);
+  for (const auto& variable : env) {
+    block += variable.first + "=" + variable.second;
+    block += '\0';
+  }
+  block += '\0';
+
+  std::string command_line = Quote(LCMETHOD_BINARY);
+  for (const std::string& argument : arguments) command_line += " " + Quote(argument);
+
+  HANDLE out = TempHandle();
+  HANDLE err = TempHandle();
+  HANDLE in = Inheritable(CreateFileA(
+      stdin_path.empty() ? "NUL" : stdin_path.c_str(), GENERIC_READ,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+
+  // The arguments are UTF-8, as a user's characters reach the tool through
+  // the wide command line.
+  int length = MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, nullptr, 0);
+  std::vector<wchar_t> line(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, line.data(), length);
+
+  STARTUPINFOW startup;
+  std::memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process;
+  ToolRun run;
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
+                     &block[0], nullptr, &startup, &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) run.m_Status = static_cast<int>(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(in);
+  run.m_Out = ReadAll(out);
+  run.m_Err = ReadAll(err);
+  CloseHandle(out);
+  CloseHandle(err);
+  return run;
+}
