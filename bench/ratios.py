@@ -98,6 +98,8 @@ def main():
     print("| case | growth |")
     print("|---|---:|")
     rows = [
+        ("memcpy floor", lambda n: get("BM_MemcpyFloor", n)),
+        ("atomic write floor", lambda n: get("BM_AtomicWriteFloor", n)),
         ("save+load (memory)", lambda n: add(get("BM_ArchiveSave", n),
                                              get("BM_ArchiveLoad", n))),
         ("protobuf save+load", lambda n: add(get("BM_ProtoSave", n),

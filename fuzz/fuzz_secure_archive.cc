@@ -20,6 +20,10 @@ std::vector<unsigned char> Save(FuzzNode& node) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::vector<unsigned char> buffer(data, data + size);

@@ -1,8 +1,9 @@
 // A main() for the fuzz targets outside libFuzzer: runs the target once on
 // every file named, and on every file inside every folder named. Lets the
 // ordinary (and the sanitizer) test builds replay the minimised corpora and
-// every past crash input without clang's fuzzing runtime. Exits 0 when all
-// ran; a target that finds a fault aborts.
+// every past crash input without clang's fuzzing runtime. Every target
+// defines LLVMFuzzerInitialize, so no weak symbol is needed. Exits 0 when
+// all ran; a target that finds a fault aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,8 +14,7 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-    __attribute__((weak));
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -34,7 +34,7 @@ int RunFile(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
+  LLVMFuzzerInitialize(&argc, &argv);
   int failed = 0;
   int ran = 0;
   for (int i = 1; i < argc; ++i) {

@@ -55,12 +55,30 @@ class PosixFileIo final : public FileIo {
  public:
   IoResult OpenRead(const std::string& path, FileHandle* handle) override {
     *handle = kInvalidFileHandle;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO would wait for a writer for ever; only a
+    // regular file is read, and then in blocking mode.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Error(errno, "cannot open " + path);
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
       ::close(fd);
-      return Error(EISDIR, "cannot open " + path);
+      return Error(err, "cannot open " + path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      IoResult result =
+          Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "cannot open " + path);
+      if (!S_ISDIR(st.st_mode)) {
+        result.m_Message = "cannot open " + path + ": not a regular file";
+      }
+      return result;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return Error(err, "cannot open " + path);
     }
     *handle = fd;
     return IoResult::Success();

@@ -3,13 +3,23 @@
 // A derived class describes its stored members in Fields(); the framework
 // walks that table, recursively through nested objects (-1) and archive
 // routines (-2), to save or load the object in the form of secure_file.h.
-// Loading matches stored fields by name, skips stored fields the class does
-// not have and leaves members the stored form lacks at their current values.
+// Loading matches stored fields by name, byte for byte, skips stored fields
+// the class does not have and leaves members the stored form lacks at their
+// current values. It descends only where the live table has a nested object
+// or a routine, so stored bytes never nest deeper than the classes do (a
+// class that nests itself through a routine stops at ArchiveRun::kMaxDepth).
+// A failed load (a stored type code that differs from the live one, a length
+// or count past its enclosing payload, an impossible count) leaves the
+// members loaded before the fault changed; callers that need all or nothing
+// load into a copy. Every object's frame is checked before any of its
+// members is written.
 //
 // The virtual operations keep their slot order: Fields, SetErrorHandler,
 // Overlay, Archive(SecureFile*, Mode). The destructor is deliberately not
 // virtual (derived classes that need one declare it after these four); it is
-// protected so that nobody deletes an object through this base.
+// protected so that nobody deletes an object through this base. (Clang warns
+// when a non-final derived class without a virtual destructor is destroyed
+// by a container; such classes are best declared final.)
 //
 // The base's own state (last error, field table, the run under way) is never
 // copied: copying a derived object copies its stored members only.

@@ -28,6 +28,7 @@
 #ifndef VELMARIS_HOST_SECURE_FILE_H_
 #define VELMARIS_HOST_SECURE_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>

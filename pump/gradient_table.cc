@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,17 @@ constexpr int kMinStoredEntryBytes = 4;
 // adding one moves at most one block's tail.
 constexpr std::size_t kPendingBlock = 512;
 
+// Up to this many NaN times a search looks into each run between them by
+// bisection; beyond it an index of the rows before the last run is kept.
+constexpr std::size_t kMaxRunSearches = 4;
+
 bool IsNaN(float time) { return time != time; }
+
+// Orders index items by time, equal times by position. No item holds a NaN.
+template <typename Item>
+bool ByTimeThenSlot(const Item& a, const Item& b) {
+  return a.m_Time < b.m_Time || (!(b.m_Time < a.m_Time) && a.m_Slot < b.m_Slot);
+}
 
 }  // namespace
 
@@ -29,7 +40,11 @@ CVelMarisGradientTable::CVelMarisGradientTable(
       m_Entries(other.m_Entries),
       m_Ordered(other.m_Ordered),
       m_SortedCount(other.m_SortedCount),
-      m_Pending(other.m_Pending) {}
+      m_LastRunStart(other.m_LastRunStart),
+      m_NaNSlots(other.m_NaNSlots),
+      m_Pending(other.m_Pending),
+      m_EarlierIndexed(other.m_EarlierIndexed),
+      m_EarlierLevels(other.m_EarlierLevels) {}
 
 CVelMarisGradientTable::~CVelMarisGradientTable() = default;
 
@@ -39,7 +54,11 @@ CVelMarisGradientTable& CVelMarisGradientTable::operator=(
     m_Entries = other.m_Entries;
     m_Ordered = other.m_Ordered;
     m_SortedCount = other.m_SortedCount;
+    m_LastRunStart = other.m_LastRunStart;
+    m_NaNSlots = other.m_NaNSlots;
     m_Pending = other.m_Pending;
+    m_EarlierIndexed = other.m_EarlierIndexed;
+    m_EarlierLevels = other.m_EarlierLevels;
   }
   return *this;
 }
@@ -76,7 +95,15 @@ void CVelMarisGradientTable::SetSize(int n) {
   const std::size_t count = static_cast<std::size_t>(n);
   if (count < m_Entries.size()) {
     m_Entries.erase(m_Entries.begin() + n, m_Entries.end());
-    if (m_Ordered) m_SortedCount = count;
+    if (m_Ordered) {
+      // The first rows of a sorted table are sorted.
+      m_SortedCount = count;
+      std::vector<std::size_t> nan_slots = std::move(m_NaNSlots);
+      while (!nan_slots.empty() && nan_slots.back() >= count) {
+        nan_slots.pop_back();
+      }
+      SetRuns(std::move(nan_slots));
+    }
   } else if (count > m_Entries.size()) {
     // The new default rows (time 0.0) may well stand behind later times.
     m_Entries.resize(count);
@@ -132,15 +159,31 @@ int CVelMarisGradientTable::AddTableEntry(CVelMarisGradientEntry entry) {
     const std::size_t slot = m_Entries.size();
     if (IsNaN(time)) {
       // Never found, so appended; sorting moves nothing past it, so it stays
-      // last, and searching for it afterwards finds nothing.
+      // last and starts a new run, and searching for it finds nothing.
       Settle();
       m_Entries.push_back(entry);
-      ForgetOrder();
+      try {
+        m_NaNSlots.push_back(slot);
+      } catch (...) {
+        m_Entries.pop_back();
+        throw;
+      }
+      const std::size_t closed_run = m_LastRunStart;
+      m_SortedCount = m_Entries.size();
+      m_LastRunStart = m_Entries.size();
+      if (m_EarlierIndexed) {
+        try {
+          AddEarlierLevel(closed_run, slot);
+        } catch (...) {
+          ForgetEarlierIndex();
+          throw;
+        }
+      }
       return -1;
     }
     if (m_Pending.empty() && m_SortedCount == slot &&
-        (slot == 0 || m_Entries[slot - 1].m_Time < time)) {
-      // Later than every row: its place is the end.
+        (slot == m_LastRunStart || m_Entries[slot - 1].m_Time < time)) {
+      // Later than every row of the last run: its place is the end.
       m_Entries.push_back(entry);
       m_SortedCount = m_Entries.size();
       return static_cast<int>(slot);
@@ -157,8 +200,8 @@ int CVelMarisGradientTable::AddTableEntry(CVelMarisGradientEntry entry) {
     }
     return index;
   }
-  // Order unknown (a time that is not a number is in the table): the steps
-  // as they stand.
+  // Order unknown (rows loaded or appended out of order): the steps as they
+  // stand; the table is in order afterwards.
   const int found = FindTableEntry(time);
   if (found >= 0) {
     m_Entries[static_cast<std::size_t>(found)] = entry;
@@ -180,17 +223,42 @@ int CVelMarisGradientTable::DeleteTableEntry(int index) {
     return 0;
   }
   Settle();
+  const std::size_t slot = static_cast<std::size_t>(index);
+  const bool was_nan = IsNaN(m_Entries[slot].m_Time);
   m_Entries.erase(m_Entries.begin() + index);
-  // Removing a row keeps the rest in order.
-  if (m_Ordered) m_SortedCount = m_Entries.size();
+  if (!m_Ordered) return 1;
+  if (was_nan) {
+    // The runs on both sides of it join and need not be in order together.
+    ForgetOrder();
+    return 1;
+  }
+  // Removing any other row keeps every run in order; the rows behind it
+  // move down by one.
+  for (auto& level : m_EarlierLevels) {
+    level.erase(std::remove_if(
+                    level.begin(), level.end(),
+                    [slot](const PendingTime& p) { return p.m_Slot == slot; }),
+                level.end());
+    for (PendingTime& p : level) {
+      if (p.m_Slot > slot) --p.m_Slot;
+    }
+  }
+  m_SortedCount = m_Entries.size();
+  for (std::size_t& nan_slot : m_NaNSlots) {
+    if (nan_slot > slot) --nan_slot;
+  }
+  if (m_LastRunStart > slot) --m_LastRunStart;
   return 1;
 }
 
 void CVelMarisGradientTable::DeleteAll() {
   std::vector<CVelMarisGradientEntry>().swap(m_Entries);
   std::vector<std::vector<PendingTime>>().swap(m_Pending);
+  std::vector<std::size_t>().swap(m_NaNSlots);
+  ForgetEarlierIndex();
   m_Ordered = true;
   m_SortedCount = 0;
+  m_LastRunStart = 0;
 }
 
 void CVelMarisGradientTable::Sort() {
@@ -206,7 +274,7 @@ void CVelMarisGradientTable::Sort() {
     return a.m_Time < b.m_Time;
   };
   const std::size_t count = m_Entries.size();
-  bool has_nan = false;
+  std::vector<std::size_t> nan_slots;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= count; ++i) {
     if (i < count && !IsNaN(m_Entries[i].m_Time)) continue;
@@ -215,13 +283,12 @@ void CVelMarisGradientTable::Sort() {
     if (!std::is_sorted(first, last, earlier)) {
       std::stable_sort(first, last, earlier);
     }
-    if (i < count) has_nan = true;
+    if (i < count) nan_slots.push_back(i);
     start = i + 1;
   }
-  if (!has_nan) {
-    m_Ordered = true;
-    m_SortedCount = count;
-  }
+  m_Ordered = true;
+  m_SortedCount = count;
+  SetRuns(std::move(nan_slots));
 }
 
 void CVelMarisGradientTable::Fields(
@@ -251,23 +318,96 @@ int CVelMarisGradientTable::ArchiveGradientArray(SecureFile* /*file*/,
 }
 
 bool CVelMarisGradientTable::CheckOrdered() {
-  if (m_Ordered) return true;
-  const std::size_t count = m_Entries.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const float time = m_Entries[i].m_Time;
-    if (IsNaN(time)) return false;
-    if (i > 0 && m_Entries[i - 1].m_Time > time) return false;
+  if (!m_Ordered) {
+    // In order as Sort leaves it: no row right after a greater time (a NaN
+    // before a row is greater than nothing).
+    const std::size_t count = m_Entries.size();
+    std::vector<std::size_t> nan_slots;
+    for (std::size_t i = 0; i < count; ++i) {
+      const float time = m_Entries[i].m_Time;
+      if (IsNaN(time)) {
+        nan_slots.push_back(i);
+      } else if (i > 0 && m_Entries[i - 1].m_Time > time) {
+        return false;
+      }
+    }
+    m_Ordered = true;
+    m_SortedCount = count;
+    SetRuns(std::move(nan_slots));
   }
-  m_Ordered = true;
-  m_SortedCount = count;
+  if (m_NaNSlots.size() > kMaxRunSearches && !m_EarlierIndexed) {
+    IndexEarlierRuns();
+  }
   return true;
+}
+
+void CVelMarisGradientTable::SetRuns(std::vector<std::size_t> nan_slots) {
+  ForgetEarlierIndex();
+  m_LastRunStart = nan_slots.empty() ? 0 : nan_slots.back() + 1;
+  m_NaNSlots = std::move(nan_slots);
+}
+
+bool CVelMarisGradientTable::FindEarlier(float time, std::size_t& slot) const {
+  bool found = false;
+  for (const auto& level : m_EarlierLevels) {
+    const auto first = std::lower_bound(
+        level.begin(), level.end(), time,
+        [](const PendingTime& p, float t) { return p.m_Time < t; });
+    if (first != level.end() && first->m_Time == time &&
+        (!found || first->m_Slot < slot)) {
+      slot = first->m_Slot;
+      found = true;
+    }
+  }
+  return found;
+}
+
+void CVelMarisGradientTable::IndexEarlierRuns() {
+  std::vector<PendingTime> level;
+  level.reserve(m_LastRunStart - m_NaNSlots.size());
+  for (std::size_t i = 0; i < m_LastRunStart; ++i) {
+    if (!IsNaN(m_Entries[i].m_Time)) level.push_back({m_Entries[i].m_Time, i});
+  }
+  std::sort(level.begin(), level.end(), ByTimeThenSlot<PendingTime>);
+  m_EarlierLevels.clear();
+  m_EarlierLevels.push_back(std::move(level));
+  m_EarlierIndexed = true;
+}
+
+void CVelMarisGradientTable::AddEarlierLevel(std::size_t first,
+                                             std::size_t last) {
+  // A closed run is in time order already, and equal times in it stand in
+  // position order.
+  std::vector<PendingTime> level;
+  level.reserve(last - first);
+  for (std::size_t i = first; i < last; ++i) {
+    level.push_back({m_Entries[i].m_Time, i});
+  }
+  m_EarlierLevels.push_back(std::move(level));
+  while (m_EarlierLevels.size() >= 2) {
+    auto& lower = m_EarlierLevels[m_EarlierLevels.size() - 2];
+    auto& upper = m_EarlierLevels.back();
+    if (lower.size() > 2 * upper.size()) break;
+    std::vector<PendingTime> merged;
+    merged.reserve(lower.size() + upper.size());
+    std::merge(lower.begin(), lower.end(), upper.begin(), upper.end(),
+               std::back_inserter(merged), ByTimeThenSlot<PendingTime>);
+    lower = std::move(merged);
+    m_EarlierLevels.pop_back();
+  }
+}
+
+void CVelMarisGradientTable::ForgetEarlierIndex() {
+  m_EarlierIndexed = false;
+  std::vector<std::vector<PendingTime>>().swap(m_EarlierLevels);
 }
 
 std::size_t CVelMarisGradientTable::CountBelow(float time) const {
   const auto sorted_end =
       m_Entries.begin() + static_cast<std::ptrdiff_t>(m_SortedCount);
   const auto first = std::lower_bound(
-      m_Entries.begin(), sorted_end, time,
+      m_Entries.begin() + static_cast<std::ptrdiff_t>(m_LastRunStart),
+      sorted_end, time,
       [](const CVelMarisGradientEntry& e, float t) { return e.m_Time < t; });
   return static_cast<std::size_t>(first - m_Entries.begin()) +
          PendingBelow(time);
@@ -275,13 +415,38 @@ std::size_t CVelMarisGradientTable::CountBelow(float time) const {
 
 bool CVelMarisGradientTable::FindOrdered(float time, Match& match) const {
   if (IsNaN(time)) return false;
-  const auto sorted_end =
-      m_Entries.begin() + static_cast<std::ptrdiff_t>(m_SortedCount);
-  const auto first = std::lower_bound(
-      m_Entries.begin(), sorted_end, time,
-      [](const CVelMarisGradientEntry& e, float t) { return e.m_Time < t; });
-  const std::size_t sorted_below =
-      static_cast<std::size_t>(first - m_Entries.begin());
+  auto earlier = [](const CVelMarisGradientEntry& e, float t) {
+    return e.m_Time < t;
+  };
+  const auto begin = m_Entries.begin();
+  // The runs before the last NaN never take new rows: the first equal time
+  // in the first run that holds one is the lowest index.
+  if (m_NaNSlots.size() <= kMaxRunSearches) {
+    std::size_t start = 0;
+    for (const std::size_t nan_slot : m_NaNSlots) {
+      const auto run_end = begin + static_cast<std::ptrdiff_t>(nan_slot);
+      const auto first = std::lower_bound(
+          begin + static_cast<std::ptrdiff_t>(start), run_end, time, earlier);
+      if (first != run_end && first->m_Time == time) {
+        match.m_Slot = static_cast<std::size_t>(first - begin);
+        match.m_Index = static_cast<int>(match.m_Slot);
+        return true;
+      }
+      start = nan_slot + 1;
+    }
+  } else {
+    std::size_t slot;
+    if (FindEarlier(time, slot)) {
+      match.m_Slot = slot;
+      match.m_Index = static_cast<int>(slot);
+      return true;
+    }
+  }
+  const auto sorted_end = begin + static_cast<std::ptrdiff_t>(m_SortedCount);
+  const auto first =
+      std::lower_bound(begin + static_cast<std::ptrdiff_t>(m_LastRunStart),
+                       sorted_end, time, earlier);
+  const std::size_t sorted_below = static_cast<std::size_t>(first - begin);
   std::size_t slot;
   if (first != sorted_end && first->m_Time == time) {
     slot = sorted_below;
@@ -290,8 +455,9 @@ bool CVelMarisGradientTable::FindOrdered(float time, Match& match) const {
     if (pending == nullptr) return false;
     slot = pending->m_Slot;
   }
-  // Every row before it in time order has a smaller time: among the sorted
-  // rows the first equal one is the lowest, and no waiting row equals it.
+  // Every row before it in time order is in an earlier run or has a smaller
+  // time: among the sorted rows the first equal one is the lowest, and no
+  // waiting row equals it.
   match.m_Index = static_cast<int>(sorted_below + PendingBelow(time));
   match.m_Slot = slot;
   return true;
@@ -354,7 +520,9 @@ std::vector<std::size_t> CVelMarisGradientTable::SettledOrder() const {
     for (std::size_t i = 0; i < m_Entries.size(); ++i) order.push_back(i);
     return order;
   }
+  // Waiting rows go into the last run only.
   std::size_t sorted = 0;
+  while (sorted < m_LastRunStart) order.push_back(sorted++);
   for (const auto& block : m_Pending) {
     for (const PendingTime& pending : block) {
       while (sorted < m_SortedCount &&
@@ -370,8 +538,8 @@ std::vector<std::size_t> CVelMarisGradientTable::SettledOrder() const {
 
 void CVelMarisGradientTable::Settle() {
   if (m_Pending.empty()) return;
-  // The waiting rows in time order, then merged in from the back: rows of
-  // the sorted run below the first waiting time do not move.
+  // The waiting rows in time order, then merged into the last run from the
+  // back: rows below the first waiting time do not move.
   std::vector<CVelMarisGradientEntry> waiting;
   waiting.reserve(m_Entries.size() - m_SortedCount);
   for (const auto& block : m_Pending) {
@@ -383,7 +551,8 @@ void CVelMarisGradientTable::Settle() {
   std::size_t next = waiting.size();
   std::size_t write = m_Entries.size();
   while (next > 0) {
-    if (sorted > 0 && m_Entries[sorted - 1].m_Time > waiting[next - 1].m_Time) {
+    if (sorted > m_LastRunStart &&
+        m_Entries[sorted - 1].m_Time > waiting[next - 1].m_Time) {
       m_Entries[--write] = m_Entries[--sorted];
     } else {
       m_Entries[--write] = waiting[--next];
@@ -396,5 +565,8 @@ void CVelMarisGradientTable::Settle() {
 void CVelMarisGradientTable::ForgetOrder() {
   m_Ordered = false;
   m_SortedCount = 0;
+  m_LastRunStart = 0;
+  std::vector<std::size_t>().swap(m_NaNSlots);
+  ForgetEarlierIndex();
   std::vector<std::vector<PendingTime>>().swap(m_Pending);
 }

@@ -13,9 +13,12 @@
 // PersistentObject base. The table is stored as one field, "Gradient
 // Array": the entry count followed by each entry as a nested object.
 //
-// Building a table by AddTableEntry in any time order costs far less than
-// the quadratic insertion sort it behaves like: the order of added rows is
-// settled lazily, with results identical to sorting after every add.
+// Building a table by AddTableEntry in any time order, NaN times included,
+// costs far less than the quadratic insertion sort it behaves like: added
+// rows are moved into place only when the table is next read by index, and
+// every result is identical to sorting after every add. A table of unknown
+// order (loaded, or grown by SetSize) is checked or sorted once, at the next
+// search or add.
 //
 // Not thread-safe: the reading operations (non-const, as the interface has
 // always had them) may move rows into place, so only the const ones, copying
@@ -90,6 +93,10 @@ class VELMARIS_METHOD_API CVelMarisGradientTable : public PersistentObject {
   void AddPending(float time, std::size_t slot);
   bool CheckOrdered();
   void SetRuns(std::vector<std::size_t> nan_slots);
+  bool FindEarlier(float time, std::size_t& slot) const;
+  void IndexEarlierRuns();
+  void AddEarlierLevel(std::size_t first, std::size_t last);
+  void ForgetEarlierIndex();
   void Settle();
   std::vector<std::size_t> SettledOrder() const;
   void ForgetOrder();
@@ -111,6 +118,12 @@ class VELMARIS_METHOD_API CVelMarisGradientTable : public PersistentObject {
   std::size_t m_LastRunStart = 0;
   std::vector<std::size_t> m_NaNSlots;
   std::vector<std::vector<PendingTime>> m_Pending;
+  // With many NaN times, the rows before the last run by time (ties by
+  // position), in sorted levels each more than twice the size of the next,
+  // so that a search stays logarithmic however many runs there are. Built
+  // when first needed; a closed run joins as a new level.
+  bool m_EarlierIndexed = false;
+  std::vector<std::vector<PendingTime>> m_EarlierLevels;
 };
 
 #endif  // VELMARIS_PUMP_GRADIENT_TABLE_H_

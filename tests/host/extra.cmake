@@ -30,6 +30,10 @@ if(WIN32)
                          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                          DISCOVERY_TIMEOUT 60
                          PROPERTIES RUN_SERIAL TRUE)
+    # The saver that the killed-save tests start and terminate.
+    add_executable(windows_save_loop "${velmaris_windows_tests}/save_loop.cc")
+    target_link_libraries(windows_save_loop PRIVATE velmaris_test_support)
+    add_dependencies(windows_tests windows_save_loop)
   endif()
   if(velmaris_win32_dll_tests)
     add_executable(windows_dll_tests ${velmaris_win32_dll_tests})

@@ -1,5 +1,9 @@
 #include "host/secure_file.h"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -190,13 +194,26 @@ TEST_F(SecureFileTest, TargetsThatCannotBeWrittenFailCleanly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m_What);
-    SecureFile file;
-    FileException record("");
-    EXPECT_EQ(file.Open(c.m_Path.c_str(), 1, &record), 0);
-    EXPECT_EQ(file.LastError().m_Kind, Kind::kOpen);
-    EXPECT_EQ(record.Error().m_Kind, Kind::kOpen);
+    {
+      // Refused at Open where the platform can tell (POSIX), else when the
+      // save tries to replace the target.
+      SecureFile file;
+      Tiny tiny;
+      int result = file.Open(c.m_Path.c_str(), 1, nullptr);
+      if (result != 0) result = tiny.Archive(&file, kModeSave);
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(file.LastError().m_Kind, Kind::kOpen);
+    }
     EXPECT_EQ(m_Folder.Names(),
               (std::set<std::string>{"a folder", "method.vmm"}));
+  }
+  {
+    SecureFile file;
+    FileException record("");
+    EXPECT_EQ(file.Open(m_Folder.File("gone/method.vmm").c_str(), 1, &record),
+              0);
+    EXPECT_EQ(record.Error().m_Kind, Kind::kOpen);
+    EXPECT_NE(std::string(record.what()).find("gone"), std::string::npos);
   }
   // A folder this process may not write to (not testable as root, who
   // may write anywhere).
@@ -214,6 +231,14 @@ TEST_F(SecureFileTest, TargetsThatCannotBeWrittenFailCleanly) {
 
   SecureFile reading_a_folder;
   EXPECT_EQ(reading_a_folder.Open(folder_target.c_str(), 0, nullptr), 0);
+#if !defined(_WIN32)
+  // A FIFO nobody writes to would block a plain open for ever.
+  const std::string fifo = m_Folder.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SecureFile reading_a_fifo;
+  EXPECT_EQ(reading_a_fifo.Open(fifo.c_str(), 0, nullptr), 0);
+  EXPECT_EQ(reading_a_fifo.LastError().m_Kind, Kind::kOpen);
+#endif
   SecureFile bad_flags;
   EXPECT_EQ(bad_flags.Open(m_Path.c_str(), 2, nullptr), 0);
   SecureFile no_path;
@@ -232,6 +257,15 @@ TEST_F(SecureFileTest, AReplacedFileKeepsItsPermissions) {
   Sample other;
   ASSERT_EQ(SaveFile(other, m_Path), 1);
   EXPECT_EQ(fs::status(m_Path).permissions() & fs::perms::all, kept);
+}
+
+// Whether the platform can give `existing` a second name, so that a
+// replace whose folder sync failed can be undone (FileIo::KeepBackup).
+bool BackupsSupported(const std::string& existing) {
+  std::string backup;
+  IoResult result = PlatformFileIo()->KeepBackup(existing, &backup);
+  if (result.Ok()) (void)PlatformFileIo()->Remove(backup);
+  return result.Ok();
 }
 
 // Saves a default Sample over the filled one with `io` installed.
@@ -259,10 +293,10 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
   ASSERT_EQ(SaveDefault(m_Path), 1);
   const Bytes new_bytes = ReadAll(m_Path);
   const std::vector<Op> log = io->Log();
-  // CreateTemp, Write, Flush, Close, KeepBackup, Rename, SyncDirectory,
-  // Remove (the old file's second name).
-  ASSERT_EQ(log.size(), 8u);
-  ASSERT_EQ(log.back(), Op::kRemove);
+  // CreateTemp, Write, Flush, Close, KeepBackup, Rename, SyncDirectory and,
+  // where there are second names, Remove (the old file's).
+  const bool undoable = BackupsSupported(m_Path);
+  ASSERT_EQ(log.size(), undoable ? 8u : 7u);
 
   for (bool persistent : {false, true}) {
     for (int n = 1; n <= static_cast<int>(log.size()); ++n) {
@@ -285,8 +319,13 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
         continue;
       }
       EXPECT_EQ(result, 0);
-      EXPECT_EQ(ReadAll(m_Path), m_Saved);
       EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
+      if (op == Op::kSyncDirectory && !undoable) {
+        // Nothing to put back: the save fails, the new file stays.
+        EXPECT_EQ(ReadAll(m_Path), new_bytes);
+        continue;
+      }
+      EXPECT_EQ(ReadAll(m_Path), m_Saved);
     }
   }
 }
@@ -300,15 +339,23 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfAFirstSaveLeavesNoFile) {
   const std::vector<Op> log = io->Log();
   ASSERT_EQ(log.size(), 7u);  // no old file: nothing to remove at the end
 
+  const bool undoable = BackupsSupported(m_Path);
   for (int n = 1; n <= static_cast<int>(log.size()); ++n) {
+    const Op op = log[static_cast<std::size_t>(n - 1)];
     SCOPED_TRACE(io->Describe(n));
     std::filesystem::remove(fresh);
     io->Reset();
-    io->FailNth(log[static_cast<std::size_t>(n - 1)], NthOfOp(log, n),
-                Fault::kFail, true);
+    io->FailNth(op, NthOfOp(log, n), Fault::kFail, true);
     EXPECT_EQ(SaveDefault(fresh), 0);
-    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
     EXPECT_EQ(io->OpenHandles(), 0u);
+    if (op == Op::kSyncDirectory && !undoable) {
+      // Without second names a missing target cannot be told apart from
+      // an existing one, so the new file stays.
+      EXPECT_EQ(m_Folder.Names(),
+                (std::set<std::string>{"fresh.vmm", "method.vmm"}));
+      continue;
+    }
+    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
   }
 }
 

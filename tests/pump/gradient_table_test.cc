@@ -76,8 +76,8 @@ std::vector<float> Times(const CVelMarisGradientTable& t) {
   return times;
 }
 
-// The table's operations transcribed step by step, as a plain array with a
-// plain insertion sort: what the fast table must reproduce exactly. Rows are
+// The table's operations done the plain way, step by step, on an array with
+// an insertion sort: what the fast table must reproduce exactly. Rows are
 // held as their time and bits, cheap to copy.
 class ReferenceTable {
  public:
@@ -141,6 +141,11 @@ class ReferenceTable {
     std::vector<RowBits> rows;
     for (const auto& row : m_Rows) rows.push_back(row.bits);
     return rows;
+  }
+  // A stored table loads in its stored order.
+  void Load(const std::vector<CVelMarisGradientEntry>& rows) {
+    m_Rows.clear();
+    for (const auto& row : rows) m_Rows.push_back(Stored(row));
   }
 
  private:
@@ -328,6 +333,47 @@ TEST(GradientTableTest, SortIsStableWithExactComparisons) {
   }
 }
 
+// Loaded tables may hold a time many times over, in several runs between
+// NaN times: every search finds its first row, however many runs there are.
+TEST(GradientTableTest, RepeatedTimesAcrossManyRuns) {
+  std::vector<CVelMarisGradientEntry> rows;
+  for (int run = 0; run < 7; ++run) {
+    if (run > 0) rows.push_back(Entry(kNaN, 1000 + run));
+    for (int i = 0; i < 24; ++i) {
+      rows.push_back(Entry(static_cast<float>(i / 6), run * 100 + i));
+    }
+  }
+  CVelMarisGradientTable table = Loaded(rows);
+  ReferenceTable reference;
+  reference.Load(rows);
+  int serial = 0;
+  for (int round = 0; round < 60; ++round) {
+    const std::string where = "round " + std::to_string(round);
+    const float time = static_cast<float>(round % 5);
+    if (round % 7 == 0) {
+      // Closes the last run, whose times the earlier runs hold too.
+      const CVelMarisGradientEntry nan = Entry(kNaN, 9000 + round);
+      ASSERT_EQ(table.AddTableEntry(nan), reference.AddTableEntry(nan));
+    }
+    ASSERT_EQ(table.FindTableEntry(time), reference.FindTableEntry(time))
+        << where;
+    const CVelMarisGradientEntry update = Entry(time, 5000 + ++serial);
+    ASSERT_EQ(table.AddTableEntry(update), reference.AddTableEntry(update))
+        << where;
+    CVelMarisGradientEntry out;
+    RowBits expected = Row(out);
+    ASSERT_EQ(table.GetTableEntry(time, out),
+              reference.GetTableEntry(time, expected))
+        << where;
+    ASSERT_EQ(Row(out), expected) << where;
+    if (round % 3 != 2) {
+      ASSERT_EQ(table.DeleteTableEntry(time), reference.DeleteTableEntry(time))
+          << where;
+    }
+    ASSERT_EQ(Rows(table), reference.Rows()) << where;
+  }
+}
+
 TEST(GradientTableTest, CopyAssignAndCompare) {
   CVelMarisGradientTable a = Built({1.0f, 2.0f, 3.0f});
   CVelMarisGradientTable copy(a);
@@ -469,25 +515,27 @@ TEST(GradientTableTest, DamagedStoredCountFailsAndNeverResizes) {
 }
 
 // Random sequences of every operation, over times drawn from a small pool
-// that repeats values and holds NaN, -0.0 and infinities, against the
-// transcribed algorithms. Rows are compared now and then, from copies, so
+// that repeats values and holds NaN, -0.0 and infinities, against the plain
+// step-by-step table. Rows are compared now and then, from copies, so
 // the table also runs long stretches of adds without being read in order.
-TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
-  const std::vector<float> specials = {0.0f,  -0.0f, kNaN, kInf,
-                                       -kInf, 1.0f,  2.0f, -1.0f};
+TEST(GradientTableTest, MatchesThePlainAlgorithmsOnRandomSequences) {
+  const std::vector<float> edge_times = {0.0f,  -0.0f, kNaN, kInf,
+                                         -kInf, 1.0f,  2.0f, -1.0f};
   struct Mix {
     const char* what;
     int steps;
     int add_weight;  // of 100
     int check_every;
-    int pool;  // distinct ordinary times
-    bool nan;  // whether NaN is among the times
+    int pool;         // distinct ordinary times
+    bool nan;         // whether NaN is among the times
+    int edge_one_in;  // one time in `edge_one_in` is an edge time
   };
   const std::vector<Mix> mixes = {
-      {"every operation", 2000, 45, 1, 40, true},
-      {"long stretches of adds", 1500, 97, 211, 5000, true},
-      {"adds without NaN", 2000, 90, 97, 100000, false},
-      {"adds only", 2000, 100, 499, 1000000, false},
+      {"every operation", 2000, 45, 1, 40, true, 10},
+      {"long stretches of adds", 1500, 97, 211, 5000, true, 10},
+      {"adds without NaN", 2000, 90, 97, 100000, false, 10},
+      {"adds only", 2000, 100, 499, 1000000, false, 10},
+      {"many NaN times", 2500, 99, 101, 300, true, 3},
   };
   for (const Mix& mix : mixes) {
     for (std::uint32_t seed = 1; seed <= 2; ++seed) {
@@ -496,8 +544,8 @@ TEST(GradientTableTest, MatchesTheLiteralAlgorithmsOnRandomSequences) {
         return std::uniform_int_distribution<int>(0, n - 1)(random);
       };
       auto time = [&]() -> float {
-        if (pick(10) == 0) {
-          float t = specials[static_cast<std::size_t>(pick(8))];
+        if (pick(mix.edge_one_in) == 0) {
+          float t = edge_times[static_cast<std::size_t>(pick(8))];
           if (!mix.nan && t != t) t = 3.0f;
           return t;
         }

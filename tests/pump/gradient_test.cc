@@ -54,8 +54,8 @@ CVelMarisGradientEntry Row(float time, int a, int b, int c, int d, float flow,
   return e;
 }
 
-// Three rows: the first as in the documented example, the second with a
-// stored A that the print ignores and a time below 10, the third past 10.
+// Three rows: the first with every column in use, the second with a stored
+// A that the print ignores and a time below 10, the third past 10.
 std::vector<CVelMarisGradientEntry> ThreeRows() {
   return {Row(0.0f, 100, 20, 10, 5, 0.3f, 0, 1),
           Row(9.99f, 50, 20, 0, 0, 12.0f, 10, 3),

@@ -4,6 +4,7 @@
 // leaves the old file byte-identical and leaves no temporary, no second
 // name and no open descriptor behind; interruptions and short writes are
 // retried and the save succeeds.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/file_registry.h"
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/faulty_file_io.h"
@@ -202,6 +204,62 @@ TEST_F(SaveFaultTest, FailedReadLeavesMethod) {
       EXPECT_TRUE(after == before) << "call " << n;
     }
     EXPECT_EQ(m_Io->OpenHandles(), 0u) << "call " << n;
+  }
+}
+
+// The configuration file's one write goes the same way: a fault at any of
+// its calls leaves the file as it was and no temporary beside it. A write
+// may stand only where the fault cannot touch the new file: the close of
+// the file it read, the close that releases the lock, and a folder that
+// cannot be synced after the replacement (the value is in place and
+// LastError says that its durability is in doubt).
+TEST_F(SaveFaultTest, FailedConfigurationWriteLeavesFile) {
+  const std::string path = m_Scratch.File("configuration.reg");
+  const std::string old_text =
+      "REGEDIT4\n\n; kept as it is\n"
+      "[HKEY_LOCAL_MACHINE\\Inlets\\InletKernel\\VelMarisControl\\Configuration]\n"
+      "\"Sampler Type\"=\"TAVIK Carousel\"\n";
+  const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
+  auto clean = [&] {
+    for (const std::string& name : m_Scratch.Names()) {
+      if (name != "method.vmm") std::filesystem::remove(m_Scratch.File(name));
+    }
+    reliability::WriteBytes(path, old_text);
+    m_Io->Reset();
+  };
+  clean();
+  FileRegistry registry(path);
+  ASSERT_TRUE(registry.Set(key, "Gradient", RegistryValue::Dword(4)));
+  const std::string new_text = reliability::ReadBytes(path);
+  const std::vector<Op> calls = m_Io->Log();
+  for (bool persistent : {false, true}) {
+    for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
+      clean();
+      Arm(calls, n, Fault::kFail, persistent);
+      const Op op = calls[static_cast<std::size_t>(n - 1)];
+      const std::string where = "call " + std::to_string(n) + " (" +
+                                FaultyFileIo::OpName(op) + ")" +
+                                (persistent ? ", persistent" : ", once");
+      const bool written = registry.Set(key, "Gradient", RegistryValue::Dword(4));
+      EXPECT_EQ(m_Io->OpenHandles(), 0u) << where;
+      std::vector<std::string> names = m_Scratch.Names();
+      names.erase(std::remove(names.begin(), names.end(), "configuration.reg.lock"),
+                  names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"configuration.reg", "method.vmm"}))
+          << where;
+      if (written) {
+        const bool closes_temporary =
+            op == Op::kClose && calls[static_cast<std::size_t>(n - 2)] == Op::kFlush;
+        EXPECT_TRUE(op == Op::kSyncDirectory || (op == Op::kClose && !closes_temporary))
+            << where;
+        EXPECT_EQ(reliability::ReadBytes(path), new_text) << where;
+        if (op == Op::kSyncDirectory) {
+          EXPECT_FALSE(registry.LastError().empty()) << where;
+        }
+      } else {
+        EXPECT_EQ(reliability::ReadBytes(path), old_text) << where;
+      }
+    }
   }
 }
 

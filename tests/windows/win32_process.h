@@ -86,7 +86,7 @@ inline ProcessResult Run(const std::string& program,
   writable.push_back('\0');
   const BOOL started =
       CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
-                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+                     0, nullptr, nullptr, &startup, &process);
   const DWORD start_error = GetLastError();
   CloseHandle(write_end);
   if (!started) {
