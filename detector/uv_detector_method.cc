@@ -55,14 +55,7 @@ int CVelMarisUVDetectorMethod::operator==(
 
 int CVelMarisUVDetectorMethod::operator!=(
     const CVelMarisUVDetectorMethod& other) const {
-  return m_Wavelength1 != other.m_Wavelength1 ||
-                 m_SignalRange != other.m_SignalRange ||
-                 m_Wavelength2 != other.m_Wavelength2 ||
-                 m_TimeConstant != other.m_TimeConstant ||
-                 m_MaxOutputVoltage != other.m_MaxOutputVoltage ||
-                 m_DualRatio != other.m_DualRatio
-             ? 1
-             : 0;
+  return *this == other ? 0 : 1;
 }
 
 void CVelMarisUVDetectorMethod::GetViewMethod(

@@ -1,7 +1,8 @@
 // The configuration file parser over any text: a text that parses writes
 // back byte for byte and takes a new value (ParseRegFileText checks both).
 // Then the same text as a FileRegistry file: a value set is found again and
-// every other value stays as it was.
+// every other value stays as it was. Last, the typed reads and instrument
+// lookups of registry.h over it, which must take whatever is stored.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "host/file_io.h"
 #include "host/file_registry.h"
+#include "host/registry.h"
 #include "host/reg_file.h"
 #include "tests/support/memory_file_io.h"
 
@@ -62,6 +64,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       }
     }
     if (after.size() < before.size()) std::abort();
+    if (io->OpenHandles() != 0) std::abort();
+  }
+  {
+    io->Put(kPath, text);
+    std::shared_ptr<RegistryBackend> installed =
+        SetRegistryBackend(std::make_shared<FileRegistry>(kPath));
+    const std::string base = kConfigurationKey;
+    double crp = 0.0;
+    (void)ReadRegistryPath(base + "\\Column\\CRP", crp, HKEY_LOCAL_MACHINE);
+    int gradient = 0;
+    (void)ReadRegistryPath(base + "\\Gradient", gradient, HKEY_LOCAL_MACHINE);
+    std::string sampler;
+    (void)ReadRegistryPath(base + "\\Sampler Type", sampler, HKEY_LOCAL_MACHINE);
+    std::string make;
+    for (const char* kind : {"PUMP", "AUTOSAMPLER", "DETECTOR1", "DETECTOR2"}) {
+      (void)RegGetInstrumentMake(kind, make);
+    }
+    (void)GetNumberOfDetectors(1);
+    for (int n = 0; n <= 3; ++n) (void)IsUVDetector(n, 0);
+    SetRegistryBackend(installed);
     if (io->OpenHandles() != 0) std::abort();
   }
   SetFileIo(previous);

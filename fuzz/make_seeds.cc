@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_node.h"
+#include "host/file_registry.h"
 #include "host/memory_registry.h"
+#include "host/registry.h"
 #include "host/registry_backend.h"
 #include "host/secure_archive.h"
 #include "method/velmaris_method.h"
@@ -221,6 +223,22 @@ void RegSeeds(const fs::path& folder) {
             "\"Bytes\"=hex:00,01,fe,\\\n  ff\n\"Empty\"=\"\"\n\t; indented comment\n"
             "\"CRP\"=\"1,25\"\n\"\xB5" "V\"=\"40 \xB0" "C\"");
   WriteFile(dir / "empty.reg", "");
+  {
+    // A file as the configuration store itself writes it.
+    const fs::path written = dir / "written.reg";
+    fs::remove(written);
+    FileRegistry registry(written.string());
+    const std::string config = kConfigurationKey;
+    const std::string inst = kInstrumentsKey;
+    registry.Set(config, "Gradient", RegistryValue::Dword(4));
+    registry.Set(config, "Sampler Type", RegistryValue::String("TAVIK Carousel"));
+    registry.Set(config + "\\Column", "CRP", RegistryValue::String("1.25"));
+    registry.Set(inst, "Detectors", RegistryValue::Dword(2));
+    registry.Set(inst + "\\PUMP", "Make", RegistryValue::String("VelMaris"));
+    registry.Set(inst + "\\DETECTOR2", "Type", RegistryValue::String("UV"));
+    registry.Set(inst + "\\DETECTOR2", "Raw", RegistryValue::Binary(std::string("\x00\xB5\xFF", 3)));
+    fs::remove(dir / "written.reg.lock");
+  }
   WriteDict(folder / "reg_file.dict",
             {"REGEDIT4", "[HKEY_LOCAL_MACHINE", "\\Inlets\\InletKernel",
              "VelMarisControl\\Configuration]", "\"=\"", "\"=dword:",

@@ -113,6 +113,9 @@ std::string ArchiveRun::FieldPath() const {
   for (int i = 0; i < m_Depth; ++i) {
     if (i > 0) path += '/';
     path += *m_Path[static_cast<std::size_t>(i)];
+    // Items of a routine carry their number: "Gradient Array[57]/Time".
+    const int item = m_Item[static_cast<std::size_t>(i)];
+    if (item >= 0) path += "[" + Decimal(static_cast<std::uint64_t>(item)) + "]";
   }
   return path;
 }
@@ -169,22 +172,17 @@ bool ArchiveRun::Run(PersistentObject& root) {
   return LoadObject(root);
 }
 
-unsigned char* ArchiveRun::Grow(std::size_t n) {
+void ArchiveRun::MakeRoom(std::size_t n) {
   std::vector<unsigned char>& out = *m_Out;
-  if (out.size() - m_OutSize < n) {
-    // Ahead by as much again as this run wrote so far: amortised linear,
-    // and a large buffer that the run appends to is not doubled.
-    const std::size_t written = m_OutSize - m_OutStart;
-    std::size_t want = m_OutSize + n + (written < 256 ? 256 : written);
-    // Stay inside room the caller reserved rather than move the buffer.
-    if (want > out.capacity() && m_OutSize + n <= out.capacity()) {
-      want = out.capacity();
-    }
-    out.resize(want);
+  // Ahead by as much again as this run wrote so far: amortised linear, and
+  // a large buffer that the run appends to is not doubled.
+  const std::size_t written = m_OutSize - m_OutStart;
+  std::size_t want = m_OutSize + n + (written < 256 ? 256 : written);
+  // Stay inside room the caller reserved rather than move the buffer.
+  if (want > out.capacity() && m_OutSize + n <= out.capacity()) {
+    want = out.capacity();
   }
-  unsigned char* p = out.data() + m_OutSize;
-  m_OutSize += n;
-  return p;
+  out.resize(want);
 }
 
 bool ArchiveRun::SaveObject(PersistentObject& object) {
@@ -196,7 +194,7 @@ bool ArchiveRun::SaveObject(PersistentObject& object) {
   }
   EncodeFixed32(Grow(4), static_cast<std::uint32_t>(fields.size()));
   for (const PersistentField& field : fields) {
-    m_Path[static_cast<std::size_t>(m_Depth++)] = &field.Name();
+    Push(&field.Name());
     bool ok = SaveField(object, field);
     --m_Depth;
     if (!ok) return false;
@@ -326,7 +324,7 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
       // The name is readable by now: say which field is damaged.
       const std::string name(reinterpret_cast<const char*>(m_Data + p + 2),
                              name_length);
-      m_Path[static_cast<std::size_t>(m_Depth++)] = &name;
+      Push(&name);
       Fail(Kind::kTruncated, length_at,
            "field payload " + Bytes(payload, m_Limit - payload_at));
       --m_Depth;
@@ -387,7 +385,7 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
     const std::size_t code_at = found + 2 + name.size();
     const int stored_code = static_cast<int>(DecodeFixed32(m_Data + code_at));
     const std::size_t length = DecodeFixed32(m_Data + code_at + 4);
-    m_Path[static_cast<std::size_t>(m_Depth++)] = &name;
+    Push(&name);
     bool ok = true;
     if (stored_code != field.TypeCode()) {
       ok = Recover(object, Kind::kTypeMismatch, code_at,
@@ -504,6 +502,8 @@ int ArchiveRun::Nested(PersistentObject* object) {
     return 0;
   }
   if (!Enter(*object)) return 0;
+  // Number the routine's items, so that an error names the one at fault.
+  if (m_Depth > 0) ++m_Item[static_cast<std::size_t>(m_Depth - 1)];
   RunSlot slot(object->m_Run, this);
   bool ok = m_Mode == kModeSave ? SaveObject(*object) : LoadObject(*object);
   return ok ? 1 : 0;

@@ -115,7 +115,13 @@ class ArchiveRun {
 
   // Saving: the buffer runs ahead of what was written (m_OutSize) and is
   // cut back when the run ends.
-  unsigned char* Grow(std::size_t n);
+  unsigned char* Grow(std::size_t n) {
+    if (m_Out->size() - m_OutSize < n) MakeRoom(n);
+    unsigned char* p = m_Out->data() + m_OutSize;
+    m_OutSize += n;
+    return p;
+  }
+  void MakeRoom(std::size_t n);
   std::vector<unsigned char>* m_Out = nullptr;
   std::size_t m_OutStart = 0;
   std::size_t m_OutSize = 0;
@@ -127,7 +133,15 @@ class ArchiveRun {
   std::size_t m_LastItemAt = 0;  // where the last raw item began
   bool m_WholeInput = false;
 
+  // The field path under way: a name per level and, for the items a
+  // routine archives, the item's number (-1 elsewhere).
+  void Push(const std::string* name) {
+    m_Path[static_cast<std::size_t>(m_Depth)] = name;
+    m_Item[static_cast<std::size_t>(m_Depth)] = -1;
+    ++m_Depth;
+  }
   std::array<const std::string*, kMaxDepth> m_Path{};
+  std::array<int, kMaxDepth> m_Item{};
   int m_Depth = 0;
   int m_RoutineDepth = 0;
 

@@ -1,5 +1,9 @@
 // FileIo on Win32. Paths are bytes in the host code page and go to the A
-// functions unchanged.
+// functions unchanged. A replace is one MoveFileExA with
+// MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, retried for a moment
+// when another program holds the target; a target marked read-only or a
+// folder is refused before anything is written. The second name that lets a
+// replace be undone is a hard link, made only where it can be removed again.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <windows.h>

@@ -1,6 +1,9 @@
 // What went wrong in an archive run: the kind of failure, the field path at
-// which it happened ("VelMarisPumpGradient/Gradient Table/Gradient Array"),
-// the byte offset in the stored form and a message for a person.
+// which it happened, the byte offset in the stored form (from the start of
+// the file, or of the caller's buffer) and a message for a person. The path
+// names a field per level; the objects a routine archives carry their
+// number from 0: "VelMarisPumpGradient/Gradient Table[0]/Gradient
+// Array[57]/Gradient Time".
 //
 // The system's classes never look at it; tools do. A plain value: copy it
 // freely, share it between threads only read-only.

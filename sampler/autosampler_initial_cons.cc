@@ -68,18 +68,7 @@ int CTavikAutoSamplerInitialCons::operator==(
 
 int CTavikAutoSamplerInitialCons::operator!=(
     const CTavikAutoSamplerInitialCons& other) const {
-  return m_VialReference != other.m_VialReference ||
-                 m_InjectionVolume != other.m_InjectionVolume ||
-                 m_SyringeVolume != other.m_SyringeVolume ||
-                 m_NeedleHeight != other.m_NeedleHeight ||
-                 m_FlushVolume != other.m_FlushVolume ||
-                 m_RinsingSyringeSpeed != other.m_RinsingSyringeSpeed ||
-                 m_SamplingSyringeSpeed != other.m_SamplingSyringeSpeed ||
-                 m_TubingVolume != other.m_TubingVolume ||
-                 m_LoopVolume != other.m_LoopVolume ||
-                 m_InjectionMethod != other.m_InjectionMethod
-             ? 1
-             : 0;
+  return *this == other ? 0 : 1;
 }
 
 void CTavikAutoSamplerInitialCons::GetViewMethod(

@@ -80,17 +80,7 @@ int CTavikAutoSamplerMethodConfig::operator==(
 
 int CTavikAutoSamplerMethodConfig::operator!=(
     const CTavikAutoSamplerMethodConfig& other) const {
-  return m_TrayCoolingTemperature != other.m_TrayCoolingTemperature ||
-                 m_LDFactor != other.m_LDFactor ||
-                 m_LDInjectionControl != other.m_LDInjectionControl ||
-                 m_TrayCooling != other.m_TrayCooling ||
-                 m_FirstTransportVial != other.m_FirstTransportVial ||
-                 m_LastTransportVial != other.m_LastTransportVial ||
-                 m_WellProcessOrder != other.m_WellProcessOrder ||
-                 m_WashMethod != other.m_WashMethod ||
-                 m_WashVolume != other.m_WashVolume
-             ? 1
-             : 0;
+  return *this == other ? 0 : 1;
 }
 
 void CTavikAutoSamplerMethodConfig::GetViewMethod(

@@ -1,33 +1,30 @@
 #include "detector/uv_detector_method.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdint>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
-#include "host/text_export_record.h"
+#include "host/persistent_field.h"
+#include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
 
 using Record = CVelMarisUVDetectorMethod;
-
-std::vector<SinkCall> Report(const Record& record) {
-  RecordingReportPrinter printer;
-  record.Print(&printer);
-  return printer.Calls();
-}
-
-std::vector<SinkCall> Export(const Record& record) {
-  RecordingExportRecord sink;
-  record.Print(&sink);
-  return sink.Calls();
-}
+using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectFieldTable;
+using component_test::Export;
+using component_test::ExportBytes;
+using component_test::ForEachCopy;
+using component_test::LoadFromBuffer;
+using component_test::MemberChange;
+using component_test::Report;
+using component_test::SaveAndLoad;
+using component_test::SaveToBuffer;
+using component_test::Store;
 
 // The second wavelength and the dual ratio differ, so a swap shows.
 Record NonDefault() {
@@ -74,9 +71,7 @@ TEST(UVDetectorMethodTest, DefaultReportAndExport) {
                 SinkCall::FormatFloat("Maximum Output Voltage \t%.1f", 10.0f),
                 SinkCall::FormatInt("Dual Ratio \t%d", 1),
             }));
-  TextExportRecord bytes;
-  r.Print(&bytes);
-  EXPECT_EQ(bytes.Text(),
+  EXPECT_EQ(ExportBytes(r),
             "VelMaris Detector\n\n"
             "Wavelength 1 (nm) \t254\n"
             "Signal Range \t1.0\n"
@@ -108,29 +103,18 @@ TEST(UVDetectorMethodTest, NullSinksPrintNothing) {
   r.Print(static_cast<ExportRecord*>(nullptr));
 }
 
-// The two comparisons walk the members in different orders; each must still
-// see a difference in any one of them.
+// A difference in any one member must show in both comparisons.
 TEST(UVDetectorMethodTest, EveryMemberTakesPartInBothComparisons) {
-  const std::vector<std::pair<const char*, std::function<void(Record&)>>>
-      changes = {
-          {"wavelength 1", [](Record& r) { r.m_Wavelength1 = 255; }},
-          {"wavelength 2", [](Record& r) { r.m_Wavelength2 = 255; }},
-          {"signal range", [](Record& r) { r.m_SignalRange = 2.0f; }},
-          {"time constant", [](Record& r) { r.m_TimeConstant = 0.5f; }},
-          {"max output voltage",
-           [](Record& r) { r.m_MaxOutputVoltage = 5.0f; }},
-          {"dual ratio", [](Record& r) { r.m_DualRatio = 2; }},
-      };
+  const std::vector<MemberChange<Record>> changes = {
+      {"wavelength 1", [](Record& r) { r.m_Wavelength1 = 255; }},
+      {"wavelength 2", [](Record& r) { r.m_Wavelength2 = 255; }},
+      {"signal range", [](Record& r) { r.m_SignalRange = 2.0f; }},
+      {"time constant", [](Record& r) { r.m_TimeConstant = 0.5f; }},
+      {"max output voltage", [](Record& r) { r.m_MaxOutputVoltage = 5.0f; }},
+      {"dual ratio", [](Record& r) { r.m_DualRatio = 2; }},
+  };
   const Record base;
-  for (const auto& [name, apply] : changes) {
-    SCOPED_TRACE(name);
-    Record changed;
-    apply(changed);
-    EXPECT_EQ(base == changed, 0);
-    EXPECT_EQ(base != changed, 1);
-    EXPECT_EQ(changed == base, 0);
-    EXPECT_EQ(changed != base, 1);
-  }
+  ExpectEveryChangeSeen(base, changes);
   EXPECT_EQ(base == Record(), 1);
   EXPECT_EQ(base != Record(), 0);
 }
@@ -139,52 +123,35 @@ TEST(UVDetectorMethodTest, CopiesMakeEqualRecords) {
   Record source;
   source.m_MaxOutputVoltage = 1.0f;
   source.m_DualRatio = 4;
+  EXPECT_EQ(Record() == source, 0);
+  EXPECT_EQ(Record() != source, 1);
 
-  Record assigned;
-  EXPECT_EQ(assigned == source, 0);
-  assigned = source;
-  ExpectSameMembers(assigned, source);
-  EXPECT_EQ(assigned == source, 1);
-  EXPECT_EQ(assigned != source, 0);
-
-  Record viewed;
-  viewed.GetViewMethod(source);
-  EXPECT_EQ(viewed == source, 1);
-
-  Record target;
   const Record unchanged = source;
-  source.SetViewMethod(target);
-  EXPECT_EQ(target == source, 1);
+  ForEachCopy(source, [&](const Record& copy) {
+    ExpectSameMembers(copy, source);
+    EXPECT_EQ(copy == source, 1);
+    EXPECT_EQ(copy != source, 0);
+  });
   EXPECT_EQ(source == unchanged, 1);
+}
+
+TEST(UVDetectorMethodTest, CopiesLeaveTheBaseState) {
+  component_test::ExpectCopiesLeaveTheBaseState<Record>();
 }
 
 TEST(UVDetectorMethodTest, FieldsTellWavelength2AndDualRatioApartByABlank) {
   Record r;
-  PersistentFieldList fields(9);
-  fields[8]("Stale", nullptr, 99);
-  PersistErrorHandler handler = nullptr;
-  static_cast<PersistentObject&>(r).Fields(fields, handler);
-  EXPECT_EQ(handler, nullptr);
-
-  struct Expected {
-    const char* name;
-    const void* address;
-  };
-  const std::vector<Expected> expected = {
-      {"Wavelength 1", &r.m_Wavelength1},
-      {"Signal Range", &r.m_SignalRange},
-      {"Wavelength 2 ", &r.m_Wavelength2},
-      {"Maximum Output Voltage", &r.m_MaxOutputVoltage},
-      {"Time Constant", &r.m_TimeConstant},
-      {"Wavelength 2", &r.m_DualRatio},
-  };
-  ASSERT_EQ(fields.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(fields[i].Name(), expected[i].name);
-    EXPECT_EQ(fields[i].Address(), expected[i].address);
-    EXPECT_EQ(fields[i].TypeCode(), 4);
-  }
+  PersistentFieldList stale(9);
+  stale[8]("Stale", nullptr, 99);
+  ExpectFieldTable(r, stale,
+                   {
+                       {"Wavelength 1", &r.m_Wavelength1, 4},
+                       {"Signal Range", &r.m_SignalRange, 4},
+                       {"Wavelength 2 ", &r.m_Wavelength2, 4},
+                       {"Maximum Output Voltage", &r.m_MaxOutputVoltage, 4},
+                       {"Time Constant", &r.m_TimeConstant, 4},
+                       {"Wavelength 2", &r.m_DualRatio, 4},
+                   });
 }
 
 // The stored field: u16 name length, name, i32 type code, u32 payload
@@ -211,51 +178,20 @@ bool Contains(const std::vector<unsigned char>& haystack,
 
 TEST(UVDetectorMethodTest, ArchiveKeepsWavelength2AndDualRatioApart) {
   Record saving = NonDefault();
-  std::vector<unsigned char> buffer;
-  SecureArchive out(buffer, kModeSave);
-  ASSERT_EQ(saving.Archive(out), 1) << saving.LastError().ToString();
+  const std::vector<unsigned char> buffer = SaveToBuffer(saving);
   EXPECT_TRUE(Contains(buffer, StoredField("Wavelength 2 ", 280)));
   EXPECT_TRUE(Contains(buffer, StoredField("Wavelength 2", 3)));
 
   Record loaded;
-  SecureArchive in(buffer, kModeLoad);
-  ASSERT_EQ(loaded.Archive(in), 1) << loaded.LastError().ToString();
+  ASSERT_EQ(LoadFromBuffer(buffer, loaded), 1)
+      << loaded.LastError().ToString();
   ExpectSameMembers(loaded, NonDefault());
 }
 
-// A fresh folder for one test, removed with everything in it.
-struct TempDir {
-  TempDir() {
-    std::mt19937_64 random{std::random_device{}()};
-    m_Path = std::filesystem::temp_directory_path() /
-             ("velmaris-detector-" + std::to_string(random()));
-    std::filesystem::create_directories(m_Path);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  std::filesystem::path m_Path;
-};
-
 TEST(UVDetectorMethodTest, FileRoundTripKeepsEveryValue) {
-  const TempDir dir;
-  const std::string path = (dir.m_Path / "detector.vmm").string();
-  {
-    Record saving = NonDefault();
-    SecureFile file;
-    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenWrite, nullptr), 0);
-    ASSERT_GT(saving.Archive(&file, kModeSave), 0)
-        << saving.LastError().ToString();
-  }
+  Record saving = NonDefault();
   Record loaded;
-  {
-    SecureFile file;
-    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenRead, nullptr), 0)
-        << file.LastError().ToString();
-    ASSERT_GT(loaded.Archive(&file, kModeLoad), 0)
-        << loaded.LastError().ToString();
-  }
+  ASSERT_TRUE(SaveAndLoad(Store::kFile, saving, loaded));
   ExpectSameMembers(loaded, NonDefault());
 }
 

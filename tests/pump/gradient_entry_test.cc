@@ -16,48 +16,30 @@
 
 namespace {
 
+using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectFieldTable;
+using component_test::LoadFromBuffer;
+using component_test::LoadFromFile;
+using component_test::MemberChange;
+using component_test::ReadBytes;
+using component_test::SaveToBuffer;
+using component_test::SaveToFile;
+using component_test::TempFolder;
+using component_test::WriteBytes;
+using gradient_test::Bits;
 using gradient_test::Entry;
-using gradient_test::LoadFromBuffer;
-using gradient_test::LoadFromFile;
-using gradient_test::ReadBytes;
-using gradient_test::SaveToBuffer;
-using gradient_test::SaveToFile;
-using gradient_test::TempFolder;
-using gradient_test::WriteBytes;
-
-std::uint32_t Bits(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-// Every member, read through its accessor, as a row of numbers; floats by
-// their bits so that -0.0 and NaN payloads count.
-std::vector<std::int64_t> Members(CVelMarisGradientEntry& e) {
-  return {Bits(e.Time()),
-          e.PercentA(),
-          e.PercentB(),
-          e.PercentC(),
-          e.PercentD(),
-          Bits(e.Flow()),
-          Bits(e.LoadingFlow()),
-          e.EventA(),
-          e.EventB(),
-          e.Event3(),
-          e.Event6(),
-          e.Event7(),
-          e.Event8()};
-}
+using gradient_test::Row;
+using gradient_test::RowBits;
 
 TEST(GradientEntryTest, DefaultsAndReset) {
   CVelMarisGradientEntry fresh;
-  const std::vector<std::int64_t> defaults = {
+  const RowBits defaults = {
       Bits(0.0f), 100, 0, 0, 0, Bits(0.3f), Bits(0.3f), 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(Members(fresh), defaults);
+  EXPECT_EQ(Row(fresh), defaults);
 
   CVelMarisGradientEntry edited = Entry(-2.5f, 9);
   edited.CommonConstruct();
-  EXPECT_EQ(Members(edited), defaults);
+  EXPECT_EQ(Row(edited), defaults);
 
   CVelMarisGradientEntry copy(fresh);
   CVelMarisGradientEntry second;
@@ -70,22 +52,18 @@ TEST(GradientEntryTest, CopiesCarryEveryMemberBitForBit) {
   CVelMarisGradientEntry source = Entry(-0.0f, 5);
   source.Flow() = std::numeric_limits<float>::quiet_NaN();
   CVelMarisGradientEntry constructed(source);
-  EXPECT_EQ(Members(constructed), Members(source));
+  EXPECT_EQ(Row(constructed), Row(source));
   CVelMarisGradientEntry assigned;
   assigned = source;
-  EXPECT_EQ(Members(assigned), Members(source));
+  EXPECT_EQ(Row(assigned), Row(source));
   const CVelMarisGradientEntry& same = assigned;
   assigned = same;  // self-assignment keeps the values
-  EXPECT_EQ(Members(assigned), Members(source));
+  EXPECT_EQ(Row(assigned), Row(source));
 }
 
 TEST(GradientEntryTest, EachMemberTakesPartInComparison) {
-  struct Case {
-    const char* member;
-    std::function<void(CVelMarisGradientEntry&)> change;
-  };
   const float time = 1.5f;
-  const std::vector<Case> cases = {
+  const std::vector<MemberChange<CVelMarisGradientEntry>> changes = {
       {"time, last bit",
        [&](auto& e) { e.Time() = std::nextafter(time, 2.0f); }},
       {"A", [](auto& e) { ++e.PercentA(); }},
@@ -102,14 +80,7 @@ TEST(GradientEntryTest, EachMemberTakesPartInComparison) {
       {"event 7", [](auto& e) { ++e.Event7(); }},
       {"event 8", [](auto& e) { ++e.Event8(); }},
   };
-  for (const Case& c : cases) {
-    CVelMarisGradientEntry a = Entry(time, 2);
-    CVelMarisGradientEntry b = a;
-    c.change(b);
-    EXPECT_EQ(a == b, 0) << c.member;
-    EXPECT_EQ(a != b, 1) << c.member;
-    EXPECT_EQ(b == a, 0) << c.member;
-  }
+  ExpectEveryChangeSeen(Entry(time, 2), changes);
 
   CVelMarisGradientEntry zero;
   CVelMarisGradientEntry negative_zero;
@@ -146,14 +117,14 @@ TEST(GradientEntryTest, TextFormatters) {
     e.PercentC() = c.percent;
     e.PercentD() = c.percent;
     e.Flow() = c.flow;
-    const std::vector<std::int64_t> before = Members(e);
+    const RowBits before = Row(e);
     EXPECT_EQ(e.GetTimeString(), c.time_text) << c.time;
     EXPECT_EQ(e.GetAString(), c.percent_text);
     EXPECT_EQ(e.GetBString(), c.percent_text);
     EXPECT_EQ(e.GetCString(), c.percent_text);
     EXPECT_EQ(e.GetDString(), c.percent_text);
     EXPECT_EQ(e.GetFlowString(), c.flow_text) << c.flow;
-    EXPECT_EQ(Members(e), before);
+    EXPECT_EQ(Row(e), before);
   }
 }
 
@@ -171,37 +142,24 @@ TEST(GradientEntryTest, AccessorsAreTheMembers) {
 
 TEST(GradientEntryTest, FieldTableIsTheStoredLayout) {
   CVelMarisGradientEntry e;
-  PersistentFieldList fields(20);
-  for (auto& field : fields) field("stale", nullptr, -3);
-  EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
-  e.Fields(fields, handler);
-  EXPECT_EQ(handler, nullptr);
-
-  struct Expected {
-    const char* name;
-    void* address;
-  };
-  const std::vector<Expected> expected = {
-      {"Gradient Time", &e.Time()},
-      {"Gradient\tA", &e.PercentA()},
-      {"Gradient\tB", &e.PercentB()},
-      {"Gradient\tC", &e.PercentC()},
-      {"Gradient\tD", &e.PercentD()},
-      {"Gradient Flow", &e.Flow()},
-      {"Gradient  Loading Flow", &e.LoadingFlow()},
-      {"Gradient\tEventA", &e.EventA()},
-      {"Gradient\tEventB", &e.EventB()},
-      {"Gradient\tEvent3", &e.Event3()},
-      {"Gradient\tEvent6", &e.Event6()},
-      {"Gradient\tEvent7", &e.Event7()},
-      {"Gradient\tEvent8", &e.Event8()},
-  };
-  ASSERT_EQ(fields.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(fields[i].Name(), expected[i].name) << i;
-    EXPECT_EQ(fields[i].Address(), expected[i].address) << i;
-    EXPECT_EQ(fields[i].TypeCode(), 4) << i;
-  }
+  PersistentFieldList stale(20);
+  for (auto& field : stale) field("stale", nullptr, -3);
+  ExpectFieldTable(e, stale,
+                   {
+                       {"Gradient Time", &e.Time(), 4},
+                       {"Gradient\tA", &e.PercentA(), 4},
+                       {"Gradient\tB", &e.PercentB(), 4},
+                       {"Gradient\tC", &e.PercentC(), 4},
+                       {"Gradient\tD", &e.PercentD(), 4},
+                       {"Gradient Flow", &e.Flow(), 4},
+                       {"Gradient  Loading Flow", &e.LoadingFlow(), 4},
+                       {"Gradient\tEventA", &e.EventA(), 4},
+                       {"Gradient\tEventB", &e.EventB(), 4},
+                       {"Gradient\tEvent3", &e.Event3(), 4},
+                       {"Gradient\tEvent6", &e.Event6(), 4},
+                       {"Gradient\tEvent7", &e.Event7(), 4},
+                       {"Gradient\tEvent8", &e.Event8(), 4},
+                   });
 }
 
 TEST(GradientEntryTest, StoredAndLoadedThroughBufferAndFile) {
@@ -215,11 +173,11 @@ TEST(GradientEntryTest, StoredAndLoadedThroughBufferAndFile) {
   CVelMarisGradientEntry from_file = Entry(7.0f, 11);
   ASSERT_GT(LoadFromFile(from_file, path), 0)
       << from_file.LastError().ToString();
-  EXPECT_EQ(Members(from_file), Members(source));
+  EXPECT_EQ(Row(from_file), Row(source));
 
   CVelMarisGradientEntry from_buffer = Entry(8.0f, 12);
   ASSERT_EQ(LoadFromBuffer(SaveToBuffer(source), from_buffer), 1);
-  EXPECT_EQ(Members(from_buffer), Members(source));
+  EXPECT_EQ(Row(from_buffer), Row(source));
 
   // The stored keys, each with its length in front, byte for byte.
   const std::string bytes = ReadBytes(path);
@@ -246,11 +204,11 @@ TEST(GradientEntryTest, DamagedFileFailsAndChangesNothing) {
   ASSERT_GT(bytes.size(), 100u);
 
   CVelMarisGradientEntry untouched = Entry(9.0f, 6);
-  const std::vector<std::int64_t> untouched_members = Members(untouched);
+  const RowBits untouched_members = Row(untouched);
   auto expect_rejected = [&](const std::string& what) {
     CVelMarisGradientEntry target = untouched;
     EXPECT_LE(LoadFromFile(target, damaged), 0) << what;
-    EXPECT_EQ(Members(target), untouched_members) << what;
+    EXPECT_EQ(Row(target), untouched_members) << what;
   };
   for (std::size_t length = 0; length < bytes.size(); ++length) {
     WriteBytes(damaged, bytes.substr(0, length));

@@ -15,43 +15,19 @@
 
 namespace {
 
+using component_test::LoadFromBuffer;
+using component_test::LoadFromFile;
+using component_test::SaveToBuffer;
+using component_test::SaveToFile;
+using component_test::TempFolder;
 using gradient_test::Entry;
 using gradient_test::EntryWithFlow;
-using gradient_test::LoadFromBuffer;
-using gradient_test::LoadFromFile;
-using gradient_test::SaveToBuffer;
-using gradient_test::SaveToFile;
+using gradient_test::Row;
+using gradient_test::RowBits;
 using gradient_test::StoredTable;
-using gradient_test::TempFolder;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-std::uint32_t Bits(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-// An entry as numbers, floats by their bits: equal rows compare equal even
-// when their time is NaN, and 0.0 differs from -0.0.
-using RowBits = std::array<std::int64_t, 13>;
-
-RowBits Row(CVelMarisGradientEntry e) {
-  return {Bits(e.Time()),
-          e.PercentA(),
-          e.PercentB(),
-          e.PercentC(),
-          e.PercentD(),
-          Bits(e.Flow()),
-          Bits(e.LoadingFlow()),
-          e.EventA(),
-          e.EventB(),
-          e.Event3(),
-          e.Event6(),
-          e.Event7(),
-          e.Event8()};
-}
 
 // The rows of a table, read from a copy so the table itself is not touched.
 std::vector<RowBits> Rows(const CVelMarisGradientTable& t) {

@@ -15,18 +15,21 @@
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "tests/pump/gradient_test_support.h"
+#include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
 
 using Calls = std::vector<SinkCall>;
-using gradient_test::LoadFromBuffer;
-using gradient_test::LoadFromFile;
-using gradient_test::ReadBytes;
-using gradient_test::SaveToBuffer;
-using gradient_test::SaveToFile;
+using component_test::Export;
+using component_test::LoadFromBuffer;
+using component_test::LoadFromFile;
+using component_test::ReadBytes;
+using component_test::Report;
+using component_test::SaveToBuffer;
+using component_test::SaveToFile;
+using component_test::TempFolder;
 using gradient_test::StoredGradient;
-using gradient_test::TempFolder;
 
 const char kTitle[] = "VelMaris HPLC Pump Gradient Timetable";
 const char kNoEntries[] = "No Entries in the gradient Timetable.";
@@ -70,31 +73,12 @@ CVelMarisGradient GradientOf(const std::vector<CVelMarisGradientEntry>& rows) {
   return gradient;
 }
 
-class GradientTest : public ::testing::Test {
+class GradientTest : public component_test::MemoryRegistryTest {
  protected:
-  void SetUp() override {
-    m_Registry = std::make_shared<MemoryRegistry>();
-    m_Previous = SetRegistryBackend(m_Registry);
-  }
-  void TearDown() override { SetRegistryBackend(m_Previous); }
-
   void SetGradientType(int type) {
     m_Registry->Set(kConfigurationKey, "Gradient",
                     RegistryValue::Dword(static_cast<std::uint32_t>(type)));
   }
-  Calls Report(CVelMarisGradient& gradient) {
-    RecordingReportPrinter printer;
-    gradient.Print(&printer);
-    return printer.Calls();
-  }
-  Calls Export(CVelMarisGradient& gradient) {
-    RecordingExportRecord record;
-    gradient.Print(&record);
-    return record.Calls();
-  }
-
-  std::shared_ptr<MemoryRegistry> m_Registry;
-  std::shared_ptr<RegistryBackend> m_Previous;
 };
 
 TEST_F(GradientTest, EmptyTimetable) {

@@ -1,22 +1,19 @@
 // Helpers shared by the gradient entry, table and program tests: entries
-// with chosen values, saving and loading through the framework (a caller's
-// buffer or a real method file) and a temporary folder per test.
+// with chosen values, an entry as a row of numbers, and the stored forms of
+// tables and programs built row by row. Saving, loading and scratch folders
+// come from tests/support/component_fixture.h.
 #ifndef VELMARIS_TESTS_PUMP_GRADIENT_TEST_SUPPORT_H_
 #define VELMARIS_TESTS_PUMP_GRADIENT_TEST_SUPPORT_H_
 
+#include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "gtest/gtest.h"
-#include "host/persistent_object.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
 #include "pump/gradient_entry.h"
+#include "tests/support/component_fixture.h"
 
 namespace gradient_test {
 
@@ -47,21 +44,31 @@ inline CVelMarisGradientEntry EntryWithFlow(float time, float flow) {
   return entry;
 }
 
-// Saves into a fresh buffer; fails the test when the run fails.
-template <typename T>
-std::vector<unsigned char> SaveToBuffer(T& object) {
-  std::vector<unsigned char> buffer;
-  SecureArchive out(buffer, kModeSave);
-  EXPECT_EQ(object.Archive(out), 1) << object.LastError().ToString();
-  return buffer;
+inline std::uint32_t Bits(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
 }
 
-// Loads `buffer` into `object`; returns the run's result.
-template <typename T>
-int LoadFromBuffer(const std::vector<unsigned char>& buffer, T& object) {
-  std::vector<unsigned char> copy = buffer;
-  SecureArchive in(copy, kModeLoad);
-  return object.Archive(in);
+// An entry's thirteen members, read through the accessors, as numbers;
+// floats by their bits, so that equal rows compare equal even when their
+// time is NaN, and 0.0 differs from -0.0.
+using RowBits = std::array<std::int64_t, 13>;
+
+inline RowBits Row(CVelMarisGradientEntry e) {
+  return {Bits(e.Time()),
+          e.PercentA(),
+          e.PercentB(),
+          e.PercentC(),
+          e.PercentD(),
+          Bits(e.Flow()),
+          Bits(e.LoadingFlow()),
+          e.EventA(),
+          e.EventB(),
+          e.Event3(),
+          e.Event6(),
+          e.Event7(),
+          e.Event8()};
 }
 
 inline void PutU16(std::vector<unsigned char>& out, std::uint32_t v) {
@@ -97,7 +104,8 @@ inline std::vector<unsigned char> StoredTable(
   std::vector<unsigned char> payload;
   PutU32(payload, static_cast<std::uint32_t>(count));
   for (auto& row : rows) {
-    const std::vector<unsigned char> object = SaveToBuffer(row);
+    const std::vector<unsigned char> object =
+        component_test::SaveToBuffer(row);
     payload.insert(payload.end(), object.begin(), object.end());
   }
   return RoutineObject("Gradient Array", payload);
@@ -109,67 +117,6 @@ inline std::vector<unsigned char> StoredGradient(
     std::vector<CVelMarisGradientEntry> rows) {
   const std::int32_t count = static_cast<std::int32_t>(rows.size());
   return RoutineObject("Gradient Table", StoredTable(std::move(rows), count));
-}
-
-// A folder of its own for the running test, removed by the destructor.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name =
-        std::string("gradient_") + info->test_suite_name() + "_" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    m_Path = std::filesystem::path(::testing::TempDir()) / name;
-    std::filesystem::remove_all(m_Path);
-    std::filesystem::create_directories(m_Path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  std::filesystem::path File(const std::string& name) const {
-    return m_Path / name;
-  }
-  const std::filesystem::path& Path() const { return m_Path; }
-
- private:
-  std::filesystem::path m_Path;
-};
-
-// Saves `object` to the method file `path`; returns Archive's result (0 when
-// the file could not be opened).
-inline int SaveToFile(PersistentObject& object,
-                      const std::filesystem::path& path) {
-  SecureFile file;
-  if (file.Open(path.string().c_str(), SecureFile::kOpenWrite, nullptr) == 0) {
-    return 0;
-  }
-  return object.Archive(&file, kModeSave);
-}
-
-// Loads the method file `path` into `object`; 0 when the file does not open
-// (a damaged file does not), else Archive's result.
-inline int LoadFromFile(PersistentObject& object,
-                        const std::filesystem::path& path) {
-  SecureFile file;
-  if (file.Open(path.string().c_str(), SecureFile::kOpenRead, nullptr) == 0) {
-    return 0;
-  }
-  return object.Archive(&file, kModeLoad);
-}
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path,
-                       const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace gradient_test

@@ -9,6 +9,7 @@
 #include "host/memory_registry.h"
 #include "host/registry.h"
 #include "host/registry_backend.h"
+#include "tests/support/component_fixture.h"
 
 namespace {
 
@@ -26,17 +27,7 @@ class ReadOnlyEmptyRegistry : public RegistryBackend {
   int m_Writes = 0;
 };
 
-class GradientTypeTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_Registry = std::make_shared<MemoryRegistry>();
-    m_Previous = SetRegistryBackend(m_Registry);
-  }
-  void TearDown() override { SetRegistryBackend(m_Previous); }
-
-  std::shared_ptr<MemoryRegistry> m_Registry;
-  std::shared_ptr<RegistryBackend> m_Previous;
-};
+using GradientTypeTest = component_test::MemoryRegistryTest;
 
 TEST_F(GradientTypeTest, StoredValueIsUsedUnchecked) {
   for (int stored : {1, 2, 3, 4, 7, 0, -1}) {

@@ -17,22 +17,24 @@
 #include "host/registry_backend.h"
 #include "host/text_export_record.h"
 #include "host/text_report_printer.h"
+#include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
 
 using Calls = std::vector<SinkCall>;
+using component_test::Export;
+using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectFieldTable;
+using component_test::ForEachCopy;
+using component_test::MemberChange;
+using component_test::Report;
+using component_test::SaveAndLoad;
+using component_test::Store;
 
-// Installs an empty configuration for the test and puts the previous one
-// back afterwards.
-class InitialConditionsTest : public ::testing::Test {
+// Every test starts from an empty configuration of its own.
+class InitialConditionsTest : public component_test::MemoryRegistryTest {
  protected:
-  void SetUp() override {
-    m_Registry = std::make_shared<MemoryRegistry>();
-    m_Previous = SetRegistryBackend(m_Registry);
-  }
-  void TearDown() override { SetRegistryBackend(m_Previous); }
-
   void SetGradientType(int type) {
     m_Registry->Set(kConfigurationKey, "Gradient",
                     RegistryValue::Dword(static_cast<std::uint32_t>(type)));
@@ -41,20 +43,6 @@ class InitialConditionsTest : public ::testing::Test {
     m_Registry->Set(std::string(kConfigurationKey) + "\\Column", "CRP",
                     RegistryValue::String(text));
   }
-
-  Calls Report(CVelMarisInitialConditions& conditions) {
-    RecordingReportPrinter printer;
-    conditions.Print(&printer);
-    return printer.Calls();
-  }
-  Calls Export(CVelMarisInitialConditions& conditions) {
-    RecordingExportRecord record;
-    conditions.Print(&record);
-    return record.Calls();
-  }
-
-  std::shared_ptr<MemoryRegistry> m_Registry;
-  std::shared_ptr<RegistryBackend> m_Previous;
 };
 
 // Every member away from its default, names with bytes a formatter would
@@ -135,26 +123,15 @@ TEST_F(InitialConditionsTest, DefaultsAndEffectiveShares) {
 
 TEST_F(InitialConditionsTest, CopyAndAssignmentCarryEveryMember) {
   const CVelMarisInitialConditions source = Changed();
-  CVelMarisInitialConditions target;
-  ASSERT_EQ(target == source, 0);
-  target = source;
-  EXPECT_EQ(target == source, 1);
-  EXPECT_EQ(target.m_SolventA, source.m_SolventA);
-
-  const CVelMarisInitialConditions copy(source);
-  EXPECT_EQ(copy == source, 1);
-
-  CVelMarisInitialConditions viewed;
-  viewed.GetViewMethod(source);
-  EXPECT_EQ(viewed == source, 1);
-  CVelMarisInitialConditions out;
-  source.SetViewMethod(out);
-  EXPECT_EQ(out == source, 1);
+  ASSERT_EQ(CVelMarisInitialConditions() == source, 0);
+  ForEachCopy(source, [&](const CVelMarisInitialConditions& copy) {
+    EXPECT_EQ(copy == source, 1);
+    EXPECT_EQ(copy.m_SolventA, source.m_SolventA);
+  });
 }
 
 TEST_F(InitialConditionsTest, EveryMemberTakesPartInComparison) {
-  using Change = std::function<void(CVelMarisInitialConditions&)>;
-  const std::vector<std::pair<const char*, Change>> changes = {
+  const std::vector<MemberChange<CVelMarisInitialConditions>> changes = {
       {"FlowRate last bit",
        [](auto& c) { c.m_FlowRate = std::nextafter(c.m_FlowRate, 1.0f); }},
       {"RunTime", [](auto& c) { c.m_RunTime = 2.0f; }},
@@ -178,53 +155,34 @@ TEST_F(InitialConditionsTest, EveryMemberTakesPartInComparison) {
   const CVelMarisInitialConditions base;
   EXPECT_EQ(base == CVelMarisInitialConditions(), 1);
   EXPECT_EQ(base != CVelMarisInitialConditions(), 0);
-  for (const auto& [name, change] : changes) {
-    CVelMarisInitialConditions other;
-    change(other);
-    EXPECT_EQ(base == other, 0) << name;
-    EXPECT_EQ(base != other, 1) << name;
-    EXPECT_EQ(other == base, 0) << name;
-  }
+  ExpectEveryChangeSeen(base, changes);
 }
 
 TEST_F(InitialConditionsTest, FieldTableIsTheStoredLayout) {
   CVelMarisInitialConditions c;
-  PersistentFieldList fields(25);  // a longer table is cut to the class's
-  EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
-  c.Fields(fields, handler);
-  EXPECT_EQ(handler, nullptr);
-
-  struct Expected {
-    const char* name;
-    void* address;
-    int code;
-  };
-  const std::vector<Expected> expected = {
-      {"FlowRate", &c.m_FlowRate, 4},
-      {"RunTime", &c.m_RunTime, 4},
-      {"PumpAComp", &c.m_PumpAComp, 4},
-      {"PumpBComp", &c.m_PumpBComp, 4},
-      {"PumpCComp", &c.m_PumpCComp, 4},
-      {"PumpDComp", &c.m_PumpDComp, 4},
-      {"SolventA", &c.m_SolventA, -3},
-      {"SolventB", &c.m_SolventB, -3},
-      {"SolventC", &c.m_SolventC, -3},
-      {"SolventD", &c.m_SolventD, -3},
-      {"PumpBStatus", &c.m_PumpBStatus, 4},
-      {"PumpCStatus", &c.m_PumpCStatus, 4},
-      {"PumpDStatus", &c.m_PumpDStatus, 4},
-      {"HighPressure", &c.m_HighPressure, 4},
-      {"LowPressure", &c.m_LowPressure, 4},
-      {"Hold Gradient Active", &c.m_HoldGradientActive, 4},
-      {"Hold Gradient Flow Reduce %", &c.m_FlowReducePercent, 4},
-      {"Flow Reduce", &c.m_FlowReduce, 4},
-  };
-  ASSERT_EQ(fields.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(fields[i].Name(), expected[i].name) << i;
-    EXPECT_EQ(fields[i].Address(), expected[i].address) << i;
-    EXPECT_EQ(fields[i].TypeCode(), expected[i].code) << i;
-  }
+  // A longer table is cut to the class's.
+  ExpectFieldTable(c, PersistentFieldList(25),
+                   {
+                       {"FlowRate", &c.m_FlowRate, 4},
+                       {"RunTime", &c.m_RunTime, 4},
+                       {"PumpAComp", &c.m_PumpAComp, 4},
+                       {"PumpBComp", &c.m_PumpBComp, 4},
+                       {"PumpCComp", &c.m_PumpCComp, 4},
+                       {"PumpDComp", &c.m_PumpDComp, 4},
+                       {"SolventA", &c.m_SolventA, -3},
+                       {"SolventB", &c.m_SolventB, -3},
+                       {"SolventC", &c.m_SolventC, -3},
+                       {"SolventD", &c.m_SolventD, -3},
+                       {"PumpBStatus", &c.m_PumpBStatus, 4},
+                       {"PumpCStatus", &c.m_PumpCStatus, 4},
+                       {"PumpDStatus", &c.m_PumpDStatus, 4},
+                       {"HighPressure", &c.m_HighPressure, 4},
+                       {"LowPressure", &c.m_LowPressure, 4},
+                       {"Hold Gradient Active", &c.m_HoldGradientActive, 4},
+                       {"Hold Gradient Flow Reduce %", &c.m_FlowReducePercent,
+                        4},
+                       {"Flow Reduce", &c.m_FlowReduce, 4},
+                   });
 }
 
 TEST_F(InitialConditionsTest, DefaultReportCallByCall) {
@@ -473,51 +431,13 @@ TEST_F(InitialConditionsTest, PrintsChangeNothing) {
   EXPECT_EQ(c == before, 1);
 }
 
-enum class Store { kArchive, kFile };
-
-// Saves `source` and loads it into `target` through the framework, in a
-// caller's buffer or in a real method file.
-void SaveAndLoad(Store store, CVelMarisInitialConditions& source,
-                 CVelMarisInitialConditions& target) {
-  if (store == Store::kArchive) {
-    std::vector<unsigned char> buffer;
-    SecureArchive out(buffer, kModeSave);
-    ASSERT_EQ(source.Archive(out), 1) << source.LastError().ToString();
-    SecureArchive in(buffer, kModeLoad);
-    ASSERT_EQ(target.Archive(in), 1) << target.LastError().ToString();
-    return;
-  }
-  const std::filesystem::path path =
-      std::filesystem::path(::testing::TempDir()) /
-      (std::string("initial_conditions_") +
-       ::testing::UnitTest::GetInstance()->current_test_info()->name() +
-       ".vmm");
-  {
-    SecureFile file;
-    ASSERT_NE(file.Open(path.string().c_str(), SecureFile::kOpenWrite,
-                        nullptr),
-              0);
-    ASSERT_GT(source.Archive(&file, kModeSave), 0)
-        << source.LastError().ToString();
-  }
-  {
-    SecureFile file;
-    ASSERT_NE(
-        file.Open(path.string().c_str(), SecureFile::kOpenRead, nullptr), 0)
-        << file.LastError().ToString();
-    ASSERT_GT(target.Archive(&file, kModeLoad), 0)
-        << target.LastError().ToString();
-  }
-  std::filesystem::remove(path);
-}
-
 TEST_F(InitialConditionsTest, StoredAndLoadedWithEveryValue) {
   for (Store store : {Store::kArchive, Store::kFile}) {
     CVelMarisInitialConditions source = Changed();
     source.m_SolventB = std::string("tab\there\0nul", 12);
     source.m_FlowRate = std::nextafter(0.3f, 1.0f);
     CVelMarisInitialConditions target;
-    SaveAndLoad(store, source, target);
+    ASSERT_TRUE(SaveAndLoad(store, source, target));
     EXPECT_EQ(target == source, 1) << static_cast<int>(store);
     EXPECT_EQ(target.m_SolventA, "50% MeOH\t%s %d");
     EXPECT_EQ(target.m_SolventB, source.m_SolventB);
@@ -527,19 +447,7 @@ TEST_F(InitialConditionsTest, StoredAndLoadedWithEveryValue) {
 }
 
 TEST_F(InitialConditionsTest, AssignmentLeavesTheBaseState) {
-  // A failed load leaves an error in the base; assignment neither copies it
-  // nor clears it.
-  std::vector<unsigned char> garbage = {0xFF, 0xFF, 0xFF, 0x7F};
-  CVelMarisInitialConditions failed;
-  SecureArchive in(garbage, kModeLoad);
-  failed.Archive(in);
-  ASSERT_TRUE(failed.LastError().IsSet());
-
-  CVelMarisInitialConditions fresh;
-  fresh = failed;
-  EXPECT_FALSE(fresh.LastError().IsSet());
-  failed = CVelMarisInitialConditions();
-  EXPECT_TRUE(failed.LastError().IsSet());
+  component_test::ExpectCopiesLeaveTheBaseState<CVelMarisInitialConditions>();
 }
 
 }  // namespace

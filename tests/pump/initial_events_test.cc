@@ -11,11 +11,18 @@
 #include "host/secure_file.h"
 #include "host/text_export_record.h"
 #include "pump/external_event.h"
+#include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
 
 using Calls = std::vector<SinkCall>;
+using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectFieldTable;
+using component_test::ForEachCopy;
+using component_test::MemberChange;
+using component_test::SaveAndLoad;
+using component_test::Store;
 
 CVelMarisInitialEvents Changed() {
   CVelMarisInitialEvents e;
@@ -64,27 +71,15 @@ TEST(InitialEventsTest, AccessorsReferToTheirSwitch) {
 
 TEST(InitialEventsTest, CopiesKeepOutOfRangeStates) {
   const CVelMarisInitialEvents source = Changed();
-
-  const CVelMarisInitialEvents copy(source);
-  EXPECT_EQ(copy == source, 1);
-  EXPECT_EQ(copy.m_InitSwitch8, INT_MIN);
-  EXPECT_EQ(copy.m_EventsEnabled, 9);
-
-  CVelMarisInitialEvents assigned;
-  assigned = source;
-  EXPECT_EQ(assigned == source, 1);
-
-  CVelMarisInitialEvents viewed;
-  viewed.GetViewMethod(source);
-  EXPECT_EQ(viewed == source, 1);
-  CVelMarisInitialEvents out;
-  source.SetViewMethod(out);
-  EXPECT_EQ(out == source, 1);
+  ForEachCopy(source, [&](const CVelMarisInitialEvents& copy) {
+    EXPECT_EQ(copy == source, 1);
+    EXPECT_EQ(copy.m_InitSwitch8, INT_MIN);
+    EXPECT_EQ(copy.m_EventsEnabled, 9);
+  });
 }
 
 TEST(InitialEventsTest, EveryMemberTakesPartInComparison) {
-  using Change = std::function<void(CVelMarisInitialEvents&)>;
-  const std::vector<std::pair<const char*, Change>> changes = {
+  const std::vector<MemberChange<CVelMarisInitialEvents>> changes = {
       {"EventsEnabled", [](auto& e) { e.m_EventsEnabled = 1; }},
       {"Switch1", [](auto& e) { e.InitSwitch1() = 2; }},
       {"Switch2", [](auto& e) { e.InitSwitch2() = 2; }},
@@ -97,14 +92,7 @@ TEST(InitialEventsTest, EveryMemberTakesPartInComparison) {
   };
   CVelMarisInitialEvents base;
   base.InitSwitch1() = 0;
-  for (const auto& [name, change] : changes) {
-    CVelMarisInitialEvents other = base;
-    EXPECT_EQ(base == other, 1) << name;
-    EXPECT_EQ(base != other, 0) << name;
-    change(other);
-    EXPECT_EQ(base == other, 0) << name;
-    EXPECT_EQ(base != other, 1) << name;
-  }
+  ExpectEveryChangeSeen(base, changes);
 }
 
 TEST(InitialEventsTest, EventsEnabledIsComparedButNeverPrinted) {
@@ -142,28 +130,16 @@ TEST(InitialEventsTest, SwitchStateTexts) {
 
 TEST(InitialEventsTest, FieldTableIsTheStoredLayout) {
   CVelMarisInitialEvents e;
-  PersistentFieldList fields(2);
-  EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
-  e.Fields(fields, handler);
-  EXPECT_EQ(handler, nullptr);
-  const struct {
-    const char* name;
-    void* address;
-  } expected[] = {
-      {"Events Enabled", &e.m_EventsEnabled},
-      {"Initial Switch1", &e.m_InitSwitch1},
-      {"Initial Switch2", &e.m_InitSwitch2},
-      {"Initial Switch3", &e.m_InitSwitch3},
-      {"Initial Switch6", &e.m_InitSwitch6},
-      {"Initial Switch7", &e.m_InitSwitch7},
-      {"Initial Switch8", &e.m_InitSwitch8},
-  };
-  ASSERT_EQ(fields.size(), 7u);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    EXPECT_EQ(fields[i].Name(), expected[i].name) << i;
-    EXPECT_EQ(fields[i].Address(), expected[i].address) << i;
-    EXPECT_EQ(fields[i].TypeCode(), 4) << i;
-  }
+  ExpectFieldTable(e, PersistentFieldList(2),
+                   {
+                       {"Events Enabled", &e.m_EventsEnabled, 4},
+                       {"Initial Switch1", &e.m_InitSwitch1, 4},
+                       {"Initial Switch2", &e.m_InitSwitch2, 4},
+                       {"Initial Switch3", &e.m_InitSwitch3, 4},
+                       {"Initial Switch6", &e.m_InitSwitch6, 4},
+                       {"Initial Switch7", &e.m_InitSwitch7, 4},
+                       {"Initial Switch8", &e.m_InitSwitch8, 4},
+                   });
 }
 
 TEST(InitialEventsTest, DefaultPrints) {
@@ -223,34 +199,12 @@ TEST(InitialEventsTest, NullSinksPrintNothing) {
 TEST(InitialEventsTest, StoredAndLoadedWithEveryState) {
   CVelMarisInitialEvents source = Changed();
 
-  std::vector<unsigned char> buffer;
-  SecureArchive out(buffer, kModeSave);
-  ASSERT_EQ(source.Archive(out), 1) << source.LastError().ToString();
   CVelMarisInitialEvents from_buffer;
-  SecureArchive in(buffer, kModeLoad);
-  ASSERT_EQ(from_buffer.Archive(in), 1) << from_buffer.LastError().ToString();
+  ASSERT_TRUE(SaveAndLoad(Store::kArchive, source, from_buffer));
   EXPECT_EQ(from_buffer == source, 1);
 
-  const std::filesystem::path path =
-      std::filesystem::path(::testing::TempDir()) / "initial_events_test.vmm";
-  {
-    SecureFile file;
-    ASSERT_NE(file.Open(path.string().c_str(), SecureFile::kOpenWrite,
-                        nullptr),
-              0);
-    ASSERT_GT(source.Archive(&file, kModeSave), 0)
-        << source.LastError().ToString();
-  }
   CVelMarisInitialEvents from_file;
-  {
-    SecureFile file;
-    ASSERT_NE(
-        file.Open(path.string().c_str(), SecureFile::kOpenRead, nullptr), 0)
-        << file.LastError().ToString();
-    ASSERT_GT(from_file.Archive(&file, kModeLoad), 0)
-        << from_file.LastError().ToString();
-  }
-  std::filesystem::remove(path);
+  ASSERT_TRUE(SaveAndLoad(Store::kFile, source, from_file));
   EXPECT_EQ(from_file == source, 1);
   EXPECT_EQ(from_file.m_EventsEnabled, 9);
   EXPECT_EQ(from_file.m_InitSwitch6, -1);
@@ -258,27 +212,12 @@ TEST(InitialEventsTest, StoredAndLoadedWithEveryState) {
 }
 
 TEST(InitialEventsTest, AssignmentLeavesTheBaseState) {
-  std::vector<unsigned char> garbage = {0xFF, 0xFF, 0xFF, 0x7F};
-  CVelMarisInitialEvents failed;
-  SecureArchive in(garbage, kModeLoad);
-  failed.Archive(in);
-  ASSERT_TRUE(failed.LastError().IsSet());
-
-  CVelMarisInitialEvents fresh;
-  fresh = failed;
-  EXPECT_FALSE(fresh.LastError().IsSet());
-  const CVelMarisInitialEvents copy(failed);
-  EXPECT_FALSE(copy.LastError().IsSet());
-  failed = CVelMarisInitialEvents();
-  EXPECT_TRUE(failed.LastError().IsSet());
+  component_test::ExpectCopiesLeaveTheBaseState<CVelMarisInitialEvents>();
 }
 
 TEST(ExternalEventTest, HasAnEmptyFieldTable) {
   CVelMarisExternalEvent event;
-  PersistentFieldList fields(3);
-  EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
-  event.Fields(fields, handler);
-  EXPECT_TRUE(fields.empty());
+  ExpectFieldTable(event, PersistentFieldList(3), {});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "host/crc32c.h"
+#include "host/secure_archive.h"
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/faulty_file_io.h"
@@ -126,6 +127,29 @@ INSTANTIATE_TEST_SUITE_P(SavedMethods, TruncationTest,
                          ::testing::Values(SavedCase{"Default", -1},
                                            SavedCase{"Entries200", 200}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same through Serialize, where the caller owns the buffer and there is
+// no checksum at all: every cut of a stored method fails, changes nothing
+// and leaves the read position where it was.
+TEST_F(DamagedFileTest, NoCutArchiveChangesMethod) {
+  CVelMarisMethod source = sample_methods::Edited(20);
+  const std::vector<unsigned char> stored = sample_methods::StoredBytes(source);
+  int changed = 0;
+  int moved = 0;
+  for (std::size_t cut = 0; cut < stored.size(); ++cut) {
+    std::vector<unsigned char> buffer(stored.begin(),
+                                      stored.begin() + static_cast<std::ptrdiff_t>(cut));
+    SecureArchive archive(buffer, kModeLoad);
+    m_Target.Serialize(archive);
+    if (sample_methods::StoredBytes(m_Target) != m_TargetBytes) {
+      ++changed;
+      m_Target = sample_methods::Edited(4);
+    }
+    if (archive.Position() != 0) ++moved;
+  }
+  EXPECT_EQ(changed, 0) << "of " << stored.size() << " cuts";
+  EXPECT_EQ(moved, 0) << "of " << stored.size() << " cuts";
+}
 
 TEST_F(DamagedFileTest, NoSingleBitFlipLoads) {
   const std::string file = Saved(sample_methods::Default());

@@ -135,6 +135,21 @@ TEST_F(SaveFaultTest, FailedCallOnNewTargetLeavesNothing) {
   }
 }
 
+// A write that fails after others went through (each moving part of the
+// bytes) leaves a partial temporary, which must go, and the old file.
+TEST_F(SaveFaultTest, FailedWriteMidFileLeavesOldFile) {
+  for (int failing = 2; failing <= 6; ++failing) {
+    Restore();
+    m_Io->FailNth(Op::kWrite, failing, Fault::kFail, false);
+    m_Io->FailNth(Op::kWrite, 1, Fault::kShort, true);
+    EXPECT_EQ(m_New.PutMethodToDiskFile(m_Target), 0) << "write " << failing;
+    EXPECT_EQ(m_Io->Calls(Op::kWrite), failing) << "write " << failing;
+    EXPECT_TRUE(TargetIs(m_OldBytes)) << "write " << failing;
+    EXPECT_EQ(m_Scratch.Names(), std::vector<std::string>{"method.vmm"})
+        << "write " << failing;
+  }
+}
+
 // A flush that failed may have dropped pages that a second flush would not
 // report: the file is given up, never flushed again and renamed.
 TEST_F(SaveFaultTest, FailedFlushIsNeverRetried) {

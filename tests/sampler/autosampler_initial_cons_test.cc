@@ -1,39 +1,26 @@
 #include "sampler/autosampler_initial_cons.h"
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
-#include "host/text_export_record.h"
+#include "host/persistent_field.h"
+#include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
 
 using Record = CTavikAutoSamplerInitialCons;
-
-std::vector<SinkCall> Report(const Record& record) {
-  RecordingReportPrinter printer;
-  record.Print(&printer);
-  return printer.Calls();
-}
-
-std::vector<SinkCall> Export(const Record& record) {
-  RecordingExportRecord sink;
-  record.Print(&sink);
-  return sink.Calls();
-}
-
-std::string ExportBytes(const Record& record) {
-  TextExportRecord sink;
-  record.Print(&sink);
-  return sink.Text();
-}
+using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectFieldTable;
+using component_test::Export;
+using component_test::ExportBytes;
+using component_test::ForEachCopy;
+using component_test::Report;
+using component_test::SaveAndLoad;
+using component_test::Store;
 
 Record NonDefault() {
   Record r;
@@ -165,57 +152,33 @@ TEST(AutoSamplerInitialConsTest, EveryMemberTakesPartInComparison) {
        [](Record& r) { r.m_InjectionMethod = "Full Loop"; }, false, false},
   };
   const Record base;
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.name);
-    Record changed;
-    change.apply(changed);
-    EXPECT_EQ(base == changed, 0);
-    EXPECT_EQ(base != changed, 1);
-    EXPECT_EQ(changed == base, 0);
-    EXPECT_EQ(changed != base, 1);
-    EXPECT_EQ(Report(base) == Report(changed), change.report_same);
-    EXPECT_EQ(Export(base) == Export(changed), change.export_same);
-  }
+  ExpectEveryChangeSeen(base, changes,
+                        [&](const Change& change, const Record& changed) {
+                          EXPECT_EQ(Report(base) == Report(changed),
+                                    change.report_same);
+                          EXPECT_EQ(Export(base) == Export(changed),
+                                    change.export_same);
+                        });
   EXPECT_EQ(base == Record(), 1);
   EXPECT_EQ(base != Record(), 0);
 }
 
 TEST(AutoSamplerInitialConsTest, CopiesTakeEveryMember) {
   const Record source = NonDefault();
-
-  Record assigned;
-  assigned = source;
-  ExpectSameMembers(assigned, source);
-  EXPECT_EQ(assigned == source, 1);
-
-  Record viewed;
-  viewed.GetViewMethod(source);
-  ExpectSameMembers(viewed, source);
-
-  Record target;
-  source.SetViewMethod(target);
-  ExpectSameMembers(target, source);
+  ForEachCopy(source, [&](const Record& copy) {
+    ExpectSameMembers(copy, source);
+    EXPECT_EQ(copy == source, 1);
+  });
   ExpectSameMembers(source, NonDefault());
+}
 
-  const Record copied(source);
-  ExpectSameMembers(copied, source);
+TEST(AutoSamplerInitialConsTest, CopiesLeaveTheBaseState) {
+  component_test::ExpectCopiesLeaveTheBaseState<Record>();
 }
 
 TEST(AutoSamplerInitialConsTest, FieldsReplaceWhateverTheListHeld) {
   Record r;
-  PersistentFieldList fields(14);
-  fields[0]("Stale", nullptr, 99);
-  fields[13]("Stale too", nullptr, 99);
-  PersistErrorHandler handler = nullptr;
-  static_cast<PersistentObject&>(r).Fields(fields, handler);
-  EXPECT_EQ(handler, nullptr);
-
-  struct Expected {
-    const char* name;
-    const void* address;
-    int code;
-  };
-  const std::vector<Expected> expected = {
+  const std::vector<component_test::ExpectedField> expected = {
       {"VialNumber", &r.m_VialReference, -3},
       {"Sampling Syringe Speed", &r.m_SamplingSyringeSpeed, -3},
       {"InjectionVolume", &r.m_InjectionVolume, 4},
@@ -227,68 +190,27 @@ TEST(AutoSamplerInitialConsTest, FieldsReplaceWhateverTheListHeld) {
       {"Tubing Volume", &r.m_TubingVolume, 4},
       {"Loop Vol", &r.m_LoopVolume, 4},
   };
-  ASSERT_EQ(fields.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(fields[i].Name(), expected[i].name);
-    EXPECT_EQ(fields[i].Address(), expected[i].address);
-    EXPECT_EQ(fields[i].TypeCode(), expected[i].code);
-  }
-
-  PersistentFieldList short_list;
-  static_cast<PersistentObject&>(r).Fields(short_list, handler);
-  EXPECT_EQ(short_list.size(), expected.size());
+  PersistentFieldList stale(14);
+  stale[0]("Stale", nullptr, 99);
+  stale[13]("Stale too", nullptr, 99);
+  ASSERT_NO_FATAL_FAILURE(ExpectFieldTable(r, stale, expected));
+  ExpectFieldTable(r, PersistentFieldList(), expected);
 }
 
 TEST(AutoSamplerInitialConsTest, ArchiveRoundTripKeepsEveryValue) {
   const Record source = NonDefault();
   Record saving = source;
-  std::vector<unsigned char> buffer;
-  SecureArchive out(buffer, kModeSave);
-  ASSERT_EQ(saving.Archive(out), 1) << saving.LastError().ToString();
-
   Record loaded;
-  SecureArchive in(buffer, kModeLoad);
-  ASSERT_EQ(loaded.Archive(in), 1) << loaded.LastError().ToString();
+  ASSERT_TRUE(SaveAndLoad(Store::kArchive, saving, loaded));
   ExpectSameMembers(loaded, source);
   EXPECT_EQ(loaded == source, 1);
 }
 
-// A fresh folder for one test, removed with everything in it.
-struct TempDir {
-  TempDir() {
-    std::mt19937_64 random{std::random_device{}()};
-    m_Path = std::filesystem::temp_directory_path() /
-             ("velmaris-sampler-" + std::to_string(random()));
-    std::filesystem::create_directories(m_Path);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  std::filesystem::path m_Path;
-};
-
 TEST(AutoSamplerInitialConsTest, FileRoundTripKeepsEveryValue) {
-  const TempDir dir;
-  const std::string path = (dir.m_Path / "initial_cons.vmm").string();
-
   const Record source = NonDefault();
-  {
-    Record saving = source;
-    SecureFile file;
-    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenWrite, nullptr), 0);
-    ASSERT_GT(saving.Archive(&file, kModeSave), 0)
-        << saving.LastError().ToString();
-  }
+  Record saving = source;
   Record loaded;
-  {
-    SecureFile file;
-    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenRead, nullptr), 0)
-        << file.LastError().ToString();
-    ASSERT_GT(loaded.Archive(&file, kModeLoad), 0)
-        << loaded.LastError().ToString();
-  }
+  ASSERT_TRUE(SaveAndLoad(Store::kFile, saving, loaded));
   ExpectSameMembers(loaded, source);
 }
 

@@ -1,45 +1,34 @@
 #include "sampler/autosampler_method_config.h"
 
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "host/memory_registry.h"
+#include "host/persistent_field.h"
 #include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
-#include "host/text_export_record.h"
+#include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
 
 using Record = CTavikAutoSamplerMethodConfig;
 
+using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectFieldTable;
+using component_test::Export;
+using component_test::ExportBytes;
+using component_test::ForEachCopy;
+using component_test::LoadFromBuffer;
+using component_test::LoadFromFile;
+using component_test::Report;
+using component_test::SaveToBuffer;
+using component_test::SaveToFile;
+using component_test::TempFolder;
+
 constexpr char kSamplerType[] = "Sampler Type";
-
-std::vector<SinkCall> Report(const Record& record) {
-  RecordingReportPrinter printer;
-  record.Print(&printer);
-  return printer.Calls();
-}
-
-std::vector<SinkCall> Export(const Record& record) {
-  RecordingExportRecord sink;
-  record.Print(&sink);
-  return sink.Calls();
-}
-
-std::string ExportBytes(const Record& record) {
-  TextExportRecord sink;
-  record.Print(&sink);
-  return sink.Text();
-}
 
 void ExpectSameMembers(const Record& a, const Record& b) {
   EXPECT_EQ(a.m_TrayCoolingTemperature, b.m_TrayCoolingTemperature);
@@ -53,16 +42,10 @@ void ExpectSameMembers(const Record& a, const Record& b) {
   EXPECT_EQ(a.m_WashVolume, b.m_WashVolume);
 }
 
-// Every test runs against its own in-memory configuration; the backend that
-// was installed before is put back afterwards.
-class AutoSamplerMethodConfigTest : public ::testing::Test {
+// Every test runs against its own in-memory configuration, where the sampler
+// type decides the transport vials a new record starts with.
+class AutoSamplerMethodConfigTest : public component_test::MemoryRegistryTest {
  protected:
-  void SetUp() override {
-    m_Registry = std::make_shared<MemoryRegistry>();
-    m_Previous = SetRegistryBackend(m_Registry);
-  }
-  void TearDown() override { SetRegistryBackend(m_Previous); }
-
   void SetSamplerType(const std::string& text) {
     ASSERT_TRUE(m_Registry->Set(kConfigurationKey, kSamplerType,
                                 RegistryValue::String(text)));
@@ -82,9 +65,6 @@ class AutoSamplerMethodConfigTest : public ::testing::Test {
     r.m_WashVolume = 75;
     return r;
   }
-
-  std::shared_ptr<MemoryRegistry> m_Registry;
-  std::shared_ptr<RegistryBackend> m_Previous;
 };
 
 TEST_F(AutoSamplerMethodConfigTest, TransportVialsFollowTheSamplerType) {
@@ -242,17 +222,13 @@ TEST_F(AutoSamplerMethodConfigTest, EveryMemberTakesPartInComparison) {
   };
   SetSamplerType("TAVIK Carousel");
   const Record base;
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.name);
-    Record changed;
-    change.apply(changed);
-    EXPECT_EQ(base == changed, 0);
-    EXPECT_EQ(base != changed, 1);
-    EXPECT_EQ(changed == base, 0);
-    EXPECT_EQ(changed != base, 1);
-    EXPECT_EQ(Report(base) != Report(changed), change.printed);
-    EXPECT_EQ(Export(base) != Export(changed), change.printed);
-  }
+  ExpectEveryChangeSeen(base, changes,
+                        [&](const Change& change, const Record& changed) {
+                          EXPECT_EQ(Report(base) != Report(changed),
+                                    change.printed);
+                          EXPECT_EQ(Export(base) != Export(changed),
+                                    change.printed);
+                        });
   EXPECT_EQ(base == Record(), 1);
   EXPECT_EQ(base != Record(), 0);
 }
@@ -270,38 +246,23 @@ TEST_F(AutoSamplerMethodConfigTest, OnValuesPrintAlikeButCompareUnequal) {
 
 TEST_F(AutoSamplerMethodConfigTest, CopiesTakeEveryMember) {
   const Record source = NonDefault();
+  // Targets made now start with other vials than the source holds.
   SetSamplerType("TAVIK Well Plate");
-
-  Record assigned;
-  assigned = source;
-  ExpectSameMembers(assigned, source);
-  EXPECT_EQ(assigned == source, 1);
-
-  Record viewed;
-  viewed.GetViewMethod(source);
-  ExpectSameMembers(viewed, source);
-
-  Record target;
-  source.SetViewMethod(target);
-  ExpectSameMembers(target, source);
+  ForEachCopy(source, [&](const Record& copy) {
+    ExpectSameMembers(copy, source);
+    EXPECT_EQ(copy == source, 1);
+  });
   EXPECT_EQ(source.m_FirstTransportVial, "C,3");
   EXPECT_EQ(source.m_WashVolume, 75);
 }
 
+TEST_F(AutoSamplerMethodConfigTest, CopiesLeaveTheBaseState) {
+  component_test::ExpectCopiesLeaveTheBaseState<Record>();
+}
+
 TEST_F(AutoSamplerMethodConfigTest, FieldsReplaceWhateverTheListHeld) {
   Record r;
-  PersistentFieldList fields(3);
-  fields[0]("Stale", nullptr, 99);
-  PersistErrorHandler handler = nullptr;
-  static_cast<PersistentObject&>(r).Fields(fields, handler);
-  EXPECT_EQ(handler, nullptr);
-
-  struct Expected {
-    const char* name;
-    const void* address;
-    int code;
-  };
-  const std::vector<Expected> expected = {
+  const std::vector<component_test::ExpectedField> expected = {
       {"L.D Factor", &r.m_LDFactor, 4},
       {"First Transport Vial", &r.m_FirstTransportVial, -3},
       {"Last Transport Vial", &r.m_LastTransportVial, -3},
@@ -312,68 +273,32 @@ TEST_F(AutoSamplerMethodConfigTest, FieldsReplaceWhateverTheListHeld) {
       {"Wash Method", &r.m_WashMethod, 4},
       {"Wash Volumn", &r.m_WashVolume, 4},
   };
-  ASSERT_EQ(fields.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(fields[i].Name(), expected[i].name);
-    EXPECT_EQ(fields[i].Address(), expected[i].address);
-    EXPECT_EQ(fields[i].TypeCode(), expected[i].code);
-  }
-
-  PersistentFieldList long_list(20);
-  static_cast<PersistentObject&>(r).Fields(long_list, handler);
-  EXPECT_EQ(long_list.size(), expected.size());
+  PersistentFieldList stale(3);
+  stale[0]("Stale", nullptr, 99);
+  ASSERT_NO_FATAL_FAILURE(ExpectFieldTable(r, stale, expected));
+  ExpectFieldTable(r, PersistentFieldList(20), expected);
 }
 
-// A fresh folder for one test, removed with everything in it.
-struct TempDir {
-  TempDir() {
-    std::mt19937_64 random{std::random_device{}()};
-    m_Path = std::filesystem::temp_directory_path() /
-             ("velmaris-sampler-" + std::to_string(random()));
-    std::filesystem::create_directories(m_Path);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  std::filesystem::path m_Path;
-};
-
 // Loaded values replace the constructor's defaults, whatever the
-// configuration says when the file is read.
+// configuration says when the stored form is read.
 TEST_F(AutoSamplerMethodConfigTest, StoredValuesComeBackUnderAnyConfiguration) {
   const Record source = NonDefault();
   Record saving = source;
-  std::vector<unsigned char> buffer;
-  SecureArchive out(buffer, kModeSave);
-  ASSERT_EQ(saving.Archive(out), 1) << saving.LastError().ToString();
-
-  const TempDir dir;
-  const std::string path = (dir.m_Path / "method_config.vmm").string();
-  {
-    SecureFile file;
-    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenWrite, nullptr), 0);
-    ASSERT_GT(saving.Archive(&file, kModeSave), 0)
-        << saving.LastError().ToString();
-  }
+  const std::vector<unsigned char> buffer = SaveToBuffer(saving);
+  const TempFolder folder;
+  const auto path = folder.File("method_config.vmm");
+  ASSERT_GT(SaveToFile(saving, path), 0) << saving.LastError().ToString();
 
   SetSamplerType("TAVIK Well Plate");
   Record from_archive;
-  SecureArchive in(buffer, kModeLoad);
-  ASSERT_EQ(from_archive.Archive(in), 1)
+  ASSERT_EQ(LoadFromBuffer(buffer, from_archive), 1)
       << from_archive.LastError().ToString();
   ExpectSameMembers(from_archive, source);
 
   m_Registry->Remove(kConfigurationKey, kSamplerType);
   Record from_file;
-  {
-    SecureFile file;
-    ASSERT_NE(file.Open(path.c_str(), SecureFile::kOpenRead, nullptr), 0)
-        << file.LastError().ToString();
-    ASSERT_GT(from_file.Archive(&file, kModeLoad), 0)
-        << from_file.LastError().ToString();
-  }
+  ASSERT_GT(LoadFromFile(from_file, path), 0)
+      << from_file.LastError().ToString();
   ExpectSameMembers(from_file, source);
   EXPECT_EQ(from_file == source, 1);
 }

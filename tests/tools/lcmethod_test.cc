@@ -2,8 +2,10 @@
 // status, standard output and standard error.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -135,6 +137,31 @@ TEST_F(LcMethodTest, ShowListsEveryStoredValueByComponentAndField) {
         std::string("VelMarisPumpGradient/Gradient Table/Gradient Array/2/Gradient\\tB: 30\n")}) {
     EXPECT_NE(run.m_Out.find(line), std::string::npos) << line;
   }
+}
+
+// Four stored bytes do not say int or float; the tool keeps a list. A field
+// on the wrong side of it shows a default as nonsense (0.3 read as an int is
+// 1050253722, 254 read as a float about 3.6e-43), so plain defaults catch it.
+TEST_F(LcMethodTest, DefaultsShowAsPlainNumbers) {
+  std::string path = NewMethod("m.vmm");
+  ASSERT_EQ(RunTool({"gradient", path, "add", "time=1"}).m_Status, 0);
+  ToolRun run = RunTool({"show", "--json", path});
+  ASSERT_EQ(run.m_Status, 0) << run.m_Err;
+  std::istringstream lines(run.m_Out);
+  std::string line;
+  int numbers = 0;
+  while (std::getline(lines, line)) {
+    std::size_t colon = line.rfind("\": ");
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 3);
+    if (!value.empty() && value.back() == ',') value.pop_back();
+    if (value.empty() || value[0] == '"' || value[0] == '{' || value[0] == '[') continue;
+    ++numbers;
+    double number = std::stod(value);
+    EXPECT_LT(std::fabs(number), 1e5) << line;
+    EXPECT_TRUE(number == 0 || std::fabs(number) > 1e-3) << line;
+  }
+  EXPECT_GT(numbers, 40);
 }
 
 TEST_F(LcMethodTest, JsonRoundTripGivesAByteIdenticalFile) {
@@ -512,6 +539,52 @@ TEST_F(LcMethodTest, CheckNamesTheFieldAndByteOfADamagedValue) {
   EXPECT_NE(run.m_Out.find(path + ": type mismatch at byte "), std::string::npos) << run.m_Out;
   EXPECT_NE(run.m_Out.find(" in VelMarisUVDetectorMethod/Wavelength 1"), std::string::npos)
       << run.m_Out;
+}
+
+// A file as a later version might write it: one more top-level field.
+std::string WithExtraField(std::string bytes) {
+  bytes.resize(bytes.size() - 4);
+  std::uint32_t count = 0;
+  for (int i = 3; i >= 0; --i) {
+    count = (count << 8) | static_cast<unsigned char>(bytes[12 + static_cast<std::size_t>(i)]);
+  }
+  ++count;
+  for (int i = 0; i < 4; ++i) {
+    bytes[12 + static_cast<std::size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  }
+  const std::string name = "FutureComponent";
+  bytes += std::string("\x0F\x00", 2) + name + std::string("\x04\x00\x00\x00", 4) +
+           std::string("\x04\x00\x00\x00", 4) + std::string("\x2A\x00\x00\x00", 4);
+  std::uint32_t crc = Crc32c(bytes);
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+TEST_F(LcMethodTest, RewritingAnotherVersionsFileNeedsForce) {
+  std::string path = m_Folder.File("later.vmm");
+  WriteBytes(path, WithExtraField(ReadBytes(NewMethod("m.vmm"))));
+  const std::string before = ReadBytes(path);
+  // It loads (the unknown field is skipped) and reads as usual.
+  EXPECT_EQ(RunTool({"check", path}).m_Status, 0);
+  EXPECT_EQ(RunTool({"gradient", path, "list"}).m_Status, 0);
+
+  const std::string voltage = std::string(kUvVoltage) + "=12";
+  const std::vector<std::vector<std::string>> rewrites = {
+      {"set", path, voltage}, {"gradient", path, "add", "time=1"}};
+  for (const auto& command : rewrites) {
+    SCOPED_TRACE(command[0]);
+    ToolRun run = RunTool(command);
+    EXPECT_EQ(run.m_Status, 3);
+    EXPECT_NE(run.m_Err.find(path + ": stored in a form this version would not write back"),
+              std::string::npos)
+        << run.m_Err;
+    EXPECT_EQ(ReadBytes(path), before);
+  }
+  ToolRun forced = RunTool({"set", "--force", path, voltage});
+  EXPECT_EQ(forced.m_Status, 0) << forced.m_Err;
+  EXPECT_EQ(ReadBytes(path).find("FutureComponent"), std::string::npos);
+  // Now in this version's form, it is rewritten without --force.
+  EXPECT_EQ(RunTool({"gradient", path, "add", "time=1"}).m_Status, 0);
 }
 
 TEST_F(LcMethodTest, ConfigurationComesFromTheNamedFile) {

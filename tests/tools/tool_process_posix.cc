@@ -73,11 +73,18 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
     _exit(127);
   }
   close(in);
+  if (pid < 0) {
+    close(out);
+    close(err);
+    throw std::runtime_error("fork failed");
+  }
   ToolRun run;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  pid_t waited;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  run.m_Status = waited == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.m_Out = ReadAll(out);
   run.m_Err = ReadAll(err);
   close(out);

@@ -90,9 +90,10 @@ class KilledSaveTest : public ::testing::Test {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process)) {
+    // The saver shares this program's console: a console of its own would
+    // be one more process (conhost) that outlives it under Wine.
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                        nullptr, nullptr, &startup, &process)) {
       ADD_FAILURE() << "cannot start " << command << ": " << GetLastError();
       return nullptr;
     }

@@ -84,9 +84,11 @@ inline ProcessResult Run(const std::string& program,
   PROCESS_INFORMATION process = {};
   std::vector<char> writable(command_line.begin(), command_line.end());
   writable.push_back('\0');
+  // No console of its own (CREATE_NO_WINDOW): under Wine that is one more
+  // process, which outlives the child and holds its output pipe open.
   const BOOL started =
-      CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
-                     0, nullptr, nullptr, &startup, &process);
+      CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, nullptr, &startup, &process);
   const DWORD start_error = GetLastError();
   CloseHandle(write_end);
   if (!started) {

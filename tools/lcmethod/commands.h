@@ -37,11 +37,12 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
                   const std::string& out, bool force);
 int CommandDiff(const GlobalOptions& options, const std::string& a,
                 const std::string& b);
+// `force`: rewrite a file that another version stored (method_file.h).
 int CommandSet(const GlobalOptions& options, const std::string& file,
-               const std::vector<std::string>& assignments);
+               const std::vector<std::string>& assignments, bool force);
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
-                    const std::vector<std::string>& arguments);
+                    const std::vector<std::string>& arguments, bool force);
 int CommandCheck(const GlobalOptions& options,
                  const std::vector<std::string>& paths);
 int CommandConfigShow(const GlobalOptions& options);

@@ -4,7 +4,6 @@
 // of an equal time).
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -197,7 +196,7 @@ int Delete(const std::string& file, CVelMarisMethod& method,
 
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
-                    const std::vector<std::string>& arguments) {
+                    const std::vector<std::string>& arguments, bool force) {
   if (action != "list" && action != "add" && action != "delete") {
     throw ToolError(ToolError::kUsage,
                     "gradient: unknown action \"" + action +
@@ -208,8 +207,11 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   }
   UseConfiguration(options);
   CVelMarisMethod method;
-  LoadMethodFile(file, &method);
-  if (action == "list") return List(method);
+  if (action == "list") {
+    LoadMethodFile(file, &method);
+    return List(method);
+  }
+  LoadMethodFileToRewrite(file, &method, force);
   if (action == "add") return Add(file, method, arguments);
   return Delete(file, method, arguments);
 }

@@ -93,6 +93,9 @@ int Run(int argc, char** argv) {
   set->add_option("NAME=VALUE", arguments,
                   "Component/field=value; \\/ \\= \\t \\\\ \\xHH escape in names")
       ->required();
+  set->add_flag("--force", force,
+                "Rewrite a file stored by another version (drops fields this "
+                "version does not know)");
 
   CLI::App* gradient = app.add_subcommand(
       "gradient",
@@ -105,6 +108,9 @@ int Run(int argc, char** argv) {
                        "100-B-C-D, the rest to a new row's defaults; also "
                        "loadingFlow, event3, event6, event7, event8); "
                        "delete: TIME or index=N");
+  gradient->add_flag("--force", force,
+                     "add, delete: rewrite a file stored by another version "
+                     "(drops fields this version does not know)");
 
   CLI::App* check = app.add_subcommand(
       "check", "Load each file (every file below a folder) and say ok or why not");
@@ -151,8 +157,8 @@ int Run(int argc, char** argv) {
   if (show->parsed()) return CommandShow(options, file, json);
   if (import->parsed()) return CommandImport(options, file, second, force);
   if (diff->parsed()) return CommandDiff(options, file, second);
-  if (set->parsed()) return CommandSet(options, file, arguments);
-  if (gradient->parsed()) return CommandGradient(options, file, action, arguments);
+  if (set->parsed()) return CommandSet(options, file, arguments, force);
+  if (gradient->parsed()) return CommandGradient(options, file, action, arguments, force);
   if (check->parsed()) return CommandCheck(options, files);
   if (config_show->parsed()) return CommandConfigShow(options);
   if (config_init->parsed()) return CommandConfigInit(options, file, force);

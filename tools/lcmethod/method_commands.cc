@@ -348,10 +348,10 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
 }
 
 int CommandSet(const GlobalOptions& options, const std::string& file,
-               const std::vector<std::string>& assignments) {
+               const std::vector<std::string>& assignments, bool force) {
   UseConfiguration(options);
   CVelMarisMethod method;
-  LoadMethodFile(file, &method);
+  LoadMethodFileToRewrite(file, &method, force);
   std::string report;
   {
     MethodTree tree(method);
@@ -387,18 +387,19 @@ int CommandCheck(const GlobalOptions& options,
   // failed one is only reported.
   CVelMarisMethod method;
   std::size_t ok = 0;
+  std::size_t failed = failures.size();
   std::string text;
   for (const auto& failure : failures) {
-    text += failure.first + ": " + OneLine(failure.second) + "\n";
+    text += OneLine(failure.first) + ": " + OneLine(failure.second) + "\n";
   }
   for (const std::string& file : files) {
     std::string reason = TryLoadMethodFile(file, &method);
     if (reason.empty()) {
       ++ok;
-      text += file + ": ok\n";
+      text += OneLine(file) + ": ok\n";
     } else {
-      failures.emplace_back(file, reason);
-      text += file + ": " + OneLine(reason) + "\n";
+      ++failed;
+      text += OneLine(file) + ": " + OneLine(reason) + "\n";
     }
     // Keeps memory flat over thousands of files.
     if (text.size() > 64 * 1024) {
@@ -409,8 +410,8 @@ int CommandCheck(const GlobalOptions& options,
   if (files.size() > 1) {
     text += IntText(static_cast<int>(files.size())) + " files: " +
             IntText(static_cast<int>(ok)) + " ok, " +
-            IntText(static_cast<int>(failures.size())) + " failed\n";
+            IntText(static_cast<int>(failed)) + " failed\n";
   }
   WriteStandardOutput(text);
-  return failures.empty() ? 0 : ToolError::kFile;
+  return failed == 0 ? 0 : ToolError::kFile;
 }

@@ -17,6 +17,12 @@
 std::string TryLoadMethodFile(const std::string& path, CVelMarisMethod* method);
 // Throws ToolError (status 3) "path: reason" when the file does not load.
 void LoadMethodFile(const std::string& path, CVelMarisMethod* method);
+// The same for a command that will write the method back over the file.
+// A file that this version would not store byte for byte as it is (one
+// written by another version, which may hold fields this one does not
+// know and would drop) is refused unless `force`.
+void LoadMethodFileToRewrite(const std::string& path, CVelMarisMethod* method,
+                             bool force);
 // Throws ToolError (status 3) when the file cannot be written, or when
 // something exists at `path` and `replace` is false.
 void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
