@@ -435,7 +435,7 @@ bool CVelMarisGradientTable::FindOrdered(float time, Match& match) const {
       start = nan_slot + 1;
     }
   } else {
-    std::size_t slot;
+    std::size_t slot = 0;
     if (FindEarlier(time, slot)) {
       match.m_Slot = slot;
       match.m_Index = static_cast<int>(slot);
