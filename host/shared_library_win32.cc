@@ -42,11 +42,13 @@ bool SharedLibrary::Open(const std::string& path) {
   Close();
   m_LastError.clear();
   // No error dialog for a missing or damaged DLL: the caller reports it.
-  const UINT previous_mode = SetErrorMode(SEM_FAILCRITICALERRORS |
-                                          SEM_NOOPENFILEERRORBOX);
+  // The thread's own mode, so that other threads keep theirs.
+  DWORD previous_mode = 0;
+  const BOOL mode_set = SetThreadErrorMode(
+      SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode);
   HMODULE module = LoadLibraryA(path.c_str());
   const std::string reason = module == nullptr ? SystemReason() : "";
-  SetErrorMode(previous_mode);
+  if (mode_set) SetThreadErrorMode(previous_mode, nullptr);
   if (module == nullptr) {
     m_LastError = "cannot load " + path + ": " + reason;
     return false;

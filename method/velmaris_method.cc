@@ -152,6 +152,11 @@ int CVelMarisMethod::PutMethodToDiskFile(const string& path) {
 
 int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
                                      Mode mode) {
+  // The file is opened by the characters of the path: one with a NUL byte
+  // in it would open the file named by the part before the NUL, and a save
+  // would replace that file while reporting the one asked for as saved.
+  if (path.find('\0') != string::npos) return 0;
+
   // The persistence component loads member by member; a file that fails
   // half-way must not leave a method that is half the file's. The members
   // are put back as they were whenever the load does not succeed. (A save

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -51,14 +52,17 @@ CVelMarisGradientTable::~CVelMarisGradientTable() = default;
 CVelMarisGradientTable& CVelMarisGradientTable::operator=(
     const CVelMarisGradientTable& other) {
   if (this != &other) {
-    m_Entries = other.m_Entries;
-    m_Ordered = other.m_Ordered;
-    m_SortedCount = other.m_SortedCount;
-    m_LastRunStart = other.m_LastRunStart;
-    m_NaNSlots = other.m_NaNSlots;
-    m_Pending = other.m_Pending;
-    m_EarlierIndexed = other.m_EarlierIndexed;
-    m_EarlierLevels = other.m_EarlierLevels;
+    // Copied whole first: rows and order bookkeeping must never come from
+    // two tables, even when memory runs out halfway.
+    CVelMarisGradientTable copy(other);
+    m_Entries.swap(copy.m_Entries);
+    m_Ordered = copy.m_Ordered;
+    m_SortedCount = copy.m_SortedCount;
+    m_LastRunStart = copy.m_LastRunStart;
+    m_NaNSlots.swap(copy.m_NaNSlots);
+    m_Pending.swap(copy.m_Pending);
+    m_EarlierIndexed = copy.m_EarlierIndexed;
+    m_EarlierLevels.swap(copy.m_EarlierLevels);
   }
   return *this;
 }
@@ -174,9 +178,10 @@ int CVelMarisGradientTable::AddTableEntry(CVelMarisGradientEntry entry) {
       if (m_EarlierIndexed) {
         try {
           AddEarlierLevel(closed_run, slot);
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
+          // The row is in; the index is only an aid to searching and is
+          // built again when next needed.
           ForgetEarlierIndex();
-          throw;
         }
       }
       return -1;
@@ -309,11 +314,12 @@ int CVelMarisGradientTable::ArchiveGradientArray(SecureFile* /*file*/,
   int result = table->SimpleArchive(&count, 4);
   if (table->ValidateItemCount(count, kMinStoredEntryBytes) == 0) return 0;
   table->SetSize(count);
+  // A loaded table keeps its stored order, whatever that is. Forgotten
+  // before the rows change, so that a load cut short leaves no stale order.
+  table->ForgetOrder();
   for (std::size_t i = 0; i < table->m_Entries.size(); ++i) {
     result += table->ArchiveArchive(&table->m_Entries[i]);
   }
-  // A loaded table keeps its stored order, whatever that is.
-  table->ForgetOrder();
   return result;
 }
 
@@ -492,9 +498,14 @@ const CVelMarisGradientTable::PendingTime* CVelMarisGradientTable::FindPending(
 }
 
 void CVelMarisGradientTable::AddPending(float time, std::size_t slot) {
+  // Either the time is listed or, when memory runs out, nothing changed: a
+  // block is never left empty and a listed time always has its row.
   if (m_Pending.empty()) {
-    m_Pending.emplace_back();
-    m_Pending.back().reserve(kPendingBlock);
+    std::vector<PendingTime> first;
+    first.reserve(kPendingBlock);
+    first.push_back(PendingTime{time, slot});
+    m_Pending.push_back(std::move(first));
+    return;
   }
   std::size_t b = 0;
   while (b + 1 < m_Pending.size() && m_Pending[b].back().m_Time < time) ++b;
@@ -505,10 +516,14 @@ void CVelMarisGradientTable::AddPending(float time, std::size_t slot) {
   block.insert(at, PendingTime{time, slot});
   if (block.size() >= 2 * kPendingBlock) {
     // Split the full block; if that cannot be had it simply stays larger.
-    std::vector<PendingTime> upper(block.begin() + kPendingBlock, block.end());
-    m_Pending.insert(m_Pending.begin() + static_cast<std::ptrdiff_t>(b) + 1,
-                     std::move(upper));
-    m_Pending[b].resize(kPendingBlock);
+    try {
+      std::vector<PendingTime> upper(block.begin() + kPendingBlock,
+                                     block.end());
+      m_Pending.insert(m_Pending.begin() + static_cast<std::ptrdiff_t>(b) + 1,
+                       std::move(upper));
+      m_Pending[b].resize(kPendingBlock);
+    } catch (const std::bad_alloc&) {
+    }
   }
 }
 

@@ -1,18 +1,33 @@
 #!/usr/bin/env bash
-# The dynamic-load host under valgrind: loads the method library at run
-# time, drives two methods, unloads it; any invalid access or leak fails.
-# Uses an unsanitized build of its own (valgrind and the sanitizers do not
-# mix).
+# Under valgrind, in an unsanitized build of its own (valgrind and the
+# sanitizers do not mix): the dynamic-load host, which loads the method
+# library at run time, drives two methods and unloads it; then the replay of
+# every fuzz corpus and past crash input, which finds reads of uninitialised
+# memory that the sanitizer stage cannot see. Any invalid access, use of an
+# uninitialised value or leak fails.
 set -euo pipefail
 cd "$VELMARIS_ROOT"
 build=build/valgrind
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVELMARIS_SANITIZE=OFF -DVELMARIS_BUILD_BENCH=OFF >/dev/null
+replays=()
+for corpus in fuzz/corpus/*/; do
+  target="$(basename "$corpus")"
+  replays+=("fuzz_replay_$target")
+done
 cmake --build "$build" -j "$VELMARIS_JOBS" \
-  --target method_dynamic_load_host velmaris_method
+  --target method_dynamic_load_host velmaris_method "${replays[@]}"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect,possible \
-  --show-leak-kinds=definite,indirect,possible --track-origins=yes -q \
+checks=(--error-exitcode=1 --leak-check=full
+        --errors-for-leak-kinds=definite,indirect,possible
+        --show-leak-kinds=definite,indirect,possible --track-origins=yes -q)
+valgrind "${checks[@]}" \
   "$build/tests/method_dynamic_load_host" \
   "$build/libvelmaris_method.so" "$scratch"
+for replay in "${replays[@]}"; do
+  target="${replay#fuzz_replay_}"
+  echo "valgrind: replaying $target"
+  valgrind "${checks[@]}" "$build/tests/reliability/$replay" \
+    "fuzz/corpus/$target" "fuzz/crashes/$target"
+done

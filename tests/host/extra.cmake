@@ -30,10 +30,13 @@ if(WIN32)
                          WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                          DISCOVERY_TIMEOUT 60
                          PROPERTIES RUN_SERIAL TRUE)
-    # The saver that the killed-save tests start and terminate.
-    add_executable(windows_save_loop "${velmaris_windows_tests}/save_loop.cc")
-    target_link_libraries(windows_save_loop PRIVATE velmaris_test_support)
-    add_dependencies(windows_tests windows_save_loop)
+    # Programs the tests start as other processes: the saver that the
+    # killed-save tests terminate, a second writer of a configuration file.
+    foreach(helper save_loop registry_writer)
+      add_executable(windows_${helper} "${velmaris_windows_tests}/${helper}.cc")
+      target_link_libraries(windows_${helper} PRIVATE velmaris_test_support)
+      add_dependencies(windows_tests windows_${helper})
+    endforeach()
   endif()
   if(velmaris_win32_dll_tests)
     add_executable(windows_dll_tests ${velmaris_win32_dll_tests})
@@ -46,8 +49,7 @@ if(WIN32)
   endif()
 
   # The export table of the method DLL, read on the build machine.
-  find_program(VELMARIS_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump
-               x86_64-w64-mingw32-objdump objdump)
+  find_program(VELMARIS_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump)
   find_program(VELMARIS_CXXFILT NAMES x86_64-w64-mingw32-c++filt c++filt)
   if(VELMARIS_OBJDUMP AND VELMARIS_CXXFILT)
     add_test(NAME windows.MethodDllExportsTheInterfaceOnly

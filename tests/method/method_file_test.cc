@@ -298,6 +298,24 @@ TEST_F(MethodFileTest, UnopenablePathsGiveZeroAndChangeNothing) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"a folder"});
 }
 
+// A path that holds a NUL byte names no file. Opened by its characters it
+// would reach the file named by the part before the NUL: a load would read
+// another method, a save would replace another file and report success.
+TEST_F(MethodFileTest, APathWithANulByteNamesNoFile) {
+  const std::string existing = m_Folder.File("method.vmm");
+  const std::string old_file = SavedEdited();
+  WriteBytes(existing, old_file);
+  const std::string path = existing + std::string(1, '\0') + ".new";
+
+  CVelMarisMethod target = TargetMethod();
+  CVelMarisMethod before(target);
+  EXPECT_EQ(target.GetMethodFromDiskFile(path), 0);
+  ExpectUnchanged(target, before);
+  EXPECT_EQ(target.PutMethodToDiskFile(path), 0);
+  EXPECT_EQ(ReadBytes(existing), old_file);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"method.vmm"});
+}
+
 // Every damaged form of a good file fails to load and leaves the target as
 // it was, whether the file check or the persistence run meets the damage.
 TEST_F(MethodFileTest, DamagedFilesGiveZeroAndChangeNothing) {

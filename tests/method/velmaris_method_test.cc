@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -240,13 +242,24 @@ TEST_F(MethodTest, FieldTableIsTheSixComponentsInMemberOrder) {
       "VelMarisUVDetectorMethod",      "TavikSamplerMethodConfig"};
   ASSERT_EQ(fields.size(), names.size());
 
-  // Each entry leads to the component itself: changing the object found
-  // through the table changes the method.
+  // Each name leads to the component of its own kind: two entries whose
+  // objects were swapped would still load what they saved, but would store
+  // every component under another component's name.
+  const std::vector<std::type_index> kinds = {
+      typeid(CVelMarisInitialConditions),
+      typeid(CVelMarisGradient),
+      typeid(CVelMarisInitialEvents),
+      typeid(CTavikAutoSamplerInitialCons),
+      typeid(CVelMarisUVDetectorMethod),
+      typeid(CTavikAutoSamplerMethodConfig)};
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(fields[i].Name(), names[i]);
     EXPECT_EQ(fields[i].TypeCode(), kTypeObject);
     ASSERT_NE(fields[i].Address(), nullptr);
+    const auto* component = static_cast<PersistentObject*>(fields[i].Address());
+    EXPECT_EQ(std::type_index(typeid(*component)), kinds[i]) << names[i];
   }
+  // Changing the object found through the table changes the method.
   auto* pump = static_cast<CVelMarisInitialConditions*>(
       static_cast<PersistentObject*>(fields[0].Address()));
   auto* detector = static_cast<CVelMarisUVDetectorMethod*>(

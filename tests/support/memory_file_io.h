@@ -5,7 +5,8 @@
 // Paths are plain keys: there are no folders, so a temporary "beside" the
 // target is the target's name with a suffix. Rename replaces atomically by
 // construction; Flush and SyncDirectory do nothing. LockExclusive hands out
-// a handle and locks nothing (one process, one thread).
+// a handle and locks nothing (one process, one thread). KeepBackup keeps the
+// FileIo default (unsupported), so a save replaces without an undo name.
 //
 // Not thread-safe. Install it with SetFileIo for the life of a test.
 #ifndef VELMARIS_TESTS_SUPPORT_MEMORY_FILE_IO_H_

@@ -4,6 +4,7 @@
 #
 #   cmake -DDLL=<velmaris_method.dll> -DOBJDUMP=<objdump> -DCXXFILT=<c++filt>
 #         -P check_exports.cmake
+cmake_minimum_required(VERSION 3.25)
 foreach(var DLL OBJDUMP CXXFILT)
   if(NOT ${var})
     message(FATAL_ERROR "check_exports: ${var} not given")

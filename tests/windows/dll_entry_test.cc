@@ -5,15 +5,20 @@
 //
 // Linked against velmaris_host.dll (not the static test libraries), so the
 // chain seen here is the one the loaded DLL registers in.
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "host/file_io.h"
 #include "host/framework.h"
+#include "host/framework_exception.h"
 #include "host/memory_registry.h"
 #include "host/registry_backend.h"
+#include "method/velmaris_method.h"
 #include "tests/windows/win32_process.h"
 
 namespace {
@@ -117,6 +122,86 @@ TEST_F(DllEntryTest, ExportsTheInterfaceAndNothingInternal) {
   for (const auto& c : cases) {
     EXPECT_EQ(GetProcAddress(library, c.symbol) != nullptr, c.exported)
         << c.symbol;
+  }
+  EXPECT_TRUE(FreeLibrary(library));
+}
+
+// The platform's file calls, except that opening a file to read throws.
+class ThrowingFileIo : public FileIo {
+ public:
+  explicit ThrowingFileIo(std::function<void()> thrower)
+      : m_Thrower(std::move(thrower)), m_Io(PlatformFileIo()) {}
+
+  IoResult OpenRead(const std::string&, FileHandle*) override {
+    m_Thrower();
+    return IoResult::Success();
+  }
+  IoResult Size(FileHandle h, std::uint64_t* size) override {
+    return m_Io->Size(h, size);
+  }
+  IoResult Read(FileHandle h, void* b, std::size_t n, std::size_t* got) override {
+    return m_Io->Read(h, b, n, got);
+  }
+  IoResult CreateTemp(const std::string& t, std::string* p,
+                      FileHandle* h) override {
+    return m_Io->CreateTemp(t, p, h);
+  }
+  IoResult Write(FileHandle h, const void* d, std::size_t n,
+                 std::size_t* written) override {
+    return m_Io->Write(h, d, n, written);
+  }
+  IoResult Flush(FileHandle h) override { return m_Io->Flush(h); }
+  IoResult Close(FileHandle h) override { return m_Io->Close(h); }
+  IoResult Rename(const std::string& f, const std::string& t) override {
+    return m_Io->Rename(f, t);
+  }
+  IoResult SyncDirectory(const std::string& p) override {
+    return m_Io->SyncDirectory(p);
+  }
+  IoResult Remove(const std::string& p) override { return m_Io->Remove(p); }
+  IoResult LockExclusive(const std::string& p, FileHandle* h) override {
+    return m_Io->LockExclusive(p, h);
+  }
+
+ private:
+  std::function<void()> m_Thrower;
+  std::shared_ptr<FileIo> m_Io;
+};
+
+// Exceptions cross three modules here, each with its own copy of the C++
+// runtime: thrown in this program, passed through velmaris_host.dll, caught
+// (or passed on) in velmaris_method.dll. The framework's family is caught
+// there and the load answers 0; anything else reaches this program intact.
+TEST_F(DllEntryTest, ExceptionsCrossTheModuleBoundaries) {
+  HMODULE library = LoadLibraryA(kDll);
+  ASSERT_NE(library, nullptr) << GetLastError();
+  // CVelMarisMethod::GetMethodFromDiskFile(const std::string&), called as
+  // the function it is: the object first.
+  using LoadFunction = int (*)(CVelMarisMethod*, const std::string&);
+  const auto load = reinterpret_cast<LoadFunction>(reinterpret_cast<void*>(
+      GetProcAddress(library,
+                     "_ZN15CVelMarisMethod21GetMethodFromDiskFileERKNSt7__"
+                     "cxx1112basic_stringIcSt11char_traitsIcESaIcEEE")));
+  ASSERT_NE(load, nullptr);
+  {
+    ObjectHandle handle = CreateObject("CVelMarisMethod");
+    ASSERT_TRUE(handle);
+    auto* method = static_cast<CVelMarisMethod*>(handle.Get());
+    const std::string path = "C:\\any.vmm";
+
+    std::shared_ptr<FileIo> previous = SetFileIo(std::make_shared<ThrowingFileIo>(
+        [] { throw FileException("the share went away"); }));
+    EXPECT_EQ(load(method, path), 0);
+
+    SetFileIo(std::make_shared<ThrowingFileIo>(
+        [] { throw std::runtime_error("not the framework's"); }));
+    try {
+      load(method, path);
+      ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "not the framework's");
+    }
+    SetFileIo(previous);
   }
   EXPECT_TRUE(FreeLibrary(library));
 }

@@ -173,6 +173,20 @@ TEST_F(Win32RegistryTest, AbsentKeyOrValueIsNoError) {
   EXPECT_EQ(m_Registry.LastError(), "");
 }
 
+// Names the registry itself refuses (a key name over 255 characters, a
+// value name over 16383) are failures, never a crash or a stored value.
+TEST_F(Win32RegistryTest, NamesTheRegistryRefusesFailCleanly) {
+  const std::string long_key = kScratchKey + "\\" + std::string(300, 'k');
+  const std::string long_name(17000, 'n');
+  RegistryValue value;
+  EXPECT_FALSE(m_Registry.Set(long_key, "v", RegistryValue::Dword(1)));
+  EXPECT_NE(m_Registry.LastError(), "");
+  EXPECT_FALSE(m_Registry.Get(long_key, "v", &value));
+  EXPECT_FALSE(m_Registry.Set(kScratchKey, long_name, RegistryValue::Dword(1)));
+  EXPECT_NE(m_Registry.LastError(), "");
+  EXPECT_FALSE(m_Registry.Get(kScratchKey, long_name, &value));
+}
+
 TEST_F(Win32RegistryTest, OversizedValueIsRefused) {
   StoreRaw("big", REG_SZ, std::string(Win32Registry::kMaxValueBytes + 1, 'x'));
   RegistryValue value;
