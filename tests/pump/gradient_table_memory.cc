@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <new>
@@ -88,6 +89,25 @@ bool RunWithFailedAllocation(long n, const std::function<void()>& operation,
   return t_failure_fired;
 }
 
+// Whether the replacement allocation functions are the ones in use, for
+// direct calls and for the containers alike: a memory checker that brings
+// its own makes the failures impossible, and the test pointless.
+bool FailuresCanBeInjected() {
+  // Valgrind takes over some of the calls only, so no probe can tell.
+  const char* preload = std::getenv("LD_PRELOAD");
+  if (preload != nullptr && std::strstr(preload, "vgpreload") != nullptr) {
+    return false;
+  }
+  bool threw = false;
+  void* volatile probe = nullptr;
+  const bool direct = RunWithFailedAllocation(
+      1, [&] { probe = ::operator new(16); }, threw);
+  if (!direct || !threw || probe != nullptr) return false;
+  std::vector<int> numbers;
+  return RunWithFailedAllocation(1, [&] { numbers.reserve(100); }, threw) &&
+         threw && numbers.capacity() == 0;
+}
+
 std::vector<CVelMarisGradientEntry> EntriesOf(const CVelMarisGradientTable& t) {
   CVelMarisGradientTable copy(t);
   std::vector<CVelMarisGradientEntry> entries;
@@ -153,6 +173,9 @@ CVelMarisGradientTable ManyRuns() {
 }
 
 TEST(GradientTableMemoryTest, FailedAllocationsLeaveATableThatStillWorks) {
+  if (!FailuresCanBeInjected()) {
+    GTEST_SKIP() << "allocation functions replaced by the environment";
+  }
   struct Case {
     const char* what;
     std::function<CVelMarisGradientTable()> prepare;
@@ -230,8 +253,7 @@ TEST(GradientTableMemoryTest, FailedAllocationsLeaveATableThatStillWorks) {
       }
       ExpectConsistent(t, where);
     }
-    // Otherwise the replacement allocation functions are not in use here
-    // and the case proved nothing.
+    // Otherwise the case reached no allocation and proved nothing.
     EXPECT_GT(failures, 0) << c.what;
   }
 }
