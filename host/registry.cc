@@ -1,6 +1,7 @@
 #include "host/registry.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -249,3 +250,38 @@ bool IsUVDetector(int n, int) {
   Trim(type, &first, &last);
   return RegistryBackend::SameName(std::string(first, last), "UV");
 }
+
+int GetHighestStoredDetector() {
+  const std::string detectors_key = std::string(kInstrumentsKey) + "\\";
+  const std::string prefix = detectors_key + "DETECTOR";
+  bool count_listed = false;
+  int highest = 0;
+  for (const RegistryEntry& entry : CurrentRegistryBackend()->List()) {
+    if (RegistryBackend::SameName(entry.m_Key, kInstrumentsKey) &&
+        RegistryBackend::SameName(entry.m_Name, "Detectors")) {
+      count_listed = true;
+      continue;
+    }
+    if (entry.m_Key.size() <= prefix.size() ||
+        !RegistryBackend::SameName(entry.m_Key.substr(0, prefix.size()),
+                                   prefix) ||
+        !RegistryBackend::SameName(entry.m_Name, "Make")) {
+      continue;
+    }
+    // Only the form "%d" gives: digits without a leading zero, in range.
+    const std::string digits = entry.m_Key.substr(prefix.size());
+    if (digits[0] == '0') continue;
+    long long n = 0;
+    bool canonical = true;
+    for (const char c : digits) {
+      if (c < '0' || c > '9' || n > INT_MAX) {
+        canonical = false;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    if (canonical && n <= INT_MAX && n > highest) highest = static_cast<int>(n);
+  }
+  return count_listed ? highest : -1;
+}
+

@@ -46,8 +46,14 @@ struct ConfiguredInstruments {
 // is asked again after each detector, and the type only when the maker
 // matches. One make string serves every detector, as the configuration
 // lookups are called.
+//
+// A damaged or hand-edited configuration can claim billions of detectors;
+// past the highest detector with a stored maker every make reads as empty
+// and none can match, so the search ends there with the same answer rather
+// than holding the host for hours.
 bool FindUVDetector(const ConstantTexts& texts) {
   if (GetNumberOfDetectors(1) < 1) return false;
+  const int highest_stored = GetHighestStoredDetector();
   std::string detector_make;
   for (int n = 1;; ++n) {
     const std::string name = FormatValue(texts.m_DetectorKindFormat, n);
@@ -58,6 +64,7 @@ bool FindUVDetector(const ConstantTexts& texts) {
     }
     // n + 1 > count, without letting n overflow on an absurd count.
     if (n >= GetNumberOfDetectors(1) || n == INT_MAX) return false;
+    if (highest_stored >= 0 && n >= highest_stored) return false;
   }
 }
 

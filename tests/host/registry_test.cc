@@ -221,6 +221,36 @@ TEST_F(MemoryRegistryTest, InstrumentLookups) {
   EXPECT_EQ(GetNumberOfDetectors(1), 0);
 }
 
+// The bound that lets a detector search stop early must never cut off a
+// detector that a search up to the stored count could have found.
+TEST_F(MemoryRegistryTest, HighestStoredDetectorBoundsTheSearch) {
+  // Without the count in the listing the backend cannot tell.
+  EXPECT_EQ(GetHighestStoredDetector(), -1);
+  m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(7));
+  EXPECT_EQ(GetHighestStoredDetector(), 0);
+
+  struct Case {
+    const char* key;
+    const char* name;
+    int highest;  // after this value is stored as well
+  };
+  const Case cases[] = {
+      {"DETECTOR2", "Type", 0},        // a type alone holds no maker
+      {"DETECTOR2", "Make", 2},
+      {"detector5", "make", 5},        // names compare without letter case
+      {"DETECTOR07", "Make", 5},       // "%d" never forms a leading zero
+      {"DETECTOR-9", "Make", 5},
+      {"DETECTOR9x", "Make", 5},
+      {"DETECTOR99999999999", "Make", 5},  // beyond any int n
+      {"DETECTOR2147483647", "Make", 2147483647},
+  };
+  for (const Case& c : cases) {
+    m_Registry->Set(kInstruments + "\\" + c.key, c.name,
+                    RegistryValue::String("VelMaris"));
+    EXPECT_EQ(GetHighestStoredDetector(), c.highest) << c.key << " " << c.name;
+  }
+}
+
 const char kSample[] =
     "REGEDIT4\r\n"
     "\r\n"

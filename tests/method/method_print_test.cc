@@ -220,6 +220,23 @@ TEST_F(MethodPrintTest, SectionsFollowTheConfiguredInstrumentsAndSelector) {
          SetDetector(r, 2, "vELMARIs", "UV");
        },
        {true, true, true}, {true, true, true}},
+      // A damaged count: the search still ends, with the answer a search up
+      // to the count would give.
+      {"a UV detector of the maker third, the count near 2^31",
+       [](MemoryRegistry& r) {
+         ConfigureWholeLine(r);
+         SetDetector(r, 1, "VelMaris", "DAD");
+         SetDetector(r, 3, "VelMaris", "UV");
+         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0x7fffffffu));
+       },
+       {true, true, true}, {true, true, true}},
+      {"no UV detector of the maker, the count near 2^31",
+       [](MemoryRegistry& r) {
+         ConfigureWholeLine(r);
+         SetDetector(r, 1, "VelMaris", "DAD");
+         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0x7fffffffu));
+       },
+       {true, true, false}, {true, true, false}},
   };
   const struct {
     const char* m_Text;

@@ -1,0 +1,58 @@
+// Configurations that no lab writes but a damaged or hand-edited file can
+// hold: printing a method must still finish, asking the configuration a
+// number of times that a real line could need, not one that the stored
+// values dictate.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/memory_registry.h"
+#include "host/registry.h"
+#include "method/velmaris_method.h"
+#include "tests/reliability/reliability_fixture.h"
+#include "tests/support/recording_sinks.h"
+
+namespace {
+
+// A MemoryRegistry that gives up, by throwing, after `limit` reads, so that
+// a loop the stored values drive fails the test instead of hanging it.
+class BoundedRegistry : public MemoryRegistry {
+ public:
+  explicit BoundedRegistry(int limit) : m_Limit(limit) {}
+  bool Get(const std::string& key, const std::string& name,
+           RegistryValue* value) override {
+    if (++m_Reads > m_Limit) throw std::runtime_error("too many reads");
+    return MemoryRegistry::Get(key, name, value);
+  }
+  int Reads() const { return m_Reads; }
+
+ private:
+  int m_Limit;
+  int m_Reads = 0;
+};
+
+void SetMake(MemoryRegistry& registry, const std::string& kind,
+             const std::string& make) {
+  registry.Set(std::string(kInstrumentsKey) + "\\" + kind, "Make",
+               RegistryValue::String(make));
+}
+
+TEST(HostileConfigurationTest, AbsurdDetectorCountStillPrints) {
+  for (std::uint32_t count : {0x7fffffffu, 0xffffffffu, 1000000u}) {
+    auto registry = std::make_shared<BoundedRegistry>(100000);
+    SetMake(*registry, "PUMP", "VelMaris");
+    SetMake(*registry, "AUTOSAMPLER", "Tavik");
+    registry->Set(kInstrumentsKey, "Detectors", RegistryValue::Dword(count));
+    reliability::RegistryScope scope(registry);
+    CVelMarisMethod method;
+    RecordingExportRecord record;
+    EXPECT_NO_THROW(method.Print(&record, "ALL")) << "count " << count;
+    RecordingReportPrinter printer;
+    EXPECT_NO_THROW(method.Print(&printer)) << "count " << count;
+  }
+}
+
+}  // namespace
