@@ -90,7 +90,6 @@ ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
       m_File(file),
       m_BaseOffset(base_offset),
       m_Out(out),
-      m_OutStart(out->size()),
       m_OutSize(out->size()) {}
 
 ArchiveRun::ArchiveRun(const unsigned char* data, std::size_t size,
@@ -174,10 +173,11 @@ bool ArchiveRun::Run(PersistentObject& root) {
 
 void ArchiveRun::MakeRoom(std::size_t n) {
   std::vector<unsigned char>& out = *m_Out;
-  // Ahead by as much again as this run wrote so far: amortised linear, and
-  // a large buffer that the run appends to is not doubled.
-  const std::size_t written = m_OutSize - m_OutStart;
-  std::size_t want = m_OutSize + n + (written < 256 ? 256 : written);
+  // Ahead by a small step only: resize fills what it adds, and filling far
+  // ahead of the writes sends every byte through memory twice. The
+  // vector's own growth keeps the appends amortised linear.
+  constexpr std::size_t kStep = 16384;
+  std::size_t want = m_OutSize + n + kStep;
   // Stay inside room the caller reserved rather than move the buffer.
   if (want > out.capacity() && m_OutSize + n <= out.capacity()) {
     want = out.capacity();

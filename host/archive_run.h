@@ -123,7 +123,6 @@ class ArchiveRun {
   }
   void MakeRoom(std::size_t n);
   std::vector<unsigned char>* m_Out = nullptr;
-  std::size_t m_OutStart = 0;
   std::size_t m_OutSize = 0;
 
   const unsigned char* m_Data = nullptr;

@@ -133,6 +133,32 @@ double CVelMarisMethod::GetRunLength() {
 
 float CVelMarisMethod::GetRunTime() const { return m_InitialCons.m_RunTime; }
 
+struct CVelMarisMethod::Backup {
+  explicit Backup(const CVelMarisMethod& method)
+      : m_InitialCons(method.m_InitialCons),
+        m_Gradient(method.m_Gradient),
+        m_InitialEvents(method.m_InitialEvents),
+        m_SamplerInitialCons(method.m_SamplerInitialCons),
+        m_UVDetector(method.m_UVDetector),
+        m_SamplerMethodConfig(method.m_SamplerMethodConfig) {}
+
+  void Restore(CVelMarisMethod& method) const {
+    method.m_InitialCons = m_InitialCons;
+    method.m_Gradient = m_Gradient;
+    method.m_InitialEvents = m_InitialEvents;
+    method.m_SamplerInitialCons = m_SamplerInitialCons;
+    method.m_UVDetector = m_UVDetector;
+    method.m_SamplerMethodConfig = m_SamplerMethodConfig;
+  }
+
+  CVelMarisInitialConditions m_InitialCons;
+  CVelMarisGradient m_Gradient;
+  CVelMarisInitialEvents m_InitialEvents;
+  CTavikAutoSamplerInitialCons m_SamplerInitialCons;
+  CVelMarisUVDetectorMethod m_UVDetector;
+  CTavikAutoSamplerMethodConfig m_SamplerMethodConfig;
+};
+
 void CVelMarisMethod::Serialize(SecureArchive& archive) {
   if (!archive.IsLoading()) {
     (void)Archive(archive);
@@ -140,11 +166,14 @@ void CVelMarisMethod::Serialize(SecureArchive& archive) {
   }
   // A damaged archive would otherwise leave the members read before the
   // damage with their new values.
-  const CVelMarisMethod before(*this);
+  // The components' own copies: a copy of the whole method would first
+  // build every component by default, and the sampler configuration's
+  // default reads the configuration store.
+  const Backup before(*this);
   try {
-    if (Archive(archive) <= 0) *this = before;
+    if (Archive(archive) <= 0) before.Restore(*this);
   } catch (...) {
-    *this = before;
+    before.Restore(*this);
     throw;
   }
 }
@@ -169,7 +198,7 @@ int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
   // are put back as they were whenever the load does not succeed. (A save
   // needs nothing of the kind: the file replaces the target only once the
   // whole method is written.)
-  std::optional<CVelMarisMethod> before;
+  std::optional<Backup> before;
   if (mode == kModeLoad) before.emplace(*this);
 
   int result = 0;
@@ -181,10 +210,10 @@ int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
   } catch (const FrameworkException&) {
     result = 0;
   } catch (...) {
-    if (before) *this = *before;
+    if (before) before->Restore(*this);
     throw;
   }
-  if (result == 0 && before) *this = *before;
+  if (result == 0 && before) before->Restore(*this);
   return result;
 }
 

@@ -85,6 +85,10 @@ class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
   void SetSamplerMethodConfig(const CTavikAutoSamplerMethodConfig& source);
 
  private:
+  // The six components as they were before a load, to put back when it
+  // fails.
+  struct Backup;
+
   int ArchiveDiskFile(const string& path, unsigned open_flags, Mode mode);
 
   CVelMarisInitialConditions m_InitialCons;
