@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 #include <utility>
 
 #include "host/persistent_field.h"
@@ -58,19 +59,6 @@ std::string Bytes(std::uint64_t wanted, std::uint64_t remaining) {
          " remain";
 }
 
-// Clears an object's run pointer when its part of the run ends, also when a
-// Fields override throws.
-class RunSlot {
- public:
-  RunSlot(ArchiveRun*& slot, ArchiveRun* run) : m_Slot(slot) { m_Slot = run; }
-  RunSlot(const RunSlot&) = delete;
-  RunSlot& operator=(const RunSlot&) = delete;
-  ~RunSlot() { m_Slot = nullptr; }
-
- private:
-  ArchiveRun*& m_Slot;
-};
-
 class Counter {
  public:
   explicit Counter(int& value) : m_Value(value) { ++m_Value; }
@@ -83,6 +71,81 @@ class Counter {
 };
 
 }  // namespace
+
+// Clears an object's run when its part of the run ends, also when a Fields
+// override throws.
+class ArchiveRun::RunSlot {
+ public:
+  RunSlot(PersistentObject& object, ArchiveRun* run) : m_Object(object) {
+    Attach(m_Object, run);
+  }
+  RunSlot(const RunSlot&) = delete;
+  RunSlot& operator=(const RunSlot&) = delete;
+  ~RunSlot() { Attach(m_Object, nullptr); }
+
+ private:
+  PersistentObject& m_Object;
+};
+
+void ArchiveRun::Attach(PersistentObject& object, ArchiveRun* run) {
+  object.SetRun(run);
+}
+
+class ArchiveRun::TableSet {
+ public:
+  PersistentFieldList& For(const void* type, int depth) {
+    std::vector<std::unique_ptr<Table>>& level =
+        m_Levels[static_cast<std::size_t>(depth)];
+    for (const std::unique_ptr<Table>& table : level) {
+      if (table->m_Type == type) return table->m_Fields;
+    }
+    // Each table has its own allocation: the ones outer levels are walking
+    // stay where they are.
+    level.push_back(std::make_unique<Table>());
+    level.back()->m_Type = type;
+    return level.back()->m_Fields;
+  }
+
+ private:
+  struct Table {
+    const void* m_Type = nullptr;  // compared, never followed
+    PersistentFieldList m_Fields;
+  };
+  std::array<std::vector<std::unique_ptr<Table>>, kMaxDepth> m_Levels;
+};
+
+std::vector<std::unique_ptr<ArchiveRun::TableSet>>& ArchiveRun::SpareTables() {
+  thread_local std::vector<std::unique_ptr<TableSet>> spare;
+  return spare;
+}
+
+ArchiveRun::~ArchiveRun() {
+  if (m_Tables == nullptr) return;
+  try {
+    SpareTables().push_back(std::move(m_Tables));
+  } catch (...) {
+    // Out of memory: the set is simply freed.
+  }
+}
+
+PersistentFieldList& ArchiveRun::TableFor(const PersistentObject& object) {
+  const void* type = &typeid(object);
+  const std::size_t depth = static_cast<std::size_t>(m_Depth);
+  if (m_HotType[depth] == type) return *m_HotTable[depth];
+  if (m_Tables == nullptr) {
+    std::vector<std::unique_ptr<TableSet>>& spare = SpareTables();
+    if (spare.empty()) {
+      m_Tables = std::make_unique<TableSet>();
+    } else {
+      m_Tables = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
+  PersistentFieldList& table = m_Tables->For(type, m_Depth);
+  m_HotType[depth] = type;
+  m_HotTable[depth] = &table;
+  return table;
+}
 
 ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
                        std::uint64_t base_offset, SecureFile* file)
@@ -129,8 +192,8 @@ void ArchiveRun::Fail(Kind kind, std::size_t position, std::string message) {
 bool ArchiveRun::Recover(PersistentObject& owner, Kind kind,
                          std::size_t position, std::string message) {
   PersistError error(kind, FieldPath(), Offset(position), std::move(message));
-  if (owner.m_ErrorHandler != nullptr &&
-      owner.m_ErrorHandler(error, &owner) == EHResult::kContinue) {
+  const PersistErrorHandler handler = owner.ErrorHandler();
+  if (handler != nullptr && handler(error, &owner) == EHResult::kContinue) {
     return true;
   }
   if (!m_Failed) {
@@ -141,7 +204,7 @@ bool ArchiveRun::Recover(PersistentObject& owner, Kind kind,
 }
 
 bool ArchiveRun::Enter(PersistentObject& object) {
-  if (object.m_Run != nullptr) {
+  if (object.CurrentRun() != nullptr) {
     Fail(Kind::kInternal, m_Mode == kModeSave ? m_OutSize : m_Pos,
          "object is already taking part in an archive run");
     return false;
@@ -164,10 +227,10 @@ bool ArchiveRun::Run(PersistentObject& root) {
       ArchiveRun& m_Run;
       ~Trim() { m_Run.m_Out->resize(m_Run.m_OutSize); }
     } trim{*this};
-    RunSlot slot(root.m_Run, this);
+    RunSlot slot(root, this);
     return SaveObject(root);
   }
-  RunSlot slot(root.m_Run, this);
+  RunSlot slot(root, this);
   return LoadObject(root);
 }
 
@@ -186,8 +249,8 @@ void ArchiveRun::MakeRoom(std::size_t n) {
 }
 
 bool ArchiveRun::SaveObject(PersistentObject& object) {
-  object.Fields(object.m_FieldList, object.m_ErrorHandler);
-  const PersistentFieldList& fields = object.m_FieldList;
+  PersistentFieldList& fields = TableFor(object);
+  object.FillFields(fields);
   if (fields.size() > std::numeric_limits<std::uint32_t>::max()) {
     Fail(Kind::kTooLarge, m_OutSize, "too many fields");
     return false;
@@ -245,7 +308,7 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
     case kTypeObject: {
       PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
       if (!Enter(nested)) return false;
-      RunSlot slot(nested.m_Run, this);
+      RunSlot slot(nested, this);
       if (!SaveObject(nested)) return false;
       break;
     }
@@ -339,8 +402,8 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
     return false;
   }
 
-  object.Fields(object.m_FieldList, object.m_ErrorHandler);
-  const PersistentFieldList& fields = object.m_FieldList;
+  PersistentFieldList& fields = TableFor(object);
+  object.FillFields(fields);
 
   // Stored fields usually come in live order: try the one after the last
   // match first and scan the object only when it does not match.
@@ -430,7 +493,7 @@ bool ArchiveRun::LoadField(PersistentObject& owner,
       if (stored_code == kTypeObject) {
         PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
         if (!Enter(nested)) return false;
-        RunSlot slot(nested.m_Run, this);
+        RunSlot slot(nested, this);
         if (!LoadObject(nested)) return false;
       } else if (!CallRoutine(owner, field)) {
         return false;
@@ -504,7 +567,7 @@ int ArchiveRun::Nested(PersistentObject* object) {
   if (!Enter(*object)) return 0;
   // Number the routine's items, so that an error names the one at fault.
   if (m_Depth > 0) ++m_Item[static_cast<std::size_t>(m_Depth - 1)];
-  RunSlot slot(object->m_Run, this);
+  RunSlot slot(*object, this);
   bool ok = m_Mode == kModeSave ? SaveObject(*object) : LoadObject(*object);
   return ok ? 1 : 0;
 }

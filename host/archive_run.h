@@ -12,14 +12,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/persist_error.h"
 #include "host/persist_types.h"
+#include "host/persistent_field.h"
 
 class PersistentObject;
-class PersistentField;
 
 // Fixed-width little-endian helpers of the stored form.
 inline void PutFixed16(std::vector<unsigned char>& out, std::uint16_t value) {
@@ -147,7 +148,30 @@ class ArchiveRun {
   bool m_Failed = false;
   PersistError m_Error;
 
-  friend class RunScope;
+  // Field tables, kept per thread between runs (a run nested in another's
+  // routine gets a set of its own): Fields sets a table whole each time, so
+  // a table serves for the next object of its class at its depth and its
+  // names keep their room. The class only picks a table, it is never
+  // relied on.
+  class TableSet;
+  std::unique_ptr<TableSet> m_Tables;
+  PersistentFieldList& TableFor(const PersistentObject& object);
+  // The table last used at each depth, and its class: a table's entries
+  // are objects of one class in a row.
+  std::array<const void*, kMaxDepth> m_HotType{};
+  std::array<PersistentFieldList*, kMaxDepth> m_HotTable{};
+  // The sets of the runs that have ended on this thread.
+  static std::vector<std::unique_ptr<TableSet>>& SpareTables();
+
+ public:
+  ~ArchiveRun();
+
+ private:
+
+  // Binds an object to the run for the time its part of the run lasts.
+  class RunSlot;
+  static void Attach(PersistentObject& object, ArchiveRun* run);
+
 };
 
 #endif  // VELMARIS_HOST_ARCHIVE_RUN_H_

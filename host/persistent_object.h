@@ -21,13 +21,17 @@
 // when a non-final derived class without a virtual destructor is destroyed
 // by a container; such classes are best declared final.)
 //
-// The base's own state (last error, field table, the run under way) is never
-// copied: copying a derived object copies its stored members only.
+// The base's own state (last error, error handler, the run under way) is
+// never copied: copying a derived object copies its stored members only. It
+// costs one word per object: an object that never failed and has no handler
+// allocates nothing, also while it takes part in a run (tables of many small
+// objects stay small). The field table is built per run and lives there.
 // Not thread-safe; an object takes part in one archive run at a time.
 #ifndef VELMARIS_HOST_PERSISTENT_OBJECT_H_
 #define VELMARIS_HOST_PERSISTENT_OBJECT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "host/export.h"
@@ -45,7 +49,9 @@ class VELMARIS_HOST_API PersistentObject {
   PersistentObject(const PersistentObject& other);
   PersistentObject& operator=(const PersistentObject& other);
 
-  // Slot 1. Sets `fields` to the class's table. The base table is empty.
+  // Slot 1. Sets `fields` to the class's table, whatever it held before
+  // (the framework hands over a table it reuses between objects). The base
+  // table is empty.
   virtual void Fields(PersistentFieldList& fields,
                       EHResult (*&handler)(PersistError&, PersistentObject*));
   // Slot 2. Installs `handler` for the object's archive runs.
@@ -65,7 +71,7 @@ class VELMARIS_HOST_API PersistentObject {
   int Archive(SecureArchive& archive);
 
   // The error of the last archive run of this object, or none.
-  const PersistError& LastError() const { return m_LastError; }
+  const PersistError& LastError() const;
 
  protected:
   ~PersistentObject();
@@ -89,11 +95,45 @@ class VELMARIS_HOST_API PersistentObject {
  private:
   friend class ArchiveRun;
 
-  PersistError m_LastError;
-  PersistentFieldList m_FieldList;
-  PersistErrorHandler m_ErrorHandler = nullptr;
-  ArchiveRun* m_Run = nullptr;  // not owned; set while a run is under way
-  std::size_t m_SaveSizeHint = 0;  // bytes of the last file save
+  // Error, handler, run and save size of an object that needs them.
+  struct State;
+
+  State* OwnState() const;
+  State& MakeState();
+  PersistError& ErrorToSet();
+  // The run the object takes part in, or null. Inline: a run asks for it
+  // on every object it enters.
+  ArchiveRun* CurrentRun() const {
+    if ((m_Slot & kRunTag) != 0) {
+      return reinterpret_cast<ArchiveRun*>(m_Slot & ~kRunTag);
+    }
+    return m_Slot == 0 ? nullptr : StateRun();
+  }
+  void SetRun(ArchiveRun* run) {
+    if (m_Slot != 0 && (m_Slot & kRunTag) == 0) {
+      SetStateRun(run);
+      return;
+    }
+    m_Slot = run != nullptr ? reinterpret_cast<std::uintptr_t>(run) | kRunTag
+                            : 0;
+  }
+  PersistErrorHandler ErrorHandler() const {
+    if (m_Slot == 0 || (m_Slot & kRunTag) != 0) return nullptr;
+    return StateHandler();
+  }
+  ArchiveRun* StateRun() const;
+  void SetStateRun(ArchiveRun* run);
+  PersistErrorHandler StateHandler() const;
+  // Calls Fields with the object's handler slot; a handler that Fields
+  // installs is kept, as SetErrorHandler would keep it.
+  void FillFields(PersistentFieldList& fields);
+
+  // One word: zero; or the object's own State (owned, freed by the
+  // destructor); or, while the object takes part in a run and has no State,
+  // the run (not owned) with the low bit set. Both are aligned to more than
+  // one byte, so the bit tells them apart.
+  static constexpr std::uintptr_t kRunTag = 1;
+  std::uintptr_t m_Slot = 0;
 };
 
 #endif  // VELMARIS_HOST_PERSISTENT_OBJECT_H_

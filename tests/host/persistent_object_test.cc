@@ -399,6 +399,102 @@ TEST(PersistObjectBase, AnInstalledHandlerMaySkipAMismatchedField) {
   EXPECT_EQ(lenient.m_B, "ok");
 }
 
+TEST(PersistObjectBase, ClearingTheHandlerMakesLoadsStrictAgain) {
+  Bytes stored = Object({Field("A", -3, Text("zz"))});
+  Tiny tiny;
+  EHResult (*handler)(PersistError&, PersistentObject*) = &SkipEverything;
+  tiny.SetErrorHandler(handler);
+  ASSERT_EQ(LoadFrom(tiny, stored), 1);
+  handler = nullptr;
+  tiny.SetErrorHandler(handler);
+  EXPECT_EQ(LoadFrom(tiny, stored), 0);
+  EXPECT_EQ(tiny.LastError().m_Kind, Kind::kTypeMismatch);
+}
+
+// Installs its handler from Fields, that is while its run is under way,
+// and archives raw bytes through a routine afterwards.
+class InstallsOwnHandler final : public PersistentObject {
+ public:
+  void Fields(PersistentFieldList& fields,
+              EHResult (*&handler)(PersistError&, PersistentObject*)) override {
+    handler = &SkipEverything;
+    fields.resize(2);
+    fields[0]("v", &m_V, 4);
+    fields[1]("Raw", RoutineAddress(&Raw), -2);
+  }
+  static int Raw(SecureFile*, Mode, PersistentObject* owner) {
+    auto* self = static_cast<InstallsOwnHandler*>(owner);
+    return self->SimpleArchive(&self->m_Raw, 4);
+  }
+  int RawOutsideARun() { return SimpleArchive(&m_Raw, 4); }
+  int m_V = 0;
+  int m_Raw = 0;
+};
+
+TEST(PersistObjectBase, AHandlerInstalledByFieldsServesTheRunUnderWay) {
+  InstallsOwnHandler object;
+  ASSERT_EQ(LoadFrom(object, Object({Field("v", -3, Text("zz")),
+                                     Field("Raw", -2, Int32(42))})),
+            1)
+      << object.LastError().ToString();
+  EXPECT_EQ(object.m_V, 0);
+  EXPECT_EQ(object.m_Raw, 42);
+  // Its part of the run is over: the raw-byte call is refused now.
+  EXPECT_EQ(object.RawOutsideARun(), 0);
+  EXPECT_EQ(object.LastError().m_Kind, Kind::kInternal);
+}
+
+// Its routine saves another object of its class in a run of its own, in
+// the middle of the outer run: the outer run's table must stay its own.
+class SavesAnotherInItsRoutine final : public PersistentObject {
+ public:
+  void Fields(PersistentFieldList& fields,
+              EHResult (*&)(PersistError&, PersistentObject*)) override {
+    fields.resize(3);
+    fields[0]("v", &m_V, 4);
+    fields[1]("Side", RoutineAddress(&Side), -2);
+    fields[2]("w", &m_W, 4);
+  }
+  static int Side(SecureFile*, Mode mode, PersistentObject* owner) {
+    auto* self = static_cast<SavesAnotherInItsRoutine*>(owner);
+    if (mode != kModeSave || self->m_Other == nullptr) return 1;
+    SecureArchive inner(self->m_InnerBytes, kModeSave);
+    return self->m_Other->Archive(inner);
+  }
+  int m_V = 0;
+  int m_W = 0;
+  SavesAnotherInItsRoutine* m_Other = nullptr;
+  Bytes m_InnerBytes;
+};
+
+TEST(PersistObjectBase, ARunStartedInsideARoutineKeepsTheOuterTable) {
+  SavesAnotherInItsRoutine inner;
+  inner.m_V = 10;
+  inner.m_W = 20;
+  SavesAnotherInItsRoutine outer;
+  outer.m_V = 1;
+  outer.m_W = 2;
+  outer.m_Other = &inner;
+  Bytes bytes;
+  ASSERT_EQ(SaveTo(outer, &bytes), 1) << outer.LastError().ToString();
+  ASSERT_FALSE(outer.m_InnerBytes.empty());
+
+  SavesAnotherInItsRoutine loaded;
+  ASSERT_EQ(LoadFrom(loaded, bytes), 1) << loaded.LastError().ToString();
+  EXPECT_EQ(loaded.m_V, 1);
+  EXPECT_EQ(loaded.m_W, 2);
+  SavesAnotherInItsRoutine loaded_inner;
+  ASSERT_EQ(LoadFrom(loaded_inner, outer.m_InnerBytes), 1);
+  EXPECT_EQ(loaded_inner.m_W, 20);
+}
+
+TEST(PersistObjectBase, TheBaseCostsOneWordBesideTheVirtualTable) {
+  // Tables of many small entries depend on it.
+  EXPECT_LE(sizeof(PersistentObject), 2 * sizeof(void*));
+  Tiny never_failed;
+  EXPECT_FALSE(never_failed.LastError().IsSet());
+}
+
 // A routine that tries to archive its own owner again, and one that calls
 // the raw-byte operation of an object outside any run.
 class Misbehaving : public PersistentObject {
