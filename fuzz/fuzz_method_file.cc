@@ -1,17 +1,23 @@
 // A whole method file, any bytes, loaded into an edited method. Beyond not
 // crashing: a load that fails leaves the method exactly as it was (its
 // stored bytes unchanged), and a load that succeeds leaves a method that
-// saves.
+// saves and prints, as report and as export record, whatever values it
+// holds (NaN, huge counts, '%' in texts), to a bounded amount of text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/reseal.h"
 #include "host/file_io.h"
 #include "host/memory_registry.h"
+#include "host/registry.h"
 #include "host/registry_backend.h"
+#include "host/text_export_record.h"
+#include "host/text_report_printer.h"
 #include "method/velmaris_method.h"
 #include "tests/support/memory_file_io.h"
 #include "tests/support/sample_methods.h"
@@ -24,7 +30,18 @@ std::shared_ptr<MemoryFileIo> g_io;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  SetRegistryBackend(std::make_shared<MemoryRegistry>());
+  // The whole line configured, so that every section prints.
+  auto registry = std::make_shared<MemoryRegistry>();
+  const std::string instruments = kInstrumentsKey;
+  registry->Set(instruments + "\\PUMP", "Make", RegistryValue::String("VelMaris"));
+  registry->Set(instruments + "\\AUTOSAMPLER", "Make", RegistryValue::String("Tavik"));
+  registry->Set(instruments, "Detectors", RegistryValue::Dword(1));
+  registry->Set(instruments + "\\DETECTOR1", "Make", RegistryValue::String("VelMaris"));
+  registry->Set(instruments + "\\DETECTOR1", "Type", RegistryValue::String("UV"));
+  registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
+  registry->Set(std::string(kConfigurationKey) + "\\Column", "CRP",
+                RegistryValue::String("1.25"));
+  SetRegistryBackend(registry);
   g_io = std::make_shared<MemoryFileIo>();
   SetFileIo(g_io);
   return 0;
@@ -37,14 +54,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       sample_methods::StoredBytes(start);
 
   g_io->Files().clear();
-  g_io->Put(kPath, std::string(reinterpret_cast<const char*>(data), size));
+  g_io->Put(kPath,
+            Resealed(std::string(reinterpret_cast<const char*>(data), size)));
   CVelMarisMethod method(start);
   const int loaded = method.GetMethodFromDiskFile(kPath);
   if (loaded != 0 && loaded != 1) std::abort();
   if (loaded == 0) {
     if (sample_methods::StoredBytes(method) != start_bytes) std::abort();
-  } else if (method.PutMethodToDiskFile("saved.vmm") != 1) {
-    std::abort();
+  } else {
+    if (method.PutMethodToDiskFile("saved.vmm") != 1) std::abort();
+    // Each stored byte prints as a bounded amount of text.
+    const std::size_t bound = 64 * (size + 4096);
+    TextExportRecord record;
+    method.Print(&record, "ALL");
+    if (record.Text().size() > bound) std::abort();
+    std::ostringstream report;
+    {
+      TextReportPrinter printer(report);
+      method.Print(&printer);
+    }
+    if (report.str().size() > bound) std::abort();
   }
   if (g_io->OpenHandles() != 0) std::abort();
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/reseal.h"
 #include "host/file_io.h"
 #include "host/memory_registry.h"
 #include "host/registry_backend.h"
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   g_io->Files().clear();
-  g_io->Put("in.vmm", std::string(reinterpret_cast<const char*>(data), size));
+  g_io->Put("in.vmm",
+            Resealed(std::string(reinterpret_cast<const char*>(data), size)));
   CVelMarisMethod first;
   if (first.GetMethodFromDiskFile("in.vmm") != 1) return 0;
   const std::vector<unsigned char> first_bytes =

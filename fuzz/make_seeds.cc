@@ -246,6 +246,17 @@ void RegSeeds(const fs::path& folder) {
              "hex(2):", "\"Gradient\"", "\"Sampler Type\"", "\"CRP\""});
 }
 
+// A method printed under a configuration takes the configuration seeds.
+void ConfigSeeds(const fs::path& folder) {
+  fs::create_directories(folder / "method_config");
+  for (const auto& entry : fs::directory_iterator(folder / "reg_file")) {
+    fs::copy_file(entry.path(), folder / "method_config" / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  }
+  fs::copy_file(folder / "reg_file.dict", folder / "method_config.dict",
+                fs::copy_options::overwrite_existing);
+}
+
 void FormatSeeds(const fs::path& folder) {
   const fs::path dir = folder / "format";
   fs::create_directories(dir);
@@ -288,6 +299,7 @@ int main(int argc, char** argv) {
   MethodSeeds(folder);
   ArchiveSeeds(folder);
   RegSeeds(folder);
+  ConfigSeeds(folder);
   FormatSeeds(folder);
   return 0;
 }

@@ -162,7 +162,6 @@ ArchiveRun::ArchiveRun(const unsigned char* data, std::size_t size,
       m_File(file),
       m_BaseOffset(base_offset),
       m_Data(data),
-      m_Size(size),
       m_Pos(position),
       m_Limit(size) {}
 

@@ -127,7 +127,6 @@ class ArchiveRun {
   std::size_t m_OutSize = 0;
 
   const unsigned char* m_Data = nullptr;
-  std::size_t m_Size = 0;
   std::size_t m_Pos = 0;
   std::size_t m_Limit = 0;  // end of the innermost payload being read
   std::size_t m_LastItemAt = 0;  // where the last raw item began

@@ -251,11 +251,11 @@ bool IsUVDetector(int n, int) {
   return RegistryBackend::SameName(std::string(first, last), "UV");
 }
 
-int GetHighestStoredDetector() {
+int GetNextStoredDetector(int after) {
   const std::string detectors_key = std::string(kInstrumentsKey) + "\\";
   const std::string prefix = detectors_key + "DETECTOR";
   bool count_listed = false;
-  int highest = 0;
+  int next = 0;
   for (const RegistryEntry& entry : CurrentRegistryBackend()->List()) {
     if (RegistryBackend::SameName(entry.m_Key, kInstrumentsKey) &&
         RegistryBackend::SameName(entry.m_Name, "Detectors")) {
@@ -280,8 +280,10 @@ int GetHighestStoredDetector() {
       }
       n = n * 10 + (c - '0');
     }
-    if (canonical && n <= INT_MAX && n > highest) highest = static_cast<int>(n);
+    if (canonical && n <= INT_MAX && n > after && (next == 0 || n < next)) {
+      next = static_cast<int>(n);
+    }
   }
-  return count_listed ? highest : -1;
+  return count_listed ? next : -1;
 }
 

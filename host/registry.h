@@ -56,11 +56,12 @@ VELMARIS_HOST_API int RegGetInstrumentMake(const char* kind,
 VELMARIS_HOST_API int GetNumberOfDetectors(int kind);
 // True when detector `n` (from 1) is of type "UV".
 VELMARIS_HOST_API bool IsUVDetector(int n, int kind);
-// The highest n for which a maker is stored for "DETECTOR<n>", 0 when none
-// is, or -1 when the backend cannot tell (its listing lacks the detector
-// count itself). Above that n every make reads as empty, so a search over
-// the detectors may stop there with the same answer, however large the
-// stored count is.
-VELMARIS_HOST_API int GetHighestStoredDetector();
+// The smallest n above `after` for which a maker is stored for
+// "DETECTOR<n>", 0 when there is none, or -1 when the backend cannot tell
+// (its listing lacks the detector count itself). Between stored detectors
+// every make reads as empty, so a search over the detectors may go from one
+// stored detector to the next with the same answer, however large the
+// stored count or the detector numbers are.
+VELMARIS_HOST_API int GetNextStoredDetector(int after);
 
 #endif  // VELMARIS_HOST_REGISTRY_H_

@@ -47,15 +47,15 @@ struct ConfiguredInstruments {
 // matches. One make string serves every detector, as the configuration
 // lookups are called.
 //
-// A damaged or hand-edited configuration can claim billions of detectors;
-// past the highest detector with a stored maker every make reads as empty
-// and none can match, so the search ends there with the same answer rather
-// than holding the host for hours.
+// A damaged or hand-edited configuration can claim billions of detectors,
+// or number one far up; a detector without a stored maker reads as an empty
+// make and can never match, so the search steps from one stored detector to
+// the next and gives the same answer in a few reads instead of holding the
+// host for hours.
 bool FindUVDetector(const ConstantTexts& texts) {
   if (GetNumberOfDetectors(1) < 1) return false;
-  const int highest_stored = GetHighestStoredDetector();
   std::string detector_make;
-  for (int n = 1;; ++n) {
+  for (int n = 1;;) {
     const std::string name = FormatValue(texts.m_DetectorKindFormat, n);
     RegGetInstrumentMake(name.c_str(), detector_make);
     if (SameIgnoringCase(detector_make, texts.m_DetectorMake) &&
@@ -63,8 +63,16 @@ bool FindUVDetector(const ConstantTexts& texts) {
       return true;
     }
     // n + 1 > count, without letting n overflow on an absurd count.
-    if (n >= GetNumberOfDetectors(1) || n == INT_MAX) return false;
-    if (highest_stored >= 0 && n >= highest_stored) return false;
+    const int count = GetNumberOfDetectors(1);
+    if (n >= count || n == INT_MAX) return false;
+    const int next_stored = GetNextStoredDetector(n);
+    if (next_stored < 0) {
+      ++n;  // the backend cannot tell: every number in turn
+    } else if (next_stored == 0 || next_stored > count) {
+      return false;
+    } else {
+      n = next_stored;
+    }
   }
 }
 

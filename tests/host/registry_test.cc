@@ -221,33 +221,38 @@ TEST_F(MemoryRegistryTest, InstrumentLookups) {
   EXPECT_EQ(GetNumberOfDetectors(1), 0);
 }
 
-// The bound that lets a detector search stop early must never cut off a
-// detector that a search up to the stored count could have found.
-TEST_F(MemoryRegistryTest, HighestStoredDetectorBoundsTheSearch) {
+// The step that lets a detector search skip numbers must never skip a
+// detector that a search through every number could have found.
+TEST_F(MemoryRegistryTest, NextStoredDetectorStepsTheSearch) {
   // Without the count in the listing the backend cannot tell.
-  EXPECT_EQ(GetHighestStoredDetector(), -1);
+  EXPECT_EQ(GetNextStoredDetector(0), -1);
   m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(7));
-  EXPECT_EQ(GetHighestStoredDetector(), 0);
+  EXPECT_EQ(GetNextStoredDetector(0), 0);
 
-  struct Case {
+  const struct {
     const char* key;
     const char* name;
-    int highest;  // after this value is stored as well
+  } stored[] = {
+      {"DETECTOR2", "Type"},           // a type alone holds no maker
+      {"DETECTOR2", "Make"},
+      {"detector5", "make"},           // names compare without letter case
+      {"DETECTOR07", "Make"},          // "%d" never forms a leading zero
+      {"DETECTOR-9", "Make"},
+      {"DETECTOR9x", "Make"},
+      {"DETECTOR99999999999", "Make"},  // beyond any int n
+      {"DETECTOR2147483647", "Make"},
   };
-  const Case cases[] = {
-      {"DETECTOR2", "Type", 0},        // a type alone holds no maker
-      {"DETECTOR2", "Make", 2},
-      {"detector5", "make", 5},        // names compare without letter case
-      {"DETECTOR07", "Make", 5},       // "%d" never forms a leading zero
-      {"DETECTOR-9", "Make", 5},
-      {"DETECTOR9x", "Make", 5},
-      {"DETECTOR99999999999", "Make", 5},  // beyond any int n
-      {"DETECTOR2147483647", "Make", 2147483647},
-  };
-  for (const Case& c : cases) {
-    m_Registry->Set(kInstruments + "\\" + c.key, c.name,
+  for (const auto& value : stored) {
+    m_Registry->Set(kInstruments + "\\" + value.key, value.name,
                     RegistryValue::String("VelMaris"));
-    EXPECT_EQ(GetHighestStoredDetector(), c.highest) << c.key << " " << c.name;
+  }
+  const struct {
+    int after;
+    int next;
+  } steps[] = {{0, 2}, {1, 2}, {2, 5}, {4, 5}, {5, 2147483647},
+               {2147483646, 2147483647}, {2147483647, 0}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(GetNextStoredDetector(step.after), step.next) << step.after;
   }
 }
 

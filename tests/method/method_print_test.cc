@@ -230,6 +230,22 @@ TEST_F(MethodPrintTest, SectionsFollowTheConfiguredInstrumentsAndSelector) {
          r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0x7fffffffu));
        },
        {true, true, true}, {true, true, true}},
+      {"a UV detector of the maker numbered far up",
+       [](MemoryRegistry& r) {
+         ConfigureWholeLine(r);
+         SetDetector(r, 1, "VelMaris", "DAD");
+         SetDetector(r, 2147483646, "VelMaris", "UV");
+         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0x7fffffffu));
+       },
+       {true, true, true}, {true, true, true}},
+      {"a UV detector of the maker numbered beyond the count",
+       [](MemoryRegistry& r) {
+         ConfigureWholeLine(r);
+         SetDetector(r, 1, "VelMaris", "DAD");
+         SetDetector(r, 9, "VelMaris", "UV");
+         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(8));
+       },
+       {true, true, false}, {true, true, false}},
       {"no UV detector of the maker, the count near 2^31",
        [](MemoryRegistry& r) {
          ConfigureWholeLine(r);

@@ -43,16 +43,13 @@ class DamagedFileTest : public ::testing::Test {
   }
 
   // Loads `bytes` into the target. On failure the target must be exactly
-  // as it was; on success it is put back for the next load.
+  // as it was; whatever changed it is put back for the next load.
   int Load(const std::string& bytes) {
     m_Io->Files().clear();
     m_Io->Put(kPath, bytes);
     const int result = m_Target.GetMethodFromDiskFile(kPath);
-    if (result == 0) {
-      if (sample_methods::StoredBytes(m_Target) != m_TargetBytes) {
-        ++m_Changed;
-      }
-    } else {
+    if (sample_methods::StoredBytes(m_Target) != m_TargetBytes) {
+      if (result == 0) ++m_Changed;
       m_Target = sample_methods::Edited(4);
     }
     if (m_Io->OpenHandles() != 0) ++m_Leaked;

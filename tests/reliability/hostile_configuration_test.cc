@@ -40,19 +40,40 @@ void SetMake(MemoryRegistry& registry, const std::string& kind,
                RegistryValue::String(make));
 }
 
-TEST(HostileConfigurationTest, AbsurdDetectorCountStillPrints) {
-  for (std::uint32_t count : {0x7fffffffu, 0xffffffffu, 1000000u}) {
-    auto registry = std::make_shared<BoundedRegistry>(100000);
-    SetMake(*registry, "PUMP", "VelMaris");
-    SetMake(*registry, "AUTOSAMPLER", "Tavik");
-    registry->Set(kInstrumentsKey, "Detectors", RegistryValue::Dword(count));
-    reliability::RegistryScope scope(registry);
-    CVelMarisMethod method;
-    RecordingExportRecord record;
-    EXPECT_NO_THROW(method.Print(&record, "ALL")) << "count " << count;
-    RecordingReportPrinter printer;
-    EXPECT_NO_THROW(method.Print(&printer)) << "count " << count;
+struct DetectorCase {
+  const char* what;
+  std::uint32_t count;         // the stored "Detectors"
+  int stored;                  // a DETECTOR<n> that has a maker, or 0
+};
+
+void PrintsWithinBound(const DetectorCase& c) {
+  auto registry = std::make_shared<BoundedRegistry>(100000);
+  SetMake(*registry, "PUMP", "VelMaris");
+  SetMake(*registry, "AUTOSAMPLER", "Tavik");
+  registry->Set(kInstrumentsKey, "Detectors", RegistryValue::Dword(c.count));
+  if (c.stored > 0) {
+    SetMake(*registry, "DETECTOR" + std::to_string(c.stored), "Other");
   }
+  reliability::RegistryScope scope(registry);
+  CVelMarisMethod method;
+  RecordingExportRecord record;
+  EXPECT_NO_THROW(method.Print(&record, "ALL")) << c.what;
+  RecordingReportPrinter printer;
+  EXPECT_NO_THROW(method.Print(&printer)) << c.what;
+}
+
+TEST(HostileConfigurationTest, AbsurdDetectorCountStillPrints) {
+  for (const DetectorCase& c : {DetectorCase{"largest int", 0x7fffffffu, 0},
+                                DetectorCase{"all bits set", 0xffffffffu, 0},
+                                DetectorCase{"a million", 1000000u, 1}}) {
+    PrintsWithinBound(c);
+  }
+}
+
+// The count and a detector far up the numbers, both claimed by the file:
+// nothing between detector 1 and that one exists to be asked about.
+TEST(HostileConfigurationTest, FarDetectorNumberStillPrints) {
+  PrintsWithinBound({"detector 2147483646 of 2147483647", 0x7fffffffu, 2147483646});
 }
 
 }  // namespace

@@ -101,6 +101,36 @@ TEST_F(ProcessTest, KilledSaverNeverLeavesDamagedFile) {
   EXPECT_GT(as_b, 0);
 }
 
+// The first save of a file, killed: afterwards there is no file yet or a
+// whole one, never a part of one.
+TEST_F(ProcessTest, KilledFirstSaveLeavesNothingOrWholeFile) {
+  std::mt19937 random(77);
+  std::uniform_int_distribution<long> delay_us(0, 3000);
+  constexpr int kKills = 100;
+  int whole = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    for (const std::string& name : m_Scratch.Names()) {
+      std::filesystem::remove(m_Scratch.File(name));
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      (void)m_B.PutMethodToDiskFile(m_Target);
+      ::pause();
+      ::_exit(0);
+    }
+    SleepMicroseconds(delay_us(random));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (!std::filesystem::exists(m_Target)) continue;
+    ASSERT_EQ(LoadTarget(), 'B') << "after kill " << kill;
+    ++whole;
+  }
+  RecordProperty("kills", kKills);
+  RecordProperty("whole_files", whole);
+}
+
 TEST_F(ProcessTest, TwoSaversAtOnce) {
   ASSERT_EQ(m_A.PutMethodToDiskFile(m_Target), 1);
   constexpr int kSaves = 150;
