@@ -53,17 +53,24 @@ void Trim(const std::string& text, const char** first, const char** last) {
   *last = end;
 }
 
+// The number text without its blanks and without a leading '+', as
+// [first, last); false when nothing number-like is left. One sign at most:
+// from_chars takes a '-' but no '+', so a "+-3" must not reach it with the
+// '+' already skipped.
+bool NumberText(const std::string& text, const char** first,
+                const char** last) {
+  Trim(text, first, last);
+  if (*first < *last && **first == '+') {
+    ++*first;
+    if (*first < *last && (**first == '+' || **first == '-')) return false;
+  }
+  return *first != *last;
+}
+
 bool ParseInt(const std::string& text, int* out) {
   const char* first = nullptr;
   const char* last = nullptr;
-  Trim(text, &first, &last);
-  // One sign at most: from_chars takes a '-' but no '+', so a "+-3" must
-  // not reach it with the '+' already skipped.
-  if (first < last && *first == '+') {
-    ++first;
-    if (first < last && (*first == '+' || *first == '-')) return false;
-  }
-  if (first == last) return false;
+  if (!NumberText(text, &first, &last)) return false;
   int value = 0;
   const auto result = std::from_chars(first, last, value, 10);
   if (result.ec != std::errc() || result.ptr != last) return false;
@@ -74,14 +81,7 @@ bool ParseInt(const std::string& text, int* out) {
 bool ParseDouble(const std::string& text, double* out) {
   const char* first = nullptr;
   const char* last = nullptr;
-  Trim(text, &first, &last);
-  // One sign at most: from_chars takes a '-' but no '+', so a "+-3" must
-  // not reach it with the '+' already skipped.
-  if (first < last && *first == '+') {
-    ++first;
-    if (first < last && (*first == '+' || *first == '-')) return false;
-  }
-  if (first == last) return false;
+  if (!NumberText(text, &first, &last)) return false;
   double value = 0.0;
   const auto result =
       std::from_chars(first, last, value, std::chars_format::general);
