@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "host/format.h"
 #include "host/persistent_field.h"
 #include "host/persistent_object.h"
 
@@ -15,21 +16,9 @@ using Kind = PersistError::Kind;
 // u16 name length + i32 type code + u32 payload length.
 constexpr std::size_t kFieldHeaderBytes = 10;
 
-std::string Decimal(std::uint64_t value) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text;
-  while (n > 0) text += digits[--n];
-  return text;
-}
-
 std::string SignedDecimal(std::int64_t value) {
-  if (value >= 0) return Decimal(static_cast<std::uint64_t>(value));
-  return "-" + Decimal(0u - static_cast<std::uint64_t>(value));
+  if (value >= 0) return FormatDecimal(static_cast<std::uint64_t>(value));
+  return "-" + FormatDecimal(0u - static_cast<std::uint64_t>(value));
 }
 
 // Field names are short: compare them in place rather than through a
@@ -55,8 +44,8 @@ inline bool SameBytes(const unsigned char* a, const char* b, std::size_t n) {
 }
 
 std::string Bytes(std::uint64_t wanted, std::uint64_t remaining) {
-  return "needs " + Decimal(wanted) + " bytes, " + Decimal(remaining) +
-         " remain";
+  return "needs " + FormatDecimal(wanted) + " bytes, " +
+         FormatDecimal(remaining) + " remain";
 }
 
 class Counter {
@@ -176,7 +165,8 @@ std::string ArchiveRun::FieldPath() const {
     path += *m_Path[static_cast<std::size_t>(i)];
     // Items of a routine carry their number: "Gradient Array[57]/Time".
     const int item = m_Item[static_cast<std::size_t>(i)];
-    if (item >= 0) path += "[" + Decimal(static_cast<std::uint64_t>(item)) + "]";
+    if (item >= 0)
+      path += "[" + FormatDecimal(static_cast<std::uint64_t>(item)) + "]";
   }
   return path;
 }
@@ -210,7 +200,7 @@ bool ArchiveRun::Enter(PersistentObject& object) {
   }
   if (m_Depth >= kMaxDepth) {
     Fail(Kind::kTooDeep, m_Mode == kModeSave ? m_OutSize : m_Pos,
-         "objects nested deeper than " + Decimal(kMaxDepth) + " levels");
+         "objects nested deeper than " + FormatDecimal(kMaxDepth) + " levels");
     return false;
   }
   return true;
@@ -350,7 +340,7 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
   const std::size_t room = m_Limit - first;
   if (count > room / kFieldHeaderBytes) {
     Fail(Kind::kBadCount, start,
-         Decimal(count) + " fields " +
+         FormatDecimal(count) + " fields " +
              Bytes(std::uint64_t{count} * kFieldHeaderBytes, room));
     return false;
   }
@@ -368,15 +358,17 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
     if (indexed) field_at[i] = p;
     if (m_Limit - p < kFieldHeaderBytes) {
       Fail(Kind::kTruncated, p,
-           "header of stored field " + Decimal(i + 1) + " of " +
-               Decimal(count) + " " + Bytes(kFieldHeaderBytes, m_Limit - p));
+           "header of stored field " + FormatDecimal(i + 1) + " of " +
+               FormatDecimal(count) + " " +
+               Bytes(kFieldHeaderBytes, m_Limit - p));
       return false;
     }
     const std::size_t name_length = DecodeFixed16(m_Data + p);
     if (m_Limit - p - 2 < name_length + 8) {
       Fail(Kind::kTruncated, p,
-           "name of stored field " + Decimal(i + 1) + " of " +
-               Decimal(count) + " " + Bytes(name_length + 8, m_Limit - p - 2));
+           "name of stored field " + FormatDecimal(i + 1) + " of " +
+               FormatDecimal(count) + " " +
+               Bytes(name_length + 8, m_Limit - p - 2));
       return false;
     }
     const std::size_t length_at = p + 2 + name_length + 4;
@@ -397,7 +389,7 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
   const std::size_t end = p;
   if (m_WholeInput && m_Depth == 0 && end != m_Limit) {
     Fail(Kind::kBadLength, end,
-         Decimal(m_Limit - end) + " bytes after the stored object");
+         FormatDecimal(m_Limit - end) + " bytes after the stored object");
     return false;
   }
 
@@ -474,7 +466,7 @@ bool ArchiveRun::LoadField(PersistentObject& owner,
     case kTypeScalar4: {
       if (length != 4) {
         return Recover(owner, Kind::kBadLength, payload - 4,
-                       "scalar payload of " + Decimal(length) + " bytes");
+                       "scalar payload of " + FormatDecimal(length) + " bytes");
       }
       std::uint32_t value = DecodeFixed32(m_Data + payload);
       std::memcpy(field.Address(), &value, 4);
@@ -499,7 +491,7 @@ bool ArchiveRun::LoadField(PersistentObject& owner,
       }
       if (m_Pos != m_Limit) {
         Fail(Kind::kBadLength, m_Pos,
-             Decimal(m_Limit - m_Pos) + " stored bytes left unread");
+             FormatDecimal(m_Limit - m_Pos) + " stored bytes left unread");
         return false;
       }
       m_Limit = saved_limit;
@@ -589,7 +581,7 @@ int ArchiveRun::ValidateCount(int count, int min_item_bytes) {
   const std::uint64_t remaining = m_Limit - m_Pos;
   if (static_cast<std::uint64_t>(count) * each > remaining) {
     Fail(Kind::kBadCount, here,
-         "count " + Decimal(static_cast<std::uint64_t>(count)) + " " +
+         "count " + FormatDecimal(static_cast<std::uint64_t>(count)) + " " +
              Bytes(static_cast<std::uint64_t>(count) * each, remaining));
     return 0;
   }

@@ -1,5 +1,3 @@
-#include "host/file_io.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +8,9 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+
+#include "host/file_io.h"
+#include "host/format.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ std::string Folder(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string Decimal(unsigned long long value) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text;
-  while (n > 0) text += digits[--n];
-  return text;
 }
 
 class PosixFileIo final : public FileIo {
@@ -114,9 +103,10 @@ class PosixFileIo final : public FileIo {
     }
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate = target + ".tmp" +
-                              Decimal(static_cast<unsigned long long>(::getpid())) +
-                              "." + Decimal(counter.fetch_add(1));
+      std::string candidate =
+          target + ".tmp" +
+          FormatDecimal(static_cast<unsigned long long>(::getpid())) + "." +
+          FormatDecimal(counter.fetch_add(1));
       int fd = ::open(candidate.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
@@ -189,9 +179,10 @@ class PosixFileIo final : public FileIo {
     backup_path->clear();
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate = target + ".old" +
-                              Decimal(static_cast<unsigned long long>(::getpid())) +
-                              "." + Decimal(counter.fetch_add(1));
+      std::string candidate =
+          target + ".old" +
+          FormatDecimal(static_cast<unsigned long long>(::getpid())) + "." +
+          FormatDecimal(counter.fetch_add(1));
       if (::link(target.c_str(), candidate.c_str()) == 0) {
         *backup_path = candidate;
         return IoResult::Success();

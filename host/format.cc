@@ -220,3 +220,15 @@ std::string FormatValue(const std::string& format, const std::string& value) {
                   AppendText(out, value, s);
                 });
 }
+
+std::string FormatDecimal(std::uint64_t value) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  std::string text;
+  while (n > 0) text += digits[--n];
+  return text;
+}

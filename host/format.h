@@ -13,6 +13,7 @@
 #ifndef VELMARIS_HOST_FORMAT_H_
 #define VELMARIS_HOST_FORMAT_H_
 
+#include <cstdint>
 #include <string>
 
 #include "host/export.h"
@@ -23,5 +24,7 @@ VELMARIS_HOST_API std::string FormatValue(const std::string& format,
                                           double value);
 VELMARIS_HOST_API std::string FormatValue(const std::string& format,
                                           const std::string& value);
+// The decimal digits of `value`, for messages that name sizes and offsets.
+VELMARIS_HOST_API std::string FormatDecimal(std::uint64_t value);
 
 #endif  // VELMARIS_HOST_FORMAT_H_

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "host/format.h"
+
 namespace {
 
 const char* KindText(PersistError::Kind kind) {
@@ -22,18 +24,6 @@ const char* KindText(PersistError::Kind kind) {
   return "unknown error";
 }
 
-std::string Decimal(std::uint64_t value) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text;
-  while (n > 0) text += digits[--n];
-  return text;
-}
-
 }  // namespace
 
 PersistError::PersistError(Kind kind, std::string field, std::uint64_t offset,
@@ -47,7 +37,7 @@ std::string PersistError::ToString() const {
   std::string text = KindText(m_Kind);
   if (m_Kind == Kind::kNone) return text;
   text += " at byte ";
-  text += Decimal(m_Offset);
+  text += FormatDecimal(m_Offset);
   if (!m_Field.empty()) {
     text += " in ";
     text += m_Field;

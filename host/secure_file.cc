@@ -5,6 +5,7 @@
 
 #include "host/archive_run.h"
 #include "host/crc32c.h"
+#include "host/format.h"
 #include "host/framework_exception.h"
 
 namespace {
@@ -19,18 +20,6 @@ constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
 // A call that keeps reporting an interruption, or a write that keeps making
 // no progress, is a failure rather than a reason to spin.
 constexpr int kMaxRetries = 64;
-
-std::string Decimal(std::uint64_t value) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text;
-  while (n > 0) text += digits[--n];
-  return text;
-}
 
 template <typename Call>
 IoResult Retry(Call call) {
@@ -129,8 +118,8 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   if (!result.Ok()) return fail(Kind::kOpen, 0, Reason(result));
   if (size > kMaxFileBytes) {
     return fail(Kind::kTooLarge, 0,
-                "file of " + Decimal(size) + " bytes is larger than " +
-                    Decimal(kMaxFileBytes));
+                "file of " + FormatDecimal(size) + " bytes is larger than " +
+                    FormatDecimal(kMaxFileBytes));
   }
   // The size is only a hint: the file may shrink or grow while it is read.
   // Read one byte more than it claims so that growth is noticed.
@@ -163,8 +152,9 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   if (n < sizeof kMagic) {
     // The start of a method file cut short is damage, not another file.
     if (n > 0 && std::memcmp(m_Body.data(), kMagic, n) == 0) {
-      return fail(Kind::kTruncated, n,
-                  "file of " + Decimal(n) + " bytes ends inside its header");
+      return fail(
+          Kind::kTruncated, n,
+          "file of " + FormatDecimal(n) + " bytes ends inside its header");
     }
     return fail(Kind::kBadMagic, 0, "not a method file");
   }
@@ -172,15 +162,16 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
     return fail(Kind::kBadMagic, 0, "not a method file");
   }
   if (n < kHeaderBytes + kChecksumBytes) {
-    return fail(Kind::kTruncated, n,
-                "file of " + Decimal(n) + " bytes ends inside its header");
+    return fail(
+        Kind::kTruncated, n,
+        "file of " + FormatDecimal(n) + " bytes ends inside its header");
   }
   const std::uint16_t major = DecodeFixed16(m_Body.data() + 8);
   const std::uint16_t minor = DecodeFixed16(m_Body.data() + 10);
   if (major != kFormatMajor) {
     return fail(Kind::kBadVersion, 8,
-                "format " + Decimal(major) + "." + Decimal(minor) +
-                    ", this build reads " + Decimal(kFormatMajor) + ".x");
+                "format " + FormatDecimal(major) + "." + FormatDecimal(minor) +
+                    ", this build reads " + FormatDecimal(kFormatMajor) + ".x");
   }
   const std::uint32_t stored = DecodeFixed32(m_Body.data() + n - kChecksumBytes);
   const std::uint32_t actual = crc32c::Value(m_Body.data(), n - kChecksumBytes);
