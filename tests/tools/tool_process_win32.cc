@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -113,8 +115,19 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   startup.hStdError = err;
   PROCESS_INFORMATION process;
   ToolRun run;
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0,
-                     &block[0], nullptr, &startup, &process)) {
+  // Under Wine a process start now and then fails before the child runs a
+  // line of its own (its loader could not lay out its address space). The
+  // tool never ran then, so starting it again tests the same thing; a
+  // failure that stays is reported with its reason.
+  DWORD start_error = 0;
+  bool started = false;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(50 * attempt));
+    started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, &block[0],
+                             nullptr, &startup, &process) != FALSE;
+    if (!started) start_error = GetLastError();
+  }
+  if (started) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) run.m_Status = static_cast<int>(code);
@@ -124,6 +137,10 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   CloseHandle(in);
   run.m_Out = ReadAll(out);
   run.m_Err = ReadAll(err);
+  if (!started) {
+    run.m_Err += "the tool could not be started (CreateProcessW: error " +
+                 std::to_string(start_error) + ")\n";
+  }
   CloseHandle(out);
   CloseHandle(err);
   return run;

@@ -86,10 +86,16 @@ inline ProcessResult Run(const std::string& program,
   writable.push_back('\0');
   // No console of its own (CREATE_NO_WINDOW): under Wine that is one more
   // process, which outlives the child and holds its output pipe open.
-  const BOOL started =
-      CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, nullptr, &startup, &process);
-  const DWORD start_error = GetLastError();
+  // Under Wine a start now and then fails before the child runs at all;
+  // it did nothing then, so a second start is the same test.
+  BOOL started = FALSE;
+  DWORD start_error = 0;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(50 * attempt));
+    started = CreateProcessA(nullptr, writable.data(), nullptr, nullptr, TRUE,
+                             0, nullptr, nullptr, &startup, &process);
+    if (!started) start_error = GetLastError();
+  }
   CloseHandle(write_end);
   if (!started) {
     CloseHandle(read_end);
