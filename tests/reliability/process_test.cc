@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -64,8 +66,17 @@ class ProcessTest : public ::testing::Test {
 
 TEST_F(ProcessTest, KilledSaverNeverLeavesDamagedFile) {
   ASSERT_EQ(m_A.PutMethodToDiskFile(m_Target), 1);
+  // The kills must fall anywhere in the first few saves, however long a
+  // save takes on this disk (its fsyncs) and under this build (sanitizers).
+  const auto started = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(m_A.PutMethodToDiskFile(m_Target), 1);
+  const long save_us = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - started)
+          .count() /
+      4);
   std::mt19937 random(20261222);
-  std::uniform_int_distribution<long> delay_us(0, 4000);
+  std::uniform_int_distribution<long> delay_us(0, std::max(4000L, 4 * save_us));
   constexpr int kKills = 400;
   int as_b = 0;
   int leftovers = 0;

@@ -106,16 +106,26 @@ class FileIoWin32Test : public ::testing::Test {
 TEST_F(FileIoWin32Test, ReplaceWaitsForAHandleReleasedSoon) {
   const std::string target = m_Dir + "\\method.vmm";
   WriteAll(target, "old");
-  HANDLE held = Hold(target);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  int saved = 0;
   // Released well inside the backoff of the replace (10 ms doubling over
-  // six tries, about 300 ms in all).
-  std::thread release([held] {
-    Sleep(30);
-    CloseHandle(held);
-  });
-  const int saved = Save(target, "new");
-  release.join();
+  // six tries, about 300 ms in all). A machine busy enough to run the
+  // releasing thread only after the save gave up has not tested the wait:
+  // that round is made again.
+  for (int round = 0; round < 5; ++round) {
+    HANDLE held = Hold(target);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::atomic<bool> save_returned{false};
+    std::atomic<bool> released_late{false};
+    std::thread release([&] {
+      Sleep(30);
+      released_late = save_returned.load();
+      CloseHandle(held);
+    });
+    saved = Save(target, "new");
+    save_returned = true;
+    release.join();
+    if (saved == 1 || !released_late) break;
+  }
   EXPECT_EQ(saved, 1);
   EXPECT_NE(ReadAll(target).find("new"), std::string::npos);
   EXPECT_EQ(Names(), std::vector<std::string>{"method.vmm"});
