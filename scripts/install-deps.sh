@@ -12,7 +12,15 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   sudo_cmd=()
   [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
-    --no-install-recommends "${missing[@]}"
+  # A mirror that drops a connection now and then must not fail the build.
+  for attempt in 1 2 3; do
+    if "${sudo_cmd[@]}" apt-get -o Acquire::Retries=3 update -qq &&
+       DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o Acquire::Retries=3 \
+         install -y -qq --no-install-recommends "${missing[@]}"; then
+      exit 0
+    fi
+    echo "apt-get failed (attempt $attempt of 3)" >&2
+    sleep $((attempt * 10))
+  done
+  exit 1
 fi
