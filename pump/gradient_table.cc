@@ -9,10 +9,16 @@
 
 namespace {
 
-// The fewest bytes one stored entry can take: a nested object's field count
-// (an entry written without fields is still an entry). A stored count that
-// the remaining bytes cannot hold is damage, not a table to allocate.
-constexpr int kMinStoredEntryBytes = 4;
+// A stored count is held against the bytes that remain at this many per
+// entry, so that a table read from a file never takes more memory than the
+// file's own bytes: a file of empty entry objects (four bytes each) would
+// otherwise make a host allocate eighteen times the file's size. A saved
+// entry, every field under its name, takes about 360 bytes, so every file
+// this format writes passes with room to spare, a file that stores fewer
+// fields per entry too.
+constexpr int kMinStoredEntryBytes = 72;
+static_assert(sizeof(CVelMarisGradientEntry) <= kMinStoredEntryBytes,
+              "a loaded row must not take more memory than its stored bytes");
 
 // Waiting times are kept in sorted blocks of kPendingBlock to
 // 2 * kPendingBlock times: finding a rank walks the blocks and searches one,

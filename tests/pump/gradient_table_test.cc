@@ -483,6 +483,24 @@ TEST(GradientTableTest, DamagedStoredCountFailsAndNeverResizes) {
     EXPECT_EQ(Rows(target), before) << c.what;
   }
 
+  // Entries stored as empty objects, four bytes each: every row a file
+  // claims must be paid for with bytes of its own, or a small file could
+  // make the host allocate many times its size.
+  {
+    std::vector<unsigned char> payload;
+    constexpr std::uint32_t kEmpty = 1000;
+    gradient_test::PutU32(payload, kEmpty);
+    for (std::uint32_t i = 0; i < kEmpty; ++i) gradient_test::PutU32(payload, 0);
+    CVelMarisGradientTable target = Built({1.0f, 2.0f});
+    const auto before = Rows(target);
+    EXPECT_EQ(LoadFromBuffer(gradient_test::RoutineObject("Gradient Array", payload),
+                             target),
+              0);
+    EXPECT_EQ(target.LastError().m_Kind, PersistError::Kind::kBadCount)
+        << target.LastError().ToString();
+    EXPECT_EQ(Rows(target), before);
+  }
+
   // A count that the bytes could hold but whose entries are missing fails
   // as a truncation, without a crash.
   CVelMarisGradientTable target;
