@@ -56,9 +56,20 @@ timeout 300 "$wine_bin" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1
 prefix_done=$(date +%s)
 
 failures=()
+second_runs=""
 echo "--- ctest under wine"
 if ! ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600; then
-  failures+=("ctest")
+  # Wine itself fails now and then (a process that never starts, a wineserver
+  # that answers late) where Windows would not. A test that failed is run once
+  # more, alone; one that fails again is a failure, one that passes is named
+  # in the summary so that a fault of ours that comes and goes is still seen.
+  # The Linux stages run every test once.
+  failed_list="$build/Testing/Temporary/LastTestsFailed.log"
+  [[ -f "$failed_list" ]] && second_runs="$(cut -d: -f2- "$failed_list" | tr '\n' ' ')"
+  echo "--- ctest under wine: the failed tests once more ($second_runs)"
+  if ! ctest --test-dir "$build" --output-on-failure --rerun-failed --timeout 600; then
+    failures+=("ctest")
+  fi
 fi
 tests_done=$(date +%s)
 
@@ -102,6 +113,9 @@ echo "--- windows summary"
 echo "build $((build_done - stage_start)) s, prefix $((prefix_done - build_done)) s," \
      "tests $((tests_done - prefix_done)) s, files $((done_at - tests_done)) s," \
      "total $((done_at - stage_start)) s"
+if [[ -n "$second_runs" && ! " ${failures[*]} " =~ " ctest " ]]; then
+  echo "windows: passed only when run a second time: $second_runs"
+fi
 if ((${#failures[@]})); then
   echo "windows: FAILED: ${failures[*]}"
   exit 1
