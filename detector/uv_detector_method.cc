@@ -55,7 +55,16 @@ int CVelMarisUVDetectorMethod::operator==(
 
 int CVelMarisUVDetectorMethod::operator!=(
     const CVelMarisUVDetectorMethod& other) const {
-  return *this == other ? 0 : 1;
+  // Tested in an order of its own; for every value, NaN included, the
+  // answer is still the opposite of operator==.
+  return m_Wavelength1 != other.m_Wavelength1 ||
+                 m_SignalRange != other.m_SignalRange ||
+                 m_Wavelength2 != other.m_Wavelength2 ||
+                 m_TimeConstant != other.m_TimeConstant ||
+                 m_MaxOutputVoltage != other.m_MaxOutputVoltage ||
+                 m_DualRatio != other.m_DualRatio
+             ? 1
+             : 0;
 }
 
 void CVelMarisUVDetectorMethod::GetViewMethod(

@@ -14,8 +14,8 @@ namespace {
 // file's own bytes: a file of empty entry objects (four bytes each) would
 // otherwise make a host allocate eighteen times the file's size. A saved
 // entry, every field under its name, takes about 360 bytes, so every file
-// this format writes passes with room to spare, a file that stores fewer
-// fields per entry too.
+// this format writes passes with room to spare; a file that stores only
+// some fields of each entry passes from three fields an entry on.
 constexpr int kMinStoredEntryBytes = 72;
 static_assert(sizeof(CVelMarisGradientEntry) <= kMinStoredEntryBytes,
               "a loaded row must not take more memory than its stored bytes");

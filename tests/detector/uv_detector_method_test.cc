@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,19 @@ TEST(UVDetectorMethodTest, EveryMemberTakesPartInBothComparisons) {
   ExpectEveryChangeSeen(base, changes);
   EXPECT_EQ(base == Record(), 1);
   EXPECT_EQ(base != Record(), 0);
+
+  // The two walk the members in different orders; the answers stay opposite
+  // at the float edges.
+  Record nan = base;
+  nan.m_TimeConstant = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(nan == nan, 0);
+  EXPECT_EQ(nan != nan, 1);
+  Record negative_zero = base;
+  Record zero = base;
+  negative_zero.m_SignalRange = -0.0f;
+  zero.m_SignalRange = 0.0f;
+  EXPECT_EQ(negative_zero == zero, 1);
+  EXPECT_EQ(negative_zero != zero, 0);
 }
 
 TEST(UVDetectorMethodTest, CopiesMakeEqualRecords) {
