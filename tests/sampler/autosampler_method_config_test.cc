@@ -175,6 +175,12 @@ TEST_F(AutoSamplerMethodConfigTest, UnknownSamplerTypePrintsEmptyVials) {
   EXPECT_EQ(exported[8], SinkCall::Text("Last Transport Vial \t\n"));
 }
 
+TEST_F(AutoSamplerMethodConfigTest, NullSinksPrintNothing) {
+  const Record r;
+  r.Print(static_cast<ReportPrinter*>(nullptr));
+  r.Print(static_cast<ExportRecord*>(nullptr));
+}
+
 TEST_F(AutoSamplerMethodConfigTest, OnOffSettings) {
   struct Case {
     int value;
