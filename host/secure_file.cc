@@ -224,6 +224,19 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
     m_Open = false;
     return 0;
   };
+  // A file that a load would refuse is a method lost: refuse it here, where
+  // the old file still stands.
+  if (bytes.size() + kChecksumBytes > kMaxFileBytes) {
+    const std::string message =
+        "cannot save " + m_Path + ": the method takes " +
+        FormatDecimal(bytes.size() + kChecksumBytes) +
+        " bytes, more than a method file may hold (" +
+        FormatDecimal(kMaxFileBytes) + ")";
+    Discard();
+    m_Open = false;
+    m_LastError = PersistError(Kind::kTooLarge, std::string(), 0, message);
+    return 0;
+  }
 
   std::memcpy(bytes.data(), kMagic, sizeof kMagic);
   EncodeFixed16(bytes.data() + 8, kFormatMajor);
