@@ -53,6 +53,11 @@ PersistentObject::State& PersistentObject::MakeState() {
 
 PersistError& PersistentObject::ErrorToSet() { return MakeState().m_LastError; }
 
+void PersistentObject::SetLastError(const PersistError& error) {
+  if (!error.IsSet() && OwnState() == nullptr) return;
+  ErrorToSet() = error;
+}
+
 ArchiveRun* PersistentObject::StateRun() const { return OwnState()->m_Run; }
 
 void PersistentObject::SetStateRun(ArchiveRun* run) { OwnState()->m_Run = run; }

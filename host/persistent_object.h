@@ -70,7 +70,8 @@ class VELMARIS_HOST_API PersistentObject {
   // direction. Returns 1 on success, 0 on failure (see LastError()).
   int Archive(SecureArchive& archive);
 
-  // The error of the last archive run of this object, or none.
+  // The error of the last archive run of this object (or of the file
+  // operation that failed before a run could start), or none.
   const PersistError& LastError() const;
 
  protected:
@@ -91,6 +92,10 @@ class VELMARIS_HOST_API PersistentObject {
   // used, else 0; call it before allocating anything for the items, so that
   // no stored count can allocate more than the bytes that remain.
   int ValidateItemCount(int count, int min_item_bytes);
+  // For an operation that fails before any archive run starts (a file that
+  // does not open, or fails its checks on opening): makes `error` the one
+  // that LastError() gives, so that the reason is never a stale run's.
+  void SetLastError(const PersistError& error);
 
  private:
   friend class ArchiveRun;

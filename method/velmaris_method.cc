@@ -199,7 +199,11 @@ int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
   // The file is opened by the characters of the path: one with a NUL byte
   // in it would open the file named by the part before the NUL, and a save
   // would replace that file while reporting the one asked for as saved.
-  if (path.find('\0') != string::npos) return 0;
+  if (path.find('\0') != string::npos) {
+    SetLastError(PersistError(PersistError::Kind::kOpen, string(), 0,
+                              "the path holds a NUL byte"));
+    return 0;
+  }
 
   // The persistence component loads member by member; a file that fails
   // half-way must not leave a method that is half the file's. The members
@@ -214,6 +218,8 @@ int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
     SecureFile file;
     if (file.Open(path.c_str(), open_flags, nullptr) != 0) {
       result = Archive(&file, mode) > 0 ? 1 : 0;
+    } else {
+      SetLastError(file.LastError());
     }
   } catch (const FrameworkException&) {
     result = 0;

@@ -298,6 +298,48 @@ TEST_F(MethodFileTest, UnopenablePathsGiveZeroAndChangeNothing) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"a folder"});
 }
 
+// A host that gets 0 asks the method why; the answer is the failure just
+// met, never the one before it, whether the file failed on opening or in
+// the run.
+TEST_F(MethodFileTest, AFailedLoadOrSaveSaysWhy) {
+  const std::string good = m_Folder.File("good.vmm");
+  WriteBytes(good, SavedEdited());
+  std::string flipped = SavedEdited();
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x01);
+  const std::string damaged = m_Folder.File("damaged.vmm");
+  WriteBytes(damaged, flipped);
+  std::string retyped = SavedEdited();
+  PutLE32(retyped, TypeCodeOffset(retyped, "Wash Volumn"),
+          static_cast<std::uint32_t>(kTypeString));
+  const std::string mistyped = m_Folder.File("mistyped.vmm");
+  WriteBytes(mistyped, Resealed(retyped));
+
+  using Kind = PersistError::Kind;
+  CVelMarisMethod method;
+  const struct {
+    const char* m_What;
+    bool m_Save;
+    std::string m_Path;
+    Kind m_Kind;
+  } steps[] = {
+      {"good file", false, good, Kind::kNone},
+      {"missing file", false, m_Folder.File("absent.vmm"), Kind::kOpen},
+      {"good file again", false, good, Kind::kNone},
+      {"flipped bit", false, damaged, Kind::kBadChecksum},
+      {"path with a NUL byte", false, good + std::string(1, '\0'), Kind::kOpen},
+      {"field of another type", false, mistyped, Kind::kTypeMismatch},
+      {"save into a missing folder", true, m_Folder.File("no/such/m.vmm"), Kind::kOpen},
+      {"save", true, m_Folder.File("saved.vmm"), Kind::kNone},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.m_What);
+    const int result = step.m_Save ? method.PutMethodToDiskFile(step.m_Path)
+                                   : method.GetMethodFromDiskFile(step.m_Path);
+    EXPECT_EQ(result, step.m_Kind == Kind::kNone ? 1 : 0);
+    EXPECT_EQ(method.LastError().m_Kind, step.m_Kind) << method.LastError().m_Message;
+  }
+}
+
 // A path that holds a NUL byte names no file. Opened by its characters it
 // would reach the file named by the part before the NUL: a load would read
 // another method, a save would replace another file and report success.
