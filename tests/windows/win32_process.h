@@ -84,8 +84,9 @@ inline ProcessResult Run(const std::string& program,
   PROCESS_INFORMATION process = {};
   std::vector<char> writable(command_line.begin(), command_line.end());
   writable.push_back('\0');
-  // No console of its own (CREATE_NO_WINDOW): under Wine that is one more
-  // process, which outlives the child and holds its output pipe open.
+  // No creation flags: CREATE_NO_WINDOW, or a console of its own, would
+  // make Wine start one more process, which outlives the child and holds
+  // its output pipe open.
   // Under Wine a start now and then fails before the child runs at all;
   // it did nothing then, so a second start is the same test.
   BOOL started = FALSE;
