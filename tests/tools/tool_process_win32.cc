@@ -13,32 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/windows/win32_process.h"
 
-// One argument as the C runtime of the child splits it again: quoted when
-// it holds a blank or a quote, backslashes doubled only before a quote.
-std::string Quote(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
-    return argument;
-  }
-  std::string out = "\"";
-  std::size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      out.append(backslashes * 2 + 1, '\\');
-    } else {
-      out.append(backslashes, '\\');
-    }
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, '\\');
-  return out + "\"";
-}
+namespace {
 
 HANDLE Inheritable(HANDLE handle) {
   if (handle == INVALID_HANDLE_VALUE) throw std::runtime_error("no handle");
@@ -91,8 +68,10 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   }
   block += '\0';
 
-  std::string command_line = Quote(LCMETHOD_BINARY);
-  for (const std::string& argument : arguments) command_line += " " + Quote(argument);
+  std::string command_line = win32_test::Quote(LCMETHOD_BINARY);
+  for (const std::string& argument : arguments) {
+    command_line += " " + win32_test::Quote(argument);
+  }
 
   HANDLE out = TempHandle();
   HANDLE err = TempHandle();

@@ -1,8 +1,8 @@
 // Test helpers of the Windows suite: running another program (Wine's
 // reg.exe, a second instance of a probe) and collecting what it printed.
 //
-// Header-only so that each Windows test program takes what it needs; only
-// tests/windows includes it.
+// Header-only so that each Windows test program takes what it needs; the
+// Windows suite and the tool tests' Windows launcher include it.
 #ifndef VELMARIS_TESTS_WINDOWS_WIN32_PROCESS_H_
 #define VELMARIS_TESTS_WINDOWS_WIN32_PROCESS_H_
 
@@ -29,7 +29,7 @@ struct ProcessResult {
 // Quotes one argument for the command line that CreateProcess splits again.
 inline std::string Quote(const std::string& argument) {
   if (!argument.empty() &&
-      argument.find_first_of(" \t\"") == std::string::npos) {
+      argument.find_first_of(" \t\n\v\"") == std::string::npos) {
     return argument;
   }
   std::string quoted = "\"";
