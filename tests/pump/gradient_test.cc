@@ -189,6 +189,21 @@ TEST_F(GradientTest, OneEntryUsesTheSingularAndTheRealExportBytes) {
                 kHeader + "\n0.00\t\t100\t0\t0\t0\t0.30\t0\t0\n");
 }
 
+// An isocratic pump shows a default entry with columns B to D blank.
+TEST_F(GradientTest, IsocraticDefaultEntryRows) {
+  SetGradientType(1);
+  CVelMarisGradient gradient = GradientOf({CVelMarisGradientEntry()});
+  const std::string blank_column = std::string(6, ' ') + "\t\t";
+  const Calls report = Report(gradient);
+  ASSERT_EQ(report.size(), 7u) << DescribeCalls(report);
+  EXPECT_EQ(report[5], SinkCall::TableLine("0.00\t\t100\t" + blank_column +
+                                           blank_column + blank_column +
+                                           "0.30\t\t0\t\t0\t"));
+  const Calls written = Export(gradient);
+  ASSERT_EQ(written.size(), 7u) << DescribeCalls(written);
+  EXPECT_EQ(written[5], SinkCall::Text("0.00\t\t100\t\t\t\t0.30\t0\t0"));
+}
+
 TEST_F(GradientTest, AbsentGradientTypeIsStoredThenRead) {
   CVelMarisGradient gradient = GradientOf(ThreeRows());
   const Calls first = Report(gradient);
