@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/file_registry.h"
+#include "host/registry_backend.h"
+
 class FileRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,5 +56,18 @@ class FileRegistryTest : public ::testing::Test {
   std::filesystem::path m_Dir;
   std::string m_Path;
 };
+
+// One writer of the concurrency tests: adds its own values v0 .. v<count-1>
+// under "Writers\<who>"; none may be lost to another writer's rewrite.
+inline void WriteMany(const std::string& path, const std::string& who, int count) {
+  FileRegistry registry(path);
+  for (int i = 0; i < count; ++i) {
+    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
+                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
+      ADD_FAILURE() << registry.LastError();
+      return;
+    }
+  }
+}
 
 #endif  // VELMARIS_TESTS_HOST_FILE_REGISTRY_FIXTURE_H_

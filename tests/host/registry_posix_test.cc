@@ -66,18 +66,6 @@ TEST(RegistryBackendSwitchTest, ReturnsThePreviousAndChoosesTheDefault) {
   SetRegistryBackend(original);
 }
 
-// Each writer adds its own values; none may be lost to another's rewrite.
-void WriteMany(const std::string& path, const std::string& who, int count) {
-  FileRegistry registry(path);
-  for (int i = 0; i < count; ++i) {
-    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
-                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
-      ADD_FAILURE() << registry.LastError();
-      return;
-    }
-  }
-}
-
 TEST_F(FileRegistryTest, ConcurrentWritersLoseNothing) {
   WriteFile("REGEDIT4\n; shared by several writers\n");
   constexpr int kCount = 40;

@@ -18,17 +18,6 @@
 
 namespace {
 
-void WriteMany(const std::string& path, const std::string& who, int count) {
-  FileRegistry registry(path);
-  for (int i = 0; i < count; ++i) {
-    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
-                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
-      ADD_FAILURE() << registry.LastError();
-      return;
-    }
-  }
-}
-
 TEST_F(FileRegistryTest, WritersInOtherProcessesLoseNothing) {
   WriteFile("REGEDIT4\n; shared by several writers\n");
   constexpr int kCount = 40;
