@@ -13,10 +13,10 @@
 #include <random>
 #include <stdexcept>
 
-#include "host/memory_registry.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/secure_archive.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/persistence/secure_archive.h"
 #include "pump/gradient_table.h"
 
 namespace bench {

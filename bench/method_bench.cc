@@ -9,10 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_fixture.h"
-#include "host/crc32c.h"
-#include "host/secure_archive.h"
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/persistence/crc32c.h"
+#include "host/persistence/secure_archive.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
 
 namespace {

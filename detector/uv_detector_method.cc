@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "host/export_record.h"
-#include "host/report_printer.h"
+#include "host/report/export_record.h"
+#include "host/report/report_printer.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #ifndef VELMARIS_DETECTOR_UV_DETECTOR_METHOD_H_
 #define VELMARIS_DETECTOR_UV_DETECTOR_METHOD_H_
 
-#include "host/export.h"
-#include "host/persistent_object.h"
+#include "host/runtime/export.h"
+#include "host/persistence/persistent_object.h"
 
 class ExportRecord;
 class ReportPrinter;

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/format.h"
+#include "host/report/format.h"
 
 namespace {
 

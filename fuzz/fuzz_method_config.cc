@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "host/file_io.h"
-#include "host/file_registry.h"
-#include "host/registry_backend.h"
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/persistence/file_io.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
 #include "tests/support/memory_file_io.h"
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "fuzz/reseal.h"
-#include "host/file_io.h"
-#include "host/memory_registry.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/persistence/file_io.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
 #include "tests/support/memory_file_io.h"
 #include "tests/support/sample_methods.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fuzz/reseal.h"
-#include "host/file_io.h"
-#include "host/memory_registry.h"
-#include "host/registry_backend.h"
-#include "host/secure_archive.h"
+#include "host/persistence/file_io.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/persistence/secure_archive.h"
 #include "method/velmaris_method.h"
 #include "tests/support/memory_file_io.h"
 #include "tests/support/sample_methods.h"

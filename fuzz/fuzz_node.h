@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "host/persistent_field.h"
-#include "host/persistent_object.h"
+#include "host/persistence/persistent_field.h"
+#include "host/persistence/persistent_object.h"
 
 class FuzzLeaf final : public PersistentObject {
  public:

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/file_io.h"
-#include "host/file_registry.h"
-#include "host/registry.h"
-#include "host/reg_file.h"
+#include "host/persistence/file_io.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/reg_file.h"
 #include "tests/support/memory_file_io.h"
 
 namespace {

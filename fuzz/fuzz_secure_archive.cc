@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_node.h"
-#include "host/secure_archive.h"
+#include "host/persistence/secure_archive.h"
 
 namespace {
 

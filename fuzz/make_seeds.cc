@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_node.h"
-#include "host/file_registry.h"
-#include "host/memory_registry.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/secure_archive.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/persistence/secure_archive.h"
 #include "method/velmaris_method.h"
 #include "tests/support/sample_methods.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/crc32c.h"
+#include "host/persistence/crc32c.h"
 
 inline std::string Resealed(std::string file) {
 #if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)

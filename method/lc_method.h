@@ -3,8 +3,8 @@
 #ifndef VELMARIS_METHOD_LC_METHOD_H_
 #define VELMARIS_METHOD_LC_METHOD_H_
 
-#include "host/export.h"
-#include "host/persistent_object.h"
+#include "host/runtime/export.h"
+#include "host/persistence/persistent_object.h"
 
 class VELMARIS_METHOD_API LCMethod : public PersistentObject {
  public:

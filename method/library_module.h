@@ -19,8 +19,8 @@
 
 #include <vector>
 
-#include "host/export.h"
-#include "host/framework.h"
+#include "host/runtime/export.h"
+#include "host/runtime/framework.h"
 
 constexpr const char kVelMarisLibraryName[] = "velmaris_method";
 

@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <optional>
 
-#include "host/export_record.h"
-#include "host/format.h"
-#include "host/framework_exception.h"
-#include "host/registry.h"
-#include "host/report_printer.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
+#include "host/report/export_record.h"
+#include "host/report/format.h"
+#include "host/runtime/framework_exception.h"
+#include "host/configuration/registry.h"
+#include "host/report/report_printer.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
 #include "method/constant_texts.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #define VELMARIS_METHOD_VELMARIS_METHOD_H_
 
 #include "detector/uv_detector_method.h"
-#include "host/export.h"
-#include "host/persist_types.h"
+#include "host/runtime/export.h"
+#include "host/persistence/persist_types.h"
 #include "method/lc_method.h"
 #include "pump/gradient.h"
 #include "pump/gradient_table.h"

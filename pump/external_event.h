@@ -5,8 +5,8 @@
 #ifndef VELMARIS_PUMP_EXTERNAL_EVENT_H_
 #define VELMARIS_PUMP_EXTERNAL_EVENT_H_
 
-#include "host/export.h"
-#include "host/persistent_object.h"
+#include "host/runtime/export.h"
+#include "host/persistence/persistent_object.h"
 
 class CVelMarisExternalEvent : public PersistentObject {
  public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/format.h"
+#include "host/report/format.h"
 #include "pump/gradient_type.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #ifndef VELMARIS_PUMP_GRADIENT_H_
 #define VELMARIS_PUMP_GRADIENT_H_
 
-#include "host/export.h"
-#include "host/export_record.h"
-#include "host/persistent_object.h"
-#include "host/report_printer.h"
+#include "host/runtime/export.h"
+#include "host/report/export_record.h"
+#include "host/persistence/persistent_object.h"
+#include "host/report/report_printer.h"
 #include "pump/gradient_table.h"
 
 class VELMARIS_METHOD_API CVelMarisGradient : public PersistentObject {

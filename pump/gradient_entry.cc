@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/format.h"
+#include "host/report/format.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "host/export.h"
-#include "host/persistent_object.h"
+#include "host/runtime/export.h"
+#include "host/persistence/persistent_object.h"
 #include "pump/gradient_entry.h"
 
 class VELMARIS_METHOD_API CVelMarisGradientTable : public PersistentObject {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/registry.h"
+#include "host/configuration/registry.h"
 
 namespace {
 

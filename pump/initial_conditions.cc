@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "host/format.h"
-#include "host/registry.h"
+#include "host/report/format.h"
+#include "host/configuration/registry.h"
 #include "pump/gradient_type.h"
 
 CVelMarisInitialConditions::CVelMarisInitialConditions()

@@ -17,10 +17,10 @@
 
 #include <string>
 
-#include "host/export.h"
-#include "host/export_record.h"
-#include "host/persistent_object.h"
-#include "host/report_printer.h"
+#include "host/runtime/export.h"
+#include "host/report/export_record.h"
+#include "host/persistence/persistent_object.h"
+#include "host/report/report_printer.h"
 
 class VELMARIS_METHOD_API CVelMarisInitialEvents : public PersistentObject {
  public:

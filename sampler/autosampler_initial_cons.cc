@@ -1,7 +1,7 @@
 #include "sampler/autosampler_initial_cons.h"
 
-#include "host/export_record.h"
-#include "host/report_printer.h"
+#include "host/report/export_record.h"
+#include "host/report/report_printer.h"
 
 namespace {
 

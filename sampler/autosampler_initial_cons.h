@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "host/export.h"
-#include "host/persistent_object.h"
+#include "host/runtime/export.h"
+#include "host/persistence/persistent_object.h"
 
 class ExportRecord;
 class ReportPrinter;

@@ -1,8 +1,8 @@
 #include "sampler/autosampler_method_config.h"
 
-#include "host/export_record.h"
-#include "host/registry.h"
-#include "host/report_printer.h"
+#include "host/report/export_record.h"
+#include "host/configuration/registry.h"
+#include "host/report/report_printer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/persistent_field.h"
+#include "host/persistence/persistent_field.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 

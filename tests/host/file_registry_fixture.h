@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/registry_backend.h"
 
 class FileRegistryTest : public ::testing::Test {
  protected:

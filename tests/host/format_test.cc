@@ -1,4 +1,4 @@
-#include "host/format.h"
+#include "host/report/format.h"
 
 #include <cmath>
 #include <cstdio>

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/persistent_object.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
+#include "host/persistence/persistent_object.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
 
 using Bytes = std::vector<unsigned char>;
 

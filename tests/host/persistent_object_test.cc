@@ -1,4 +1,4 @@
-#include "host/persistent_object.h"
+#include "host/persistence/persistent_object.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/crc32c.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
+#include "host/persistence/crc32c.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
 #include "tests/host/persist_test_classes.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // default backend chosen through VELMARIS_REGISTRY, and writers in separate
 // processes made with fork. (On Windows the real registry is the default;
 // tests/windows covers it.)
-#include "host/registry.h"
+#include "host/configuration/registry.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_registry.h"
-#include "host/memory_registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/host/file_registry_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/registry.h"
+#include "host/configuration/registry.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_registry.h"
-#include "host/memory_registry.h"
-#include "host/reg_file.h"
-#include "host/registry_backend.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/reg_file.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/host/file_registry_fixture.h"
 #include "tests/support/faulty_file_io.h"
 

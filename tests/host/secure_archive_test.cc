@@ -1,4 +1,4 @@
-#include "host/secure_archive.h"
+#include "host/persistence/secure_archive.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,4 +1,4 @@
-#include "host/secure_file.h"
+#include "host/persistence/secure_file.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/crc32c.h"
-#include "host/framework_exception.h"
+#include "host/persistence/crc32c.h"
+#include "host/runtime/framework_exception.h"
 #include "tests/host/persist_test_classes.h"
 #include "tests/support/faulty_file_io.h"
 

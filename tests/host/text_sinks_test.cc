@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/export_record.h"
-#include "host/report_printer.h"
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/report/export_record.h"
+#include "host/report/report_printer.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 #include "tests/support/comma_locale.h"
 
 namespace {

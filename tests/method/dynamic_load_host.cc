@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "host/framework.h"
-#include "host/memory_registry.h"
-#include "host/persistent_object.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
-#include "host/shared_library.h"
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/runtime/framework.h"
+#include "host/configuration/memory_registry.h"
+#include "host/persistence/persistent_object.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
+#include "host/runtime/shared_library.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 
 namespace {
 

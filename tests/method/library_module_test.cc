@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/framework.h"
+#include "host/runtime/framework.h"
 #include "method/constant_texts.h"
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/crc32c.h"
-#include "host/file_io.h"
-#include "host/framework_exception.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
+#include "host/persistence/crc32c.h"
+#include "host/persistence/file_io.h"
+#include "host/runtime/framework_exception.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"
 

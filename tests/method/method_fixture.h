@@ -17,9 +17,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_registry.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
 #include "method/velmaris_method.h"
 
 // A MemoryRegistry that logs every read as "key\name".

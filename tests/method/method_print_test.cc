@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_registry.h"
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/configuration/file_registry.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"
 #include "tests/support/recording_sinks.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/persistent_field.h"
+#include "host/persistence/persistent_field.h"
 #include "tests/pump/gradient_test_support.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/memory_registry.h"
-#include "host/persistent_field.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/text_export_record.h"
+#include "host/configuration/memory_registry.h"
+#include "host/persistence/persistent_field.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/report/text_export_record.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "tests/pump/gradient_test_support.h"

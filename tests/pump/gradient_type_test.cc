@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/memory_registry.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/support/component_fixture.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/memory_registry.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/configuration/memory_registry.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
-#include "host/text_export_record.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
+#include "host/report/text_export_record.h"
 #include "pump/external_event.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/crc32c.h"
-#include "host/secure_archive.h"
+#include "host/persistence/crc32c.h"
+#include "host/persistence/secure_archive.h"
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/faulty_file_io.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_registry.h"
-#include "host/registry.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry.h"
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/recording_sinks.h"

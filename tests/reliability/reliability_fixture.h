@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/crc32c.h"
-#include "host/memory_registry.h"
-#include "host/registry_backend.h"
+#include "host/persistence/crc32c.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/support/open_handles.h"
 
 namespace reliability {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_registry.h"
+#include "host/configuration/file_registry.h"
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/faulty_file_io.h"

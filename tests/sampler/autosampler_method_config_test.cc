@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/memory_registry.h"
-#include "host/persistent_field.h"
-#include "host/registry.h"
+#include "host/configuration/memory_registry.h"
+#include "host/persistence/persistent_field.h"
+#include "host/configuration/registry.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
 

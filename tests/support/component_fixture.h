@@ -28,14 +28,14 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/memory_registry.h"
-#include "host/persistent_field.h"
-#include "host/persistent_object.h"
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
-#include "host/text_export_record.h"
+#include "host/configuration/memory_registry.h"
+#include "host/persistence/persistent_field.h"
+#include "host/persistence/persistent_object.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
+#include "host/report/text_export_record.h"
 #include "tests/support/recording_sinks.h"
 
 namespace component_test {

@@ -50,7 +50,7 @@
 #include <string>
 #include <vector>
 
-#include "host/file_io.h"
+#include "host/persistence/file_io.h"
 
 class FaultyFileIo : public FileIo {
  public:

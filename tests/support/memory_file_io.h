@@ -20,7 +20,7 @@
 #include <string>
 #include <utility>
 
-#include "host/file_io.h"
+#include "host/persistence/file_io.h"
 
 class MemoryFileIo : public FileIo {
  public:

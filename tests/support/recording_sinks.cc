@@ -3,7 +3,7 @@
 #include <cmath>
 #include <utility>
 
-#include "host/format.h"
+#include "host/report/format.h"
 
 namespace {
 

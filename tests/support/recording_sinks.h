@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "host/export_record.h"
-#include "host/report_printer.h"
+#include "host/report/export_record.h"
+#include "host/report/report_printer.h"
 
 struct SinkCall {
   std::string op;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/secure_archive.h"
+#include "host/persistence/secure_archive.h"
 #include "method/velmaris_method.h"
 #include "pump/gradient_entry.h"
 

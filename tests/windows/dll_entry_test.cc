@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/file_io.h"
-#include "host/framework.h"
-#include "host/framework_exception.h"
-#include "host/memory_registry.h"
-#include "host/registry_backend.h"
+#include "host/persistence/file_io.h"
+#include "host/runtime/framework.h"
+#include "host/runtime/framework_exception.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry_backend.h"
 #include "method/velmaris_method.h"
 #include "tests/windows/win32_process.h"
 

@@ -1,7 +1,7 @@
 // The Win32 file calls under SecureFile, on the real (Wine's) file system:
 // the replace that another program's open handle refuses for a moment, the
 // one it refuses for good, and paths given as code page bytes.
-#include "host/file_io.h"
+#include "host/persistence/file_io.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/secure_file.h"
+#include "host/persistence/secure_file.h"
 #include "method/velmaris_method.h"
-#include "host/memory_registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/windows/win32_process.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // replace that meets another writer's reader waits for it, so no value is
 // lost and nothing is left beside the file. A writer terminated in the
 // middle leaves a whole file and no lock behind.
-#include "host/file_registry.h"
+#include "host/configuration/file_registry.h"
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/registry_backend.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/host/file_registry_fixture.h"
 #include "tests/windows/win32_process.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/support/sample_methods.h"
 #include "tests/windows/win32_process.h"
 

@@ -18,10 +18,10 @@
 #include <memory>
 #include <string>
 
-#include "host/memory_registry.h"
-#include "host/persistent_field.h"
-#include "host/persistent_object.h"
-#include "host/registry_backend.h"
+#include "host/configuration/memory_registry.h"
+#include "host/persistence/persistent_field.h"
+#include "host/persistence/persistent_object.h"
+#include "host/configuration/registry_backend.h"
 #include "method/velmaris_method.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"

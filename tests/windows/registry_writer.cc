@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/file_registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/registry_backend.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

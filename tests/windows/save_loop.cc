@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "host/memory_registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry_backend.h"
 #include "tests/support/sample_methods.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // SharedLibrary on Windows: a DLL that is missing, damaged or lacks a symbol
 // is a clear failure naming it, never a dialog or a crash.
-#include "host/shared_library.h"
+#include "host/runtime/shared_library.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // writer leaves (no terminating NUL, a NUL inside, a wrong size), and the
 // configuration that the library reads, set and read back by another
 // process through the system's reg.exe.
-#include "host/win32_registry.h"
+#include "host/configuration/win32_registry.h"
 
 #include <cstdint>
 #include <cstring>
@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/registry.h"
-#include "host/registry_backend.h"
-#include "host/text_export_record.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "host/report/text_export_record.h"
 #include "pump/gradient_type.h"
 #include "pump/initial_conditions.h"
 #include "sampler/autosampler_method_config.h"

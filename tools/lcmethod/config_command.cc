@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "host/registry.h"
-#include "host/registry_backend.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/cp1252.h"
 #include "tools/lcmethod/file_bytes.h"

@@ -1,6 +1,6 @@
 #include "tools/lcmethod/cp1252.h"
 
-#include "host/format.h"
+#include "host/report/format.h"
 
 namespace {
 

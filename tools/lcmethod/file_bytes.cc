@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "host/file_io.h"
-#include "host/format.h"
+#include "host/persistence/file_io.h"
+#include "host/report/format.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/tool_error.h"
 

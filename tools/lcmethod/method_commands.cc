@@ -8,8 +8,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "host/text_export_record.h"
-#include "host/text_report_printer.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/file_bytes.h"

@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
-#include "host/persist_error.h"
-#include "host/secure_archive.h"
-#include "host/secure_file.h"
+#include "host/persistence/persist_error.h"
+#include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/tool_error.h"

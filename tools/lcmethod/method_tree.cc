@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "host/persist_types.h"
-#include "host/persistent_field.h"
-#include "host/secure_archive.h"
+#include "host/persistence/persist_types.h"
+#include "host/persistence/persistent_field.h"
+#include "host/persistence/secure_archive.h"
 #include "pump/gradient.h"
 #include "pump/gradient_table.h"
 #include "tools/lcmethod/tool_error.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "host/file_registry.h"
-#include "host/memory_registry.h"
-#include "host/registry.h"
+#include "host/configuration/file_registry.h"
+#include "host/configuration/memory_registry.h"
+#include "host/configuration/registry.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/tool_error.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/registry_backend.h"
+#include "host/configuration/registry_backend.h"
 
 class ToolConfiguration {
  public:

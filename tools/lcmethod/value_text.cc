@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-#include "host/format.h"
+#include "host/report/format.h"
 #include "tools/lcmethod/cp1252.h"
 
 namespace {

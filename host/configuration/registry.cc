@@ -1,0 +1,289 @@
+#include "host/configuration/registry.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <system_error>
+
+#include "host/report/format.h"
+#include "host/configuration/registry_backend.h"
+
+// Typed reads over the untyped store. What each form accepts:
+// - text:   a string value. Any other type leaves the text unchanged.
+// - int:    a dword (as a signed 32-bit value), or a string value holding a
+//           whole decimal integer within the int range (blanks around it
+//           allowed): a hand-edited "Gradient"="2" is read as 2 rather than
+//           overwritten by a caller that writes its default when nothing was
+//           read.
+// - double: a string value holding a whole decimal number (blanks around it
+//           allowed, '.' as the decimal point whatever the locale, no hex,
+//           no nan or infinity), an 8-byte binary (a little-endian IEEE
+//           double, finite), or a dword.
+// A value that is stored but not usable counts as absent; the backend's
+// LastError then says why.
+//
+// The root argument is always HKEY_LOCAL_MACHINE: the backends hold nothing
+// else, so another root finds nothing.
+
+namespace {
+
+struct SplitPath {
+  std::string m_Key;
+  std::string m_Name;
+};
+
+SplitPath Split(const std::string& path) {
+  const std::size_t slash = path.rfind('\\');
+  if (slash == std::string::npos) return SplitPath{std::string(), path};
+  return SplitPath{path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text without its surrounding blanks, as [first, last).
+void Trim(const std::string& text, const char** first, const char** last) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin < end && IsBlank(*begin)) ++begin;
+  while (end > begin && IsBlank(end[-1])) --end;
+  *first = begin;
+  *last = end;
+}
+
+// The number text without its blanks and without a leading '+', as
+// [first, last); false when nothing number-like is left. One sign at most:
+// from_chars takes a '-' but no '+', so a "+-3" must not reach it with the
+// '+' already skipped.
+bool NumberText(const std::string& text, const char** first,
+                const char** last) {
+  Trim(text, first, last);
+  if (*first < *last && **first == '+') {
+    ++*first;
+    if (*first < *last && (**first == '+' || **first == '-')) return false;
+  }
+  return *first != *last;
+}
+
+bool ParseInt(const std::string& text, int* out) {
+  const char* first = nullptr;
+  const char* last = nullptr;
+  if (!NumberText(text, &first, &last)) return false;
+  int value = 0;
+  const auto result = std::from_chars(first, last, value, 10);
+  if (result.ec != std::errc() || result.ptr != last) return false;
+  *out = value;
+  return true;
+}
+
+bool ParseDouble(const std::string& text, double* out) {
+  const char* first = nullptr;
+  const char* last = nullptr;
+  if (!NumberText(text, &first, &last)) return false;
+  double value = 0.0;
+  const auto result =
+      std::from_chars(first, last, value, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != last) return false;
+  if (!std::isfinite(value)) return false;
+  *out = value;
+  return true;
+}
+
+bool IsLocalMachine(HKEY root) { return root == HKEY_LOCAL_MACHINE; }
+
+std::string Describe(const SplitPath& path) {
+  return "\"" + path.m_Key + "\\" + path.m_Name + "\"";
+}
+
+const char* TypeWord(RegistryValue::Type type) {
+  switch (type) {
+    case RegistryValue::Type::kString:
+      return "a string";
+    case RegistryValue::Type::kDword:
+      return "a dword";
+    case RegistryValue::Type::kBinary:
+      return "binary data";
+  }
+  return "a value";
+}
+
+// Fetches the value; false (and nothing stored in *value) when absent.
+bool Fetch(RegistryBackend& backend, const SplitPath& path,
+           RegistryValue* value) {
+  return backend.Get(path.m_Key, path.m_Name, value);
+}
+
+}  // namespace
+
+int ReadRegistryPath(std::string path, std::string& value, HKEY root) {
+  if (!IsLocalMachine(root)) return 0;
+  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const SplitPath split = Split(path);
+  RegistryValue stored;
+  if (!Fetch(*backend, split, &stored)) return 0;
+  if (stored.m_Type != RegistryValue::Type::kString) {
+    backend->SetError(Describe(split) + " holds " + TypeWord(stored.m_Type) +
+                      ", not a string");
+    return 0;
+  }
+  value = stored.m_Text;
+  return 1;
+}
+
+int ReadRegistryPath(std::string path, double& value, HKEY root) {
+  if (!IsLocalMachine(root)) return 0;
+  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const SplitPath split = Split(path);
+  RegistryValue stored;
+  if (!Fetch(*backend, split, &stored)) return 0;
+  switch (stored.m_Type) {
+    case RegistryValue::Type::kString: {
+      double parsed = 0.0;
+      if (!ParseDouble(stored.m_Text, &parsed)) {
+        backend->SetError(Describe(split) + " holds \"" + stored.m_Text +
+                          "\", not a number");
+        return 0;
+      }
+      value = parsed;
+      return 1;
+    }
+    case RegistryValue::Type::kBinary: {
+      if (stored.m_Text.size() != 8) {
+        backend->SetError(Describe(split) + " holds " +
+                          FormatValue("%d", static_cast<int>(
+                                                stored.m_Text.size())) +
+                          " bytes, not an 8-byte number");
+        return 0;
+      }
+      std::uint64_t bits = 0;
+      for (int i = 7; i >= 0; --i) {
+        bits = (bits << 8) |
+               static_cast<unsigned char>(stored.m_Text[static_cast<std::size_t>(i)]);
+      }
+      double parsed = 0.0;
+      std::memcpy(&parsed, &bits, sizeof parsed);
+      if (!std::isfinite(parsed)) {
+        backend->SetError(Describe(split) + " holds no finite number");
+        return 0;
+      }
+      value = parsed;
+      return 1;
+    }
+    case RegistryValue::Type::kDword:
+      value = static_cast<double>(static_cast<std::int32_t>(stored.m_Dword));
+      return 1;
+  }
+  return 0;
+}
+
+int ReadRegistryPath(std::string path, int& value, HKEY root) {
+  if (!IsLocalMachine(root)) return 0;
+  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const SplitPath split = Split(path);
+  RegistryValue stored;
+  if (!Fetch(*backend, split, &stored)) return 0;
+  switch (stored.m_Type) {
+    case RegistryValue::Type::kDword:
+      value = static_cast<int>(static_cast<std::int32_t>(stored.m_Dword));
+      return 1;
+    case RegistryValue::Type::kString: {
+      int parsed = 0;
+      if (!ParseInt(stored.m_Text, &parsed)) {
+        backend->SetError(Describe(split) + " holds \"" + stored.m_Text +
+                          "\", not a whole number");
+        return 0;
+      }
+      value = parsed;
+      return 1;
+    }
+    case RegistryValue::Type::kBinary:
+      backend->SetError(Describe(split) + " holds binary data, not a dword");
+      return 0;
+  }
+  return 0;
+}
+
+int WriteRegistryPath(std::string path, int value, HKEY root) {
+  if (!IsLocalMachine(root)) return 0;
+  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const SplitPath split = Split(path);
+  const RegistryValue dword =
+      RegistryValue::Dword(static_cast<std::uint32_t>(value));
+  return backend->Set(split.m_Key, split.m_Name, dword) ? 1 : 0;
+}
+
+int RegGetInstrumentMake(const char* kind, std::string& make) {
+  std::string found;
+  if (kind != nullptr && *kind != '\0' &&
+      ReadRegistryPath(std::string(kInstrumentsKey) + "\\" + kind + "\\Make",
+                       found, HKEY_LOCAL_MACHINE) != 0) {
+    make = found;
+    return 1;
+  }
+  // Cleared, so that a detector without a maker never shows the one read
+  // for the detector before it.
+  make.clear();
+  return 0;
+}
+
+int GetNumberOfDetectors(int) {
+  int count = 0;
+  if (ReadRegistryPath(std::string(kInstrumentsKey) + "\\Detectors", count,
+                       HKEY_LOCAL_MACHINE) == 0) {
+    return 0;
+  }
+  return count < 0 ? 0 : count;
+}
+
+bool IsUVDetector(int n, int) {
+  if (n < 1) return false;
+  std::string type;
+  if (ReadRegistryPath(std::string(kInstrumentsKey) + "\\DETECTOR" +
+                           FormatValue("%d", n) + "\\Type",
+                       type, HKEY_LOCAL_MACHINE) == 0) {
+    return false;
+  }
+  const char* first = nullptr;
+  const char* last = nullptr;
+  Trim(type, &first, &last);
+  return RegistryBackend::SameName(std::string(first, last), "UV");
+}
+
+int GetNextStoredDetector(int after) {
+  const std::string detectors_key = std::string(kInstrumentsKey) + "\\";
+  const std::string prefix = detectors_key + "DETECTOR";
+  bool count_listed = false;
+  int next = 0;
+  for (const RegistryEntry& entry : CurrentRegistryBackend()->List()) {
+    if (RegistryBackend::SameName(entry.m_Key, kInstrumentsKey) &&
+        RegistryBackend::SameName(entry.m_Name, "Detectors")) {
+      count_listed = true;
+      continue;
+    }
+    if (entry.m_Key.size() <= prefix.size() ||
+        !RegistryBackend::SameName(entry.m_Key.substr(0, prefix.size()),
+                                   prefix) ||
+        !RegistryBackend::SameName(entry.m_Name, "Make")) {
+      continue;
+    }
+    // Only the form "%d" gives: digits without a leading zero, in range.
+    const std::string digits = entry.m_Key.substr(prefix.size());
+    if (digits[0] == '0') continue;
+    long long n = 0;
+    bool canonical = true;
+    for (const char c : digits) {
+      if (c < '0' || c > '9' || n > INT_MAX) {
+        canonical = false;
+        break;
+      }
+      n = n * 10 + (c - '0');
+    }
+    if (canonical && n <= INT_MAX && n > after && (next == 0 || n < next)) {
+      next = static_cast<int>(n);
+    }
+  }
+  return count_listed ? next : -1;
+}
+

@@ -1,3 +1,0 @@
-#include "host/export_record.h"
-
-ExportRecord::~ExportRecord() = default;

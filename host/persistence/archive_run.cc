@@ -1,0 +1,589 @@
+#include "host/persistence/archive_run.h"
+
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+#include <utility>
+
+#include "host/report/format.h"
+#include "host/persistence/persistent_field.h"
+#include "host/persistence/persistent_object.h"
+
+namespace {
+
+using Kind = PersistError::Kind;
+
+// u16 name length + i32 type code + u32 payload length.
+constexpr std::size_t kFieldHeaderBytes = 10;
+
+std::string SignedDecimal(std::int64_t value) {
+  if (value >= 0) return FormatDecimal(static_cast<std::uint64_t>(value));
+  return "-" + FormatDecimal(0u - static_cast<std::uint64_t>(value));
+}
+
+// Field names are short: compare them in place rather than through a
+// library call per name.
+inline bool SameBytes(const unsigned char* a, const char* b, std::size_t n) {
+  while (n >= 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, a, 8);
+    std::memcpy(&y, b, 8);
+    if (x != y) return false;
+    a += 8;
+    b += 8;
+    n -= 8;
+  }
+  while (n > 0) {
+    if (*a != static_cast<unsigned char>(*b)) return false;
+    ++a;
+    ++b;
+    --n;
+  }
+  return true;
+}
+
+std::string Bytes(std::uint64_t wanted, std::uint64_t remaining) {
+  return "needs " + FormatDecimal(wanted) + " bytes, " +
+         FormatDecimal(remaining) + " remain";
+}
+
+class Counter {
+ public:
+  explicit Counter(int& value) : m_Value(value) { ++m_Value; }
+  Counter(const Counter&) = delete;
+  Counter& operator=(const Counter&) = delete;
+  ~Counter() { --m_Value; }
+
+ private:
+  int& m_Value;
+};
+
+}  // namespace
+
+// Clears an object's run when its part of the run ends, also when a Fields
+// override throws.
+class ArchiveRun::RunSlot {
+ public:
+  RunSlot(PersistentObject& object, ArchiveRun* run) : m_Object(object) {
+    Attach(m_Object, run);
+  }
+  RunSlot(const RunSlot&) = delete;
+  RunSlot& operator=(const RunSlot&) = delete;
+  ~RunSlot() { Attach(m_Object, nullptr); }
+
+ private:
+  PersistentObject& m_Object;
+};
+
+void ArchiveRun::Attach(PersistentObject& object, ArchiveRun* run) {
+  object.SetRun(run);
+}
+
+class ArchiveRun::TableSet {
+ public:
+  PersistentFieldList& For(const void* type, int depth) {
+    std::vector<std::unique_ptr<Table>>& level =
+        m_Levels[static_cast<std::size_t>(depth)];
+    for (const std::unique_ptr<Table>& table : level) {
+      if (table->m_Type == type) return table->m_Fields;
+    }
+    // Each table has its own allocation: the ones outer levels are walking
+    // stay where they are.
+    level.push_back(std::make_unique<Table>());
+    level.back()->m_Type = type;
+    return level.back()->m_Fields;
+  }
+
+ private:
+  struct Table {
+    const void* m_Type = nullptr;  // compared, never followed
+    PersistentFieldList m_Fields;
+  };
+  std::array<std::vector<std::unique_ptr<Table>>, kMaxDepth> m_Levels;
+};
+
+std::vector<std::unique_ptr<ArchiveRun::TableSet>>& ArchiveRun::SpareTables() {
+  thread_local std::vector<std::unique_ptr<TableSet>> spare;
+  return spare;
+}
+
+ArchiveRun::~ArchiveRun() {
+  if (m_Tables == nullptr) return;
+  try {
+    SpareTables().push_back(std::move(m_Tables));
+  } catch (...) {
+    // Out of memory: the set is simply freed.
+  }
+}
+
+PersistentFieldList& ArchiveRun::TableFor(const PersistentObject& object) {
+  const void* type = &typeid(object);
+  const std::size_t depth = static_cast<std::size_t>(m_Depth);
+  if (m_HotType[depth] == type) return *m_HotTable[depth];
+  if (m_Tables == nullptr) {
+    std::vector<std::unique_ptr<TableSet>>& spare = SpareTables();
+    if (spare.empty()) {
+      m_Tables = std::make_unique<TableSet>();
+    } else {
+      m_Tables = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
+  PersistentFieldList& table = m_Tables->For(type, m_Depth);
+  m_HotType[depth] = type;
+  m_HotTable[depth] = &table;
+  return table;
+}
+
+ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
+                       std::uint64_t base_offset, SecureFile* file)
+    : m_Mode(kModeSave),
+      m_File(file),
+      m_BaseOffset(base_offset),
+      m_Out(out),
+      m_OutSize(out->size()) {}
+
+ArchiveRun::ArchiveRun(const unsigned char* data, std::size_t size,
+                       std::size_t position, std::uint64_t base_offset,
+                       SecureFile* file)
+    : m_Mode(kModeLoad),
+      m_File(file),
+      m_BaseOffset(base_offset),
+      m_Data(data),
+      m_Pos(position),
+      m_Limit(size) {}
+
+std::uint64_t ArchiveRun::Offset(std::size_t position) const {
+  return m_BaseOffset + position;
+}
+
+std::string ArchiveRun::FieldPath() const {
+  std::string path;
+  for (int i = 0; i < m_Depth; ++i) {
+    if (i > 0) path += '/';
+    path += *m_Path[static_cast<std::size_t>(i)];
+    // Items of a routine carry their number: "Gradient Array[57]/Time".
+    const int item = m_Item[static_cast<std::size_t>(i)];
+    if (item >= 0)
+      path += "[" + FormatDecimal(static_cast<std::uint64_t>(item)) + "]";
+  }
+  return path;
+}
+
+void ArchiveRun::Fail(Kind kind, std::size_t position, std::string message) {
+  if (m_Failed) return;
+  m_Failed = true;
+  m_Error = PersistError(kind, FieldPath(), Offset(position),
+                         std::move(message));
+}
+
+bool ArchiveRun::Recover(PersistentObject& owner, Kind kind,
+                         std::size_t position, std::string message) {
+  PersistError error(kind, FieldPath(), Offset(position), std::move(message));
+  const PersistErrorHandler handler = owner.ErrorHandler();
+  if (handler != nullptr && handler(error, &owner) == EHResult::kContinue) {
+    return true;
+  }
+  if (!m_Failed) {
+    m_Failed = true;
+    m_Error = std::move(error);
+  }
+  return false;
+}
+
+bool ArchiveRun::Enter(PersistentObject& object) {
+  if (object.CurrentRun() != nullptr) {
+    Fail(Kind::kInternal, m_Mode == kModeSave ? m_OutSize : m_Pos,
+         "object is already taking part in an archive run");
+    return false;
+  }
+  if (m_Depth >= kMaxDepth) {
+    Fail(Kind::kTooDeep, m_Mode == kModeSave ? m_OutSize : m_Pos,
+         "objects nested deeper than " + FormatDecimal(kMaxDepth) + " levels");
+    return false;
+  }
+  return true;
+}
+
+bool ArchiveRun::Run(PersistentObject& root) {
+  if (m_Failed) return false;
+  if (!Enter(root)) return false;
+  if (m_Mode == kModeSave) {
+    // The buffer grows in large steps while the run writes; cut it to what
+    // was written whichever way the run ends, an exception included.
+    struct Trim {
+      ArchiveRun& m_Run;
+      ~Trim() { m_Run.m_Out->resize(m_Run.m_OutSize); }
+    } trim{*this};
+    RunSlot slot(root, this);
+    return SaveObject(root);
+  }
+  RunSlot slot(root, this);
+  return LoadObject(root);
+}
+
+void ArchiveRun::MakeRoom(std::size_t n) {
+  std::vector<unsigned char>& out = *m_Out;
+  // Ahead by a small step only: resize fills what it adds, and filling far
+  // ahead of the writes sends every byte through memory twice. The
+  // vector's own growth keeps the appends amortised linear.
+  constexpr std::size_t kStep = 16384;
+  std::size_t want = m_OutSize + n + kStep;
+  // Stay inside room the caller reserved rather than move the buffer.
+  if (want > out.capacity() && m_OutSize + n <= out.capacity()) {
+    want = out.capacity();
+  }
+  out.resize(want);
+}
+
+bool ArchiveRun::SaveObject(PersistentObject& object) {
+  PersistentFieldList& fields = TableFor(object);
+  object.FillFields(fields);
+  if (fields.size() > std::numeric_limits<std::uint32_t>::max()) {
+    Fail(Kind::kTooLarge, m_OutSize, "too many fields");
+    return false;
+  }
+  EncodeFixed32(Grow(4), static_cast<std::uint32_t>(fields.size()));
+  for (const PersistentField& field : fields) {
+    Push(&field.Name());
+    bool ok = SaveField(object, field);
+    --m_Depth;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool ArchiveRun::SaveField(PersistentObject& owner,
+                           const PersistentField& field) {
+  const std::string& name = field.Name();
+  if (name.size() > std::numeric_limits<std::uint16_t>::max()) {
+    Fail(Kind::kTooLarge, m_OutSize, "field name longer than 65535 bytes");
+    return false;
+  }
+  if (field.Address() == nullptr) {
+    Fail(Kind::kInternal, m_OutSize, "field has no address");
+    return false;
+  }
+  // The header in one step: u16 name length, name, i32 code, u32 length
+  // (filled in once the payload is known), and a scalar's four bytes.
+  const bool scalar = field.TypeCode() == kTypeScalar4;
+  const std::size_t start = m_OutSize;
+  unsigned char* p = Grow(2 + name.size() + 8 + (scalar ? 4 : 0));
+  p[0] = static_cast<unsigned char>(name.size());
+  p[1] = static_cast<unsigned char>(name.size() >> 8);
+  if (!name.empty()) std::memcpy(p + 2, name.data(), name.size());
+  p += 2 + name.size();
+  EncodeFixed32(p, static_cast<std::uint32_t>(field.TypeCode()));
+  const std::size_t length_at = start + 2 + name.size() + 4;
+  if (scalar) {
+    std::uint32_t value;
+    std::memcpy(&value, field.Address(), 4);
+    EncodeFixed32(p + 4, 4);
+    EncodeFixed32(p + 8, value);
+    return true;
+  }
+
+  switch (field.TypeCode()) {
+    case kTypeString: {
+      const std::string& text = *static_cast<const std::string*>(field.Address());
+      if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        Fail(Kind::kTooLarge, length_at, "text longer than 4 GiB");
+        return false;
+      }
+      if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
+      break;
+    }
+    case kTypeObject: {
+      PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
+      if (!Enter(nested)) return false;
+      RunSlot slot(nested, this);
+      if (!SaveObject(nested)) return false;
+      break;
+    }
+    case kTypeRoutine:
+      if (!CallRoutine(owner, field)) return false;
+      break;
+    default:
+      Fail(Kind::kInternal, length_at - 4,
+           "unknown type code " + SignedDecimal(field.TypeCode()));
+      return false;
+  }
+  const std::size_t payload = m_OutSize - length_at - 4;
+  if (payload > std::numeric_limits<std::uint32_t>::max()) {
+    Fail(Kind::kTooLarge, length_at, "payload longer than 4 GiB");
+    return false;
+  }
+  // Nested writes may have moved the buffer: address it afresh.
+  EncodeFixed32(m_Out->data() + length_at, static_cast<std::uint32_t>(payload));
+  return true;
+}
+
+bool ArchiveRun::CallRoutine(PersistentObject& owner,
+                             const PersistentField& field) {
+  ArchiveRoutine routine = AddressRoutine(field.Address());
+  Counter in_routine(m_RoutineDepth);
+  // The routine's own result is not trusted: a routine may sum its calls'
+  // results however it likes. The run itself records every failure.
+  (void)routine(m_File, m_Mode, &owner);
+  return !m_Failed;
+}
+
+bool ArchiveRun::LoadObject(PersistentObject& object) {
+  const std::size_t start = m_Pos;
+  if (m_Limit - m_Pos < 4) {
+    Fail(Kind::kTruncated, start, "object header " + Bytes(4, m_Limit - m_Pos));
+    return false;
+  }
+  const std::uint32_t count = DecodeFixed32(m_Data + m_Pos);
+  const std::size_t first = m_Pos + 4;
+  const std::size_t room = m_Limit - first;
+  if (count > room / kFieldHeaderBytes) {
+    Fail(Kind::kBadCount, start,
+         FormatDecimal(count) + " fields " +
+             Bytes(std::uint64_t{count} * kFieldHeaderBytes, room));
+    return false;
+  }
+
+  // Check every stored field's frame before any member is touched, so that
+  // a damaged frame anywhere in this object fails it as a whole.
+  // The frames are a chain of dependent reads; remember where each stored
+  // field starts (for objects of ordinary size) so that matching need not
+  // walk the chain again.
+  constexpr std::uint32_t kIndexed = 64;
+  std::array<std::size_t, kIndexed> field_at;
+  const bool indexed = count <= kIndexed;
+  std::size_t p = first;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (indexed) field_at[i] = p;
+    if (m_Limit - p < kFieldHeaderBytes) {
+      Fail(Kind::kTruncated, p,
+           "header of stored field " + FormatDecimal(i + 1) + " of " +
+               FormatDecimal(count) + " " +
+               Bytes(kFieldHeaderBytes, m_Limit - p));
+      return false;
+    }
+    const std::size_t name_length = DecodeFixed16(m_Data + p);
+    if (m_Limit - p - 2 < name_length + 8) {
+      Fail(Kind::kTruncated, p,
+           "name of stored field " + FormatDecimal(i + 1) + " of " +
+               FormatDecimal(count) + " " +
+               Bytes(name_length + 8, m_Limit - p - 2));
+      return false;
+    }
+    const std::size_t length_at = p + 2 + name_length + 4;
+    const std::uint32_t payload = DecodeFixed32(m_Data + length_at);
+    const std::size_t payload_at = length_at + 4;
+    if (payload > m_Limit - payload_at) {
+      // The name is readable by now: say which field is damaged.
+      const std::string name(reinterpret_cast<const char*>(m_Data + p + 2),
+                             name_length);
+      Push(&name);
+      Fail(Kind::kTruncated, length_at,
+           "field payload " + Bytes(payload, m_Limit - payload_at));
+      --m_Depth;
+      return false;
+    }
+    p = payload_at + payload;
+  }
+  const std::size_t end = p;
+  if (m_WholeInput && m_Depth == 0 && end != m_Limit) {
+    Fail(Kind::kBadLength, end,
+         FormatDecimal(m_Limit - end) + " bytes after the stored object");
+    return false;
+  }
+
+  PersistentFieldList& fields = TableFor(object);
+  object.FillFields(fields);
+
+  // Stored fields usually come in live order: try the one after the last
+  // match first and scan the object only when it does not match.
+  std::size_t cursor = first;
+  std::uint32_t cursor_index = 0;
+  for (const PersistentField& field : fields) {
+    const std::string& name = field.Name();
+    auto matches = [&](std::size_t at) {
+      return DecodeFixed16(m_Data + at) == name.size() &&
+             SameBytes(m_Data + at + 2, name.data(), name.size());
+    };
+    auto next = [&](std::size_t at) {
+      const std::size_t n = DecodeFixed16(m_Data + at);
+      return at + 2 + n + 8 + DecodeFixed32(m_Data + at + 2 + n + 4);
+    };
+    std::size_t found = 0;
+    bool have = false;
+    if (cursor_index < count && matches(cursor)) {
+      found = cursor;
+      have = true;
+    } else {
+      std::size_t at = first;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        if (indexed) at = field_at[i];
+        if (matches(at)) {
+          found = at;
+          have = true;
+          cursor_index = i;
+          break;
+        }
+        if (!indexed) at = next(at);
+      }
+    }
+    if (!have) continue;
+    ++cursor_index;
+    if (indexed) {
+      cursor = cursor_index < count ? field_at[cursor_index] : end;
+    } else {
+      cursor = next(found);
+    }
+
+    const std::size_t code_at = found + 2 + name.size();
+    const int stored_code = static_cast<int>(DecodeFixed32(m_Data + code_at));
+    const std::size_t length = DecodeFixed32(m_Data + code_at + 4);
+    Push(&name);
+    bool ok = true;
+    if (stored_code != field.TypeCode()) {
+      ok = Recover(object, Kind::kTypeMismatch, code_at,
+                   "stored type code " + SignedDecimal(stored_code) +
+                       ", expected " + SignedDecimal(field.TypeCode()));
+    } else {
+      ok = LoadField(object, field, stored_code, code_at + 8, length);
+    }
+    --m_Depth;
+    if (!ok) return false;
+  }
+  m_Pos = end;
+  return true;
+}
+
+bool ArchiveRun::LoadField(PersistentObject& owner,
+                           const PersistentField& field, int stored_code,
+                           std::size_t payload, std::size_t length) {
+  if (field.Address() == nullptr) {
+    Fail(Kind::kInternal, payload, "field has no address");
+    return false;
+  }
+  switch (stored_code) {
+    case kTypeScalar4: {
+      if (length != 4) {
+        return Recover(owner, Kind::kBadLength, payload - 4,
+                       "scalar payload of " + FormatDecimal(length) + " bytes");
+      }
+      std::uint32_t value = DecodeFixed32(m_Data + payload);
+      std::memcpy(field.Address(), &value, 4);
+      return true;
+    }
+    case kTypeString:
+      static_cast<std::string*>(field.Address())
+          ->assign(reinterpret_cast<const char*>(m_Data + payload), length);
+      return true;
+    case kTypeObject:
+    case kTypeRoutine: {
+      const std::size_t saved_limit = m_Limit;
+      m_Pos = payload;
+      m_Limit = payload + length;
+      if (stored_code == kTypeObject) {
+        PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
+        if (!Enter(nested)) return false;
+        RunSlot slot(nested, this);
+        if (!LoadObject(nested)) return false;
+      } else if (!CallRoutine(owner, field)) {
+        return false;
+      }
+      if (m_Pos != m_Limit) {
+        Fail(Kind::kBadLength, m_Pos,
+             FormatDecimal(m_Limit - m_Pos) + " stored bytes left unread");
+        return false;
+      }
+      m_Limit = saved_limit;
+      return true;
+    }
+    default:
+      Fail(Kind::kInternal, payload - 8,
+           "unknown type code " + SignedDecimal(stored_code));
+      return false;
+  }
+}
+
+int ArchiveRun::Simple(void* address, int count) {
+  if (m_Failed) return 0;
+  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_Pos;
+  if (m_RoutineDepth == 0) {
+    Fail(Kind::kInternal, here, "raw bytes archived outside an archive routine");
+    return 0;
+  }
+  if (count < 0 || (count > 0 && address == nullptr)) {
+    Fail(Kind::kInternal, here, "bad raw byte count or address");
+    return 0;
+  }
+  const std::size_t n = static_cast<std::size_t>(count);
+  if (m_Mode == kModeSave) {
+    // Raw bytes go out as they are in memory: a 4-byte item is written
+    // little-endian like every other number of the form.
+    unsigned char* out = Grow(n);
+    if (n == 4) {
+      std::uint32_t value;
+      std::memcpy(&value, address, 4);
+      EncodeFixed32(out, value);
+    } else if (n > 0) {
+      std::memcpy(out, address, n);
+    }
+    return 1;
+  }
+  if (n > m_Limit - m_Pos) {
+    Fail(Kind::kTruncated, m_Pos, "raw item " + Bytes(n, m_Limit - m_Pos));
+    return 0;
+  }
+  if (n == 4) {
+    std::uint32_t value = DecodeFixed32(m_Data + m_Pos);
+    std::memcpy(address, &value, 4);
+  } else if (n > 0) {
+    std::memcpy(address, m_Data + m_Pos, n);
+  }
+  m_LastItemAt = m_Pos;
+  m_Pos += n;
+  return 1;
+}
+
+int ArchiveRun::Nested(PersistentObject* object) {
+  if (m_Failed) return 0;
+  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_Pos;
+  if (m_RoutineDepth == 0) {
+    Fail(Kind::kInternal, here, "object archived outside an archive routine");
+    return 0;
+  }
+  if (object == nullptr) {
+    Fail(Kind::kInternal, here, "null object");
+    return 0;
+  }
+  if (!Enter(*object)) return 0;
+  // Number the routine's items, so that an error names the one at fault.
+  if (m_Depth > 0) ++m_Item[static_cast<std::size_t>(m_Depth - 1)];
+  RunSlot slot(*object, this);
+  bool ok = m_Mode == kModeSave ? SaveObject(*object) : LoadObject(*object);
+  return ok ? 1 : 0;
+}
+
+int ArchiveRun::ValidateCount(int count, int min_item_bytes) {
+  if (m_Failed) return 0;
+  // The count was the routine's last raw item: point at its stored bytes.
+  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_LastItemAt;
+  if (count < 0) {
+    Fail(Kind::kBadCount, here, "negative count " + SignedDecimal(count));
+    return 0;
+  }
+  if (m_Mode == kModeSave) return 1;
+  if (m_RoutineDepth == 0) {
+    Fail(Kind::kInternal, here, "count checked outside an archive routine");
+    return 0;
+  }
+  const std::uint64_t each =
+      min_item_bytes < 1 ? 1 : static_cast<std::uint64_t>(min_item_bytes);
+  const std::uint64_t remaining = m_Limit - m_Pos;
+  if (static_cast<std::uint64_t>(count) * each > remaining) {
+    Fail(Kind::kBadCount, here,
+         "count " + FormatDecimal(static_cast<std::uint64_t>(count)) + " " +
+             Bytes(static_cast<std::uint64_t>(count) * each, remaining));
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,176 @@
+// One archive run of the persistence framework: the encoder or decoder of
+// the object form of secure_file.h, the field path under way and the first
+// error. Internal to velmaris_host.
+//
+// A run is sticky-failed: after the first error every further call returns 0
+// and touches nothing. Loading never allocates more than the bytes that
+// remain in the enclosing payload, and descends only where the live field
+// table has a nested entry (-1) or a routine (-2).
+#ifndef VELMARIS_HOST_ARCHIVE_RUN_H_
+#define VELMARIS_HOST_ARCHIVE_RUN_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/persistence/persist_error.h"
+#include "host/persistence/persist_types.h"
+#include "host/persistence/persistent_field.h"
+
+class PersistentObject;
+
+// Fixed-width little-endian helpers of the stored form.
+inline void PutFixed16(std::vector<unsigned char>& out, std::uint16_t value) {
+  unsigned char bytes[2] = {static_cast<unsigned char>(value),
+                            static_cast<unsigned char>(value >> 8)};
+  out.insert(out.end(), bytes, bytes + 2);
+}
+
+inline void EncodeFixed16(unsigned char* p, std::uint16_t value) {
+  p[0] = static_cast<unsigned char>(value);
+  p[1] = static_cast<unsigned char>(value >> 8);
+}
+
+inline void EncodeFixed32(unsigned char* p, std::uint32_t value) {
+  p[0] = static_cast<unsigned char>(value);
+  p[1] = static_cast<unsigned char>(value >> 8);
+  p[2] = static_cast<unsigned char>(value >> 16);
+  p[3] = static_cast<unsigned char>(value >> 24);
+}
+
+inline void PutFixed32(std::vector<unsigned char>& out, std::uint32_t value) {
+  unsigned char bytes[4];
+  EncodeFixed32(bytes, value);
+  out.insert(out.end(), bytes, bytes + 4);
+}
+
+inline std::uint16_t DecodeFixed16(const unsigned char* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline std::uint32_t DecodeFixed32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) |
+         (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) |
+         (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+class ArchiveRun {
+ public:
+  // Nested objects deeper than this are refused; the schemas of the line
+  // need five levels.
+  static constexpr int kMaxDepth = 64;
+
+  // A save appending to `out`; error offsets count from `base_offset` plus
+  // out's size when the run starts.
+  ArchiveRun(std::vector<unsigned char>* out, std::uint64_t base_offset,
+             SecureFile* file);
+  // A load of one object from data[position, size); error offsets are
+  // `base_offset` + the index into `data`.
+  ArchiveRun(const unsigned char* data, std::size_t size, std::size_t position,
+             std::uint64_t base_offset, SecureFile* file);
+  ArchiveRun(const ArchiveRun&) = delete;
+  ArchiveRun& operator=(const ArchiveRun&) = delete;
+
+  // Saves or loads `root`. Returns true on success; Error() otherwise.
+  bool Run(PersistentObject& root);
+
+  // The calls an archive routine makes on its owner.
+  int Simple(void* address, int count);
+  int Nested(PersistentObject* object);
+  int ValidateCount(int count, int min_item_bytes);
+
+  // Loading: the stored object must fill the input to its end; checked
+  // before any member is touched.
+  void RequireWholeInput() { m_WholeInput = true; }
+
+  // Loading: the index of the next unread byte.
+  std::size_t Position() const { return m_Pos; }
+  bool Failed() const { return m_Failed; }
+  const PersistError& Error() const { return m_Error; }
+
+  // Fails a run that has not started (bad arguments to Archive).
+  void Fail(PersistError::Kind kind, std::size_t position, std::string message);
+
+ private:
+  bool SaveObject(PersistentObject& object);
+  bool LoadObject(PersistentObject& object);
+  bool SaveField(PersistentObject& owner, const PersistentField& field);
+  bool LoadField(PersistentObject& owner, const PersistentField& field,
+                 int stored_code, std::size_t payload, std::size_t length);
+  bool CallRoutine(PersistentObject& owner, const PersistentField& field);
+  bool Enter(PersistentObject& object);
+  // A field-level fault that the owner's error handler may choose to skip.
+  // Returns true when the field is to be skipped, false when the run failed.
+  bool Recover(PersistentObject& owner, PersistError::Kind kind,
+               std::size_t position, std::string message);
+  std::string FieldPath() const;
+  std::uint64_t Offset(std::size_t position) const;
+
+  Mode m_Mode;
+  SecureFile* m_File;
+  std::uint64_t m_BaseOffset;
+
+  // Saving: the buffer runs ahead of what was written (m_OutSize) and is
+  // cut back when the run ends.
+  unsigned char* Grow(std::size_t n) {
+    if (m_Out->size() - m_OutSize < n) MakeRoom(n);
+    unsigned char* p = m_Out->data() + m_OutSize;
+    m_OutSize += n;
+    return p;
+  }
+  void MakeRoom(std::size_t n);
+  std::vector<unsigned char>* m_Out = nullptr;
+  std::size_t m_OutSize = 0;
+
+  const unsigned char* m_Data = nullptr;
+  std::size_t m_Pos = 0;
+  std::size_t m_Limit = 0;  // end of the innermost payload being read
+  std::size_t m_LastItemAt = 0;  // where the last raw item began
+  bool m_WholeInput = false;
+
+  // The field path under way: a name per level and, for the items a
+  // routine archives, the item's number (-1 elsewhere).
+  void Push(const std::string* name) {
+    m_Path[static_cast<std::size_t>(m_Depth)] = name;
+    m_Item[static_cast<std::size_t>(m_Depth)] = -1;
+    ++m_Depth;
+  }
+  std::array<const std::string*, kMaxDepth> m_Path{};
+  std::array<int, kMaxDepth> m_Item{};
+  int m_Depth = 0;
+  int m_RoutineDepth = 0;
+
+  bool m_Failed = false;
+  PersistError m_Error;
+
+  // Field tables, kept per thread between runs (a run nested in another's
+  // routine gets a set of its own): Fields sets a table whole each time, so
+  // a table serves for the next object of its class at its depth and its
+  // names keep their room. The class only picks a table, it is never
+  // relied on.
+  class TableSet;
+  std::unique_ptr<TableSet> m_Tables;
+  PersistentFieldList& TableFor(const PersistentObject& object);
+  // The table last used at each depth, and its class: a table's entries
+  // are objects of one class in a row.
+  std::array<const void*, kMaxDepth> m_HotType{};
+  std::array<PersistentFieldList*, kMaxDepth> m_HotTable{};
+  // The sets of the runs that have ended on this thread.
+  static std::vector<std::unique_ptr<TableSet>>& SpareTables();
+
+ public:
+  ~ArchiveRun();
+
+ private:
+
+  // Binds an object to the run for the time its part of the run lasts.
+  class RunSlot;
+  static void Attach(PersistentObject& object, ArchiveRun* run);
+
+};
+
+#endif  // VELMARIS_HOST_ARCHIVE_RUN_H_

@@ -1,0 +1,44 @@
+#include "host/persistence/file_io.h"
+
+#include <mutex>
+#include <utility>
+
+FileIo::~FileIo() = default;
+
+IoResult FileIo::KeepBackup(const std::string& /*target*/,
+                            std::string* backup_path) {
+  backup_path->clear();
+  IoResult result;
+  result.m_Code = IoResult::Code::kUnsupported;
+  result.m_Message = "no second names for files here";
+  return result;
+}
+
+namespace {
+
+std::mutex& IoMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::shared_ptr<FileIo>& InstalledIo() {
+  static std::shared_ptr<FileIo> io;
+  return io;
+}
+
+}  // namespace
+
+std::shared_ptr<FileIo> CurrentFileIo() {
+  {
+    std::lock_guard<std::mutex> lock(IoMutex());
+    if (InstalledIo()) return InstalledIo();
+  }
+  return PlatformFileIo();
+}
+
+std::shared_ptr<FileIo> SetFileIo(std::shared_ptr<FileIo> io) {
+  std::lock_guard<std::mutex> lock(IoMutex());
+  std::shared_ptr<FileIo> previous = std::move(InstalledIo());
+  InstalledIo() = std::move(io);
+  return previous;
+}

@@ -1,0 +1,223 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "host/persistence/file_io.h"
+#include "host/report/format.h"
+
+namespace {
+
+// Caps one read or write call; larger transfers loop in the caller.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+IoResult Error(int err, const std::string& what) {
+  IoResult result;
+  if (err == EINTR) {
+    result.m_Code = IoResult::Code::kInterrupted;
+  } else if (err == ENOENT || err == ENOTDIR) {
+    result.m_Code = IoResult::Code::kNotFound;
+  } else {
+    result.m_Code = IoResult::Code::kFailed;
+  }
+  result.m_SystemError = err;
+  result.m_Message = what + ": " + std::strerror(err);
+  return result;
+}
+
+int Fd(FileHandle handle) { return static_cast<int>(handle); }
+
+std::string Folder(const std::string& path) {
+  std::string::size_type slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+class PosixFileIo final : public FileIo {
+ public:
+  IoResult OpenRead(const std::string& path, FileHandle* handle) override {
+    *handle = kInvalidFileHandle;
+    // Without O_NONBLOCK a FIFO would wait for a writer for ever; only a
+    // regular file is read, and then in blocking mode.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Error(errno, "cannot open " + path);
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return Error(err, "cannot open " + path);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      IoResult result =
+          Error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "cannot open " + path);
+      if (!S_ISDIR(st.st_mode)) {
+        result.m_Message = "cannot open " + path + ": not a regular file";
+      }
+      return result;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return Error(err, "cannot open " + path);
+    }
+    *handle = fd;
+    return IoResult::Success();
+  }
+
+  IoResult Size(FileHandle handle, std::uint64_t* size) override {
+    struct stat st;
+    if (::fstat(Fd(handle), &st) != 0) return Error(errno, "cannot stat");
+    *size = static_cast<std::uint64_t>(st.st_size);
+    return IoResult::Success();
+  }
+
+  IoResult Read(FileHandle handle, void* buffer, std::size_t n,
+                std::size_t* got) override {
+    *got = 0;
+    if (n > kMaxTransfer) n = kMaxTransfer;
+    ssize_t r = ::read(Fd(handle), buffer, n);
+    if (r < 0) return Error(errno, "cannot read");
+    *got = static_cast<std::size_t>(r);
+    return IoResult::Success();
+  }
+
+  IoResult CreateTemp(const std::string& target, std::string* temp_path,
+                      FileHandle* handle) override {
+    *handle = kInvalidFileHandle;
+    temp_path->clear();
+    // A replaced file keeps its permissions; a folder can never be replaced,
+    // so refuse it here rather than after the whole file was written.
+    struct stat target_stat;
+    bool target_exists = ::stat(target.c_str(), &target_stat) == 0;
+    if (target_exists && S_ISDIR(target_stat.st_mode)) {
+      return Error(EISDIR, "cannot write " + target);
+    }
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate =
+          target + ".tmp" +
+          FormatDecimal(static_cast<unsigned long long>(::getpid())) + "." +
+          FormatDecimal(counter.fetch_add(1));
+      int fd = ::open(candidate.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        if (errno == EEXIST || errno == EINTR) continue;
+        return Error(errno, "cannot create a temporary file beside " + target);
+      }
+      if (target_exists && S_ISREG(target_stat.st_mode)) {
+        // Best effort: a failure leaves the default permissions.
+        (void)::fchmod(fd, target_stat.st_mode & 07777);
+      }
+      *temp_path = candidate;
+      *handle = fd;
+      return IoResult::Success();
+    }
+    return Error(EEXIST, "cannot create a temporary file beside " + target);
+  }
+
+  IoResult Write(FileHandle handle, const void* data, std::size_t n,
+                 std::size_t* written) override {
+    *written = 0;
+    if (n > kMaxTransfer) n = kMaxTransfer;
+    ssize_t r = ::write(Fd(handle), data, n);
+    if (r < 0) return Error(errno, "cannot write");
+    *written = static_cast<std::size_t>(r);
+    return IoResult::Success();
+  }
+
+  IoResult Flush(FileHandle handle) override {
+    if (::fsync(Fd(handle)) != 0) return Error(errno, "cannot flush");
+    return IoResult::Success();
+  }
+
+  IoResult Close(FileHandle handle) override {
+    // The descriptor is released even when close reports EINTR, so never
+    // retry it: the number may already belong to another file.
+    if (::close(Fd(handle)) != 0 && errno != EINTR) {
+      return Error(errno, "cannot close");
+    }
+    return IoResult::Success();
+  }
+
+  IoResult Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+      return Error(errno, "cannot replace " + to);
+    }
+    return IoResult::Success();
+  }
+
+  IoResult SyncDirectory(const std::string& path) override {
+    std::string folder = Folder(path);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Error(errno, "cannot open folder " + folder);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder at all; nothing more to do there.
+    if (rc != 0 && err != EINVAL && err != ENOTSUP) {
+      return Error(err, "cannot sync folder " + folder);
+    }
+    return IoResult::Success();
+  }
+
+  IoResult Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return Error(errno, "cannot remove " + path);
+    return IoResult::Success();
+  }
+
+  IoResult KeepBackup(const std::string& target,
+                      std::string* backup_path) override {
+    backup_path->clear();
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate =
+          target + ".old" +
+          FormatDecimal(static_cast<unsigned long long>(::getpid())) + "." +
+          FormatDecimal(counter.fetch_add(1));
+      if (::link(target.c_str(), candidate.c_str()) == 0) {
+        *backup_path = candidate;
+        return IoResult::Success();
+      }
+      const int err = errno;
+      // A name left by a process that was killed: take the next one.
+      if (err == EEXIST || err == EINTR) continue;
+      IoResult result = Error(err, "cannot keep the old " + target);
+      if (err == EPERM || err == EMLINK || err == EXDEV || err == ENOTSUP ||
+          err == EOPNOTSUPP || err == ENOSYS) {
+        result.m_Code = IoResult::Code::kUnsupported;
+      }
+      return result;
+    }
+    return Error(EEXIST, "cannot keep the old " + target);
+  }
+
+  IoResult LockExclusive(const std::string& path, FileHandle* handle) override {
+    *handle = kInvalidFileHandle;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Error(errno, "cannot open lock file " + path);
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return Error(err, "cannot lock " + path);
+    }
+    *handle = fd;
+    return IoResult::Success();
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<FileIo> PlatformFileIo() {
+  static std::shared_ptr<FileIo> io = std::make_shared<PosixFileIo>();
+  return io;
+}

@@ -1,0 +1,98 @@
+// A method file on disk, written so that no stored method is ever lost.
+//
+// File form (little-endian):
+//   file    = magic "VMLCMETH", u16 major = 1, u16 minor = 0, object,
+//             u32 CRC-32C of every byte before it
+//   object  = u32 field count, field*
+//   field   = u16 name length, name bytes, i32 type code,
+//             u32 payload length, payload
+//   payload = 4: the member's 4 bytes; -3: the string's bytes;
+//             -1: object; -2: the routine's items in order (raw bytes from
+//             SimpleArchive, objects from ArchiveArchive)
+//
+// Opened for writing, nothing touches the target until Commit: the bytes go
+// to a new temporary beside it, which is flushed, closed and then atomically
+// renamed over the target, and the folder is synced. The old file keeps a
+// second name (FileIo::KeepBackup) until the folder sync succeeded, so that
+// a sync failure puts it back; a new target is removed again in that case.
+// A file object destroyed without a successful Commit removes its temporary,
+// so a failed or interrupted save leaves any old file byte-identical. Every
+// system call goes through the installed FileIo (file_io.h); interrupted
+// calls are made again, a failed flush never is.
+//
+// Opened for reading, the whole file is read and its magic, version and
+// checksum are verified before Open returns; a damaged file fails to open
+// and no member of any object is touched.
+//
+// Not thread-safe; one object per file and thread.
+#ifndef VELMARIS_HOST_SECURE_FILE_H_
+#define VELMARIS_HOST_SECURE_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/runtime/export.h"
+#include "host/persistence/file_io.h"
+#include "host/persistence/persist_error.h"
+
+class FileException;
+
+class VELMARIS_HOST_API SecureFile {
+ public:
+  static constexpr unsigned kOpenRead = 0;
+  static constexpr unsigned kOpenWrite = 1;
+
+  static constexpr std::uint16_t kFormatMajor = 1;
+  static constexpr std::uint16_t kFormatMinor = 0;
+
+  SecureFile();
+  SecureFile(const SecureFile&) = delete;
+  SecureFile& operator=(const SecureFile&) = delete;
+  // Closes the file; an uncommitted temporary is removed. Never throws.
+  virtual ~SecureFile();
+
+  // Opens `path` for reading (flags 0) or writing (flags 1). Returns nonzero
+  // when open. On failure returns 0 and, when `error` is not null, fills it.
+  virtual int Open(const char* path, unsigned flags, FileException* error);
+
+  bool IsOpen() const { return m_Open; }
+  bool IsWriting() const { return m_Writing; }
+  const std::string& Path() const { return m_Path; }
+  const PersistError& LastError() const { return m_LastError; }
+
+  // Reading: the object bytes between the header and the checksum (kept
+  // in the whole file's buffer, so that a large file is not moved).
+  const unsigned char* BodyData() const;
+  std::size_t BodySize() const;
+  // Byte offset of Body()[0] in the file, for error offsets.
+  static constexpr std::uint64_t kBodyOffset = 12;
+
+  // Writing: wraps `body` in the envelope and replaces the target with it.
+  // Returns 1 on success; 0 on failure, with LastError() set and the target
+  // untouched. At most one successful commit per open.
+  int Commit(const std::vector<unsigned char>& body);
+  // The same without copying the body: `file` holds kBodyOffset bytes of
+  // room for the header followed by the body; the header is written into
+  // that room and the checksum appended, so `file` ends up as the whole
+  // file's bytes.
+  int CommitInPlace(std::vector<unsigned char>& file);
+
+ private:
+  void Discard() noexcept;
+
+  std::shared_ptr<FileIo> m_Io;
+  std::string m_Path;
+  std::string m_TempPath;
+  std::string m_BackupPath;  // second name of the replaced file, until synced
+  FileHandle m_Handle = kInvalidFileHandle;
+  bool m_Open = false;
+  bool m_Writing = false;
+  bool m_Committed = false;
+  std::vector<unsigned char> m_Body;  // reading: the whole file
+  PersistError m_LastError;
+};
+
+#endif  // VELMARIS_HOST_SECURE_FILE_H_

@@ -1,0 +1,3 @@
+#include "host/report/export_record.h"
+
+ExportRecord::~ExportRecord() = default;

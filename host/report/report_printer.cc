@@ -1,0 +1,3 @@
+#include "host/report/report_printer.h"
+
+ReportPrinter::~ReportPrinter() = default;

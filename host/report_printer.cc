@@ -1,3 +1,0 @@
-#include "host/report_printer.h"
-
-ReportPrinter::~ReportPrinter() = default;

@@ -1,4 +1,0 @@
-#include "host/secure_archive.h"
-
-SecureArchive::SecureArchive(std::vector<unsigned char>& buffer, Mode mode)
-    : m_Buffer(&buffer), m_Mode(mode) {}
