@@ -51,6 +51,11 @@ int CommandConfigInit(const GlobalOptions& options, const std::string& file,
 int CommandConfigSet(const GlobalOptions& options, const std::string& key,
                      const std::string& value);
 
+// `what`: "man" or "bash-completion"; `out` empty or "-": standard output.
+int CommandGenerate(const std::string& what, const std::string& out);
+// The row keys `gradient add` takes, in the order `gradient list` shows them.
+std::vector<std::string> GradientKeys();
+
 // Writes `bytes` to standard output exactly; throws ToolError when standard
 // output cannot take them.
 void WriteStandardOutput(const std::string& bytes);

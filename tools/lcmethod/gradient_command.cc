@@ -194,6 +194,12 @@ int Delete(const std::string& file, CVelMarisMethod& method,
 
 }  // namespace
 
+std::vector<std::string> GradientKeys() {
+  std::vector<std::string> keys;
+  for (const Column& column : kColumns) keys.push_back(column.m_Key);
+  return keys;
+}
+
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
                     const std::vector<std::string>& arguments, bool force) {

@@ -1,0 +1,26 @@
+# Installs the build into a fresh prefix and checks that the man page and
+# the bash completion are there, made from the tool's command table.
+# Arguments: BUILD_DIR, PREFIX.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${rc}):\n${out}")
+endif()
+include(GNUInstallDirs)
+set(man "${PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/lcmethod.1")
+set(completion "${PREFIX}/${CMAKE_INSTALL_DATADIR}/bash-completion/completions/lcmethod")
+foreach(pair "${man}|.TH LCMETHOD 1" "${completion}|complete -o bashdefault -o default -F _lcmethod lcmethod")
+  string(REPLACE "|" ";" parts "${pair}")
+  list(GET parts 0 file)
+  list(GET parts 1 expected)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+  file(READ "${file}" text)
+  string(FIND "${text}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${file} does not hold \"${expected}\"")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")

@@ -1,0 +1,292 @@
+#include "tools/lcmethod/command_table.h"
+
+#include "tools/lcmethod/tool_error.h"
+
+namespace {
+
+const char kForceRewrite[] =
+    "Rewrite a file stored by another version (drops fields this version "
+    "does not know)";
+
+std::vector<CommandEntry> MakeCommands() {
+  return {
+      {"demo", "Print the report of a new default method (the main job)",
+       "What lcmethod prints without a command, and what scripts/lcmethod.sh "
+       "runs without arguments.",
+       {Flag("--raw", "Host code page bytes instead of UTF-8")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandDemo(o, c.Flag("--raw"));
+       }},
+      {"new", "Save a method with all defaults under the configuration",
+       "An existing FILE is replaced only with --force.",
+       {Positional("FILE", "Method file to create", Completion::kFile),
+        Flag("--force", "Replace an existing file")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandNew(o, c.Value("FILE"), c.Flag("--force"));
+       }},
+      {"report", "Print the method report",
+       "In UTF-8; with --raw, the bytes of the host code page. Every file is "
+       "loaded before anything is printed.",
+       {Positionals("FILE", "Method files", Completion::kFile),
+        Flag("--raw", "Host code page bytes instead of UTF-8")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandReport(o, c.Values("FILE"), c.Flag("--raw"));
+       }},
+      {"export", "Write the export record, bytes exactly as the library makes them",
+       "The whole record (ALL) unless --section names one part.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Choice("--section", "PUMP, AUTOSAMPLER, UVDETECTOR or ALL",
+               {"PUMP", "AUTOSAMPLER", "UVDETECTOR", "ALL"}, "ALL"),
+        Option("-o,--output", "OUT", "Write to OUT instead of standard output",
+               Completion::kFile),
+        Flag("--force", "Replace an existing OUT")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandExport(o, c.Value("FILE"), c.Value("--section"),
+                              c.Value("--output"), c.Flag("--force"));
+       }},
+      {"show", "Every stored value under its component and field name",
+       "One line per value, component/field: value; timetable rows by index. "
+       "With --json the same as JSON: floats in the shortest form that reads "
+       "back to the same bits, \"NaN\" and \"Infinity\" as texts.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Flag("--json", "As JSON (floats in shortest round-trip form)")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandShow(o, c.Value("FILE"), c.Flag("--json"));
+       }},
+      {"import", "Make a method file from the JSON of show --json",
+       "JSON - reads standard input. show --json then import gives a "
+       "byte-identical file. An existing OUT is replaced only with --force.",
+       {Positional("JSON", "JSON file, - for standard input", Completion::kFile),
+        Positional("OUT", "Method file to create", Completion::kFile),
+        Flag("--force", "Replace an existing OUT")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandImport(o, c.Value("JSON"), c.Value("OUT"), c.Flag("--force"));
+       }},
+      {"diff", "The values that differ; exit 0 when equal, 1 when not",
+       "One line per differing value, component/field: old \xE2\x86\x92 new; "
+       "timetable rows by index.",
+       {Positional("A", "Old method file", Completion::kFile),
+        Positional("B", "New method file", Completion::kFile)},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandDiff(o, c.Value("A"), c.Value("B"));
+       }},
+      {"set",
+       "Change stored values, all or nothing, e.g. "
+       "\"VelMarisUVDetectorMethod/Maximum Output Voltage=12\"",
+       "Each NAME is a stored value's path as show prints it; each VALUE is "
+       "checked against the value's type, and the file is rewritten only when "
+       "all of them hold. In names \\/ \\= \\t \\\\ and \\xHH are escapes.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Positionals("NAME=VALUE",
+                    "Component/field=value; \\/ \\= \\t \\\\ \\xHH escape in names",
+                    Completion::kFieldAssignment),
+        Flag("--force", kForceRewrite)},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandSet(o, c.Value("FILE"), c.Values("NAME=VALUE"),
+                           c.Flag("--force"));
+       }},
+      {"gradient",
+       "The gradient timetable: FILE list | FILE add time=T [A=..] [B=..] "
+       "[C=..] [D=..] [flow=..] [eventA=..] [eventB=..] | FILE delete TIME",
+       "list prints the rows. add sorts the new row in and replaces a row of "
+       "equal time; without A= a row stores 100 - B - C - D. delete TIME "
+       "removes the row of that time, delete index=N the row at index N.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Positional("ACTION", "list, add or delete", Completion::kGradientAction),
+        Positionals("ARGS",
+                    "add: KEY=VALUE (time required; A defaults to "
+                    "100-B-C-D, the rest to a new row's defaults; also "
+                    "loadingFlow, event3, event6, event7, event8); "
+                    "delete: TIME or index=N",
+                    Completion::kGradientAction, false),
+        Flag("--force",
+             "add, delete: rewrite a file stored by another version "
+             "(drops fields this version does not know)")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandGradient(o, c.Value("FILE"), c.Value("ACTION"),
+                                c.Values("ARGS"), c.Flag("--force"));
+       }},
+      {"check", "Load each file (every file below a folder) and say ok or why not",
+       "One line per file: ok, or the reason (what, at which byte, in which "
+       "field), then a summary line. Exit 3 when any file failed.",
+       {Positionals("FILE", "Method files or folders", Completion::kFileOrFolder)},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandCheck(o, c.Values("FILE"));
+       }},
+      {"config", "The configuration the tool runs on", "", {}, nullptr,
+       "configuration"},
+      {"config show", "Print the configuration", "", {},
+       [](const GlobalOptions& o, const ParsedCommand&) {
+         return CommandConfigShow(o);
+       }},
+      {"config init",
+       "Write the embedded default as a .reg file (to FILE, the --registry "
+       "file, or standard output)",
+       "",
+       {Positional("FILE", "Configuration file to create", Completion::kFile, false),
+        Flag("--force", "Replace an existing file")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandConfigInit(o, c.Value("FILE"), c.Flag("--force"));
+       }},
+      {"config set",
+       "Store a value in the configuration file (KEY: \"Gradient\", "
+       "\"Sampler Type\", \"Column\\CRP\" or a full path below "
+       "HKEY_LOCAL_MACHINE)",
+       "",
+       {Positional("KEY", "Value path", Completion::kConfigurationKey),
+        Positional("VALUE", "The value", Completion::kNone)},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandConfigSet(o, c.Value("KEY"), c.Value("VALUE"));
+       }},
+      {"generate", "The man page or the bash completion, made from this table",
+       "",
+       {PositionalChoice("WHAT", "man or bash-completion",
+                         {"man", "bash-completion"}),
+        Option("-o,--output", "OUT", "Write to OUT instead of standard output",
+               Completion::kFile)},
+       [](const GlobalOptions&, const ParsedCommand& c) {
+         return CommandGenerate(c.Value("WHAT"), c.Value("--output"));
+       },
+       "", true},
+  };
+}
+
+}  // namespace
+
+std::string CommandArgument::Key() const {
+  std::size_t comma = m_Names.rfind(',');
+  return comma == std::string::npos ? m_Names : m_Names.substr(comma + 1);
+}
+
+const std::vector<CommandEntry>& Commands() {
+  static const std::vector<CommandEntry> commands = MakeCommands();
+  return commands;
+}
+
+const std::vector<CommandArgument>& GlobalArguments() {
+  static const std::vector<CommandArgument> arguments = {
+      Option("--registry", "FILE",
+             "Configuration file (.reg) to run on; default: "
+             "VELMARIS_REGISTRY, else the embedded default",
+             Completion::kFile),
+  };
+  return arguments;
+}
+
+const std::vector<ExitStatus>& ExitStatuses() {
+  static const std::vector<ExitStatus> statuses = {
+      {0, "done"},
+      {ToolError::kDifferent, "diff found differences"},
+      {ToolError::kUsage,
+       "a usage error (bad arguments, a bad NAME=VALUE); nothing was changed"},
+      {ToolError::kFile,
+       "a file that cannot be read or written (missing, damaged, foreign, "
+       "malformed JSON or configuration, or a file that already exists); "
+       "nothing was changed"},
+  };
+  return statuses;
+}
+
+std::vector<std::string> NameWords(const CommandEntry& entry) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start <= entry.m_Name.size()) {
+    std::size_t space = entry.m_Name.find(' ', start);
+    if (space == std::string::npos) space = entry.m_Name.size();
+    words.push_back(entry.m_Name.substr(start, space - start));
+    start = space + 1;
+  }
+  return words;
+}
+
+std::string UsageText(const CommandEntry& entry) {
+  std::string text;
+  for (const CommandArgument& argument : entry.m_Arguments) {
+    std::string part;
+    switch (argument.m_Kind) {
+      case CommandArgument::Kind::kFlag:
+        part = argument.Key();
+        break;
+      case CommandArgument::Kind::kOption: {
+        std::string first = argument.m_Names.substr(0, argument.m_Names.find(','));
+        std::string value = argument.m_ValueName;
+        if (value.empty()) {
+          for (const std::string& choice : argument.m_Choices) {
+            value += (value.empty() ? "" : "|") + choice;
+          }
+        }
+        part = first + " " + (value.empty() ? std::string("TEXT") : value);
+        break;
+      }
+      case CommandArgument::Kind::kPositional:
+        part = argument.m_Names;
+        break;
+      case CommandArgument::Kind::kPositionals:
+        part = argument.m_Names + "...";
+        break;
+    }
+    const bool optional = argument.m_Kind == CommandArgument::Kind::kFlag ||
+                          argument.m_Kind == CommandArgument::Kind::kOption ||
+                          !argument.m_Required;
+    if (!text.empty()) text += ' ';
+    text += optional ? "[" + part + "]" : part;
+  }
+  return text;
+}
+
+CommandArgument Flag(const std::string& names, const std::string& help) {
+  CommandArgument argument;
+  argument.m_Kind = CommandArgument::Kind::kFlag;
+  argument.m_Names = names;
+  argument.m_Help = help;
+  return argument;
+}
+
+CommandArgument Option(const std::string& names, const std::string& value_name,
+                       const std::string& help, Completion completion) {
+  CommandArgument argument;
+  argument.m_Kind = CommandArgument::Kind::kOption;
+  argument.m_Names = names;
+  argument.m_ValueName = value_name;
+  argument.m_Help = help;
+  argument.m_Completion = completion;
+  return argument;
+}
+
+CommandArgument Choice(const std::string& names, const std::string& help,
+                       const std::vector<std::string>& choices,
+                       const std::string& default_value) {
+  CommandArgument argument;
+  argument.m_Kind = CommandArgument::Kind::kOption;
+  argument.m_Names = names;
+  argument.m_Help = help;
+  argument.m_Choices = choices;
+  argument.m_Default = default_value;
+  argument.m_Completion = Completion::kChoices;
+  return argument;
+}
+
+CommandArgument Positional(const std::string& name, const std::string& help,
+                           Completion completion, bool required) {
+  CommandArgument argument;
+  argument.m_Kind = CommandArgument::Kind::kPositional;
+  argument.m_Names = name;
+  argument.m_Help = help;
+  argument.m_Required = required;
+  argument.m_Completion = completion;
+  return argument;
+}
+
+CommandArgument PositionalChoice(const std::string& name, const std::string& help,
+                                 const std::vector<std::string>& choices) {
+  CommandArgument argument = Positional(name, help, Completion::kChoices);
+  argument.m_Choices = choices;
+  return argument;
+}
+
+CommandArgument Positionals(const std::string& name, const std::string& help,
+                            Completion completion, bool required) {
+  CommandArgument argument = Positional(name, help, completion, required);
+  argument.m_Kind = CommandArgument::Kind::kPositionals;
+  return argument;
+}
