@@ -5,18 +5,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
-# Built again when any source or build file changed since the last build
-# made here (the stamp, not the program: a build that changes nothing in
-# the program leaves the program's time alone).
-stamp="$build/.lcmethod-built"
-if [[ ! -x "$build/tools/lcmethod/lcmethod" || ! -f "$stamp" ]] ||
-   [[ -n "$(find "$root/CMakeLists.txt" "$root/velmaris.h" "$root/cmake" "$root/host" \
-              "$root/method" "$root/pump" "$root/sampler" "$root/detector" "$root/tools" \
-              -newer "$stamp" -type f 2>/dev/null | head -1)" ]]; then
+if [[ ! -f "$build/build.ninja" ]]; then
   "$root/scripts/install-deps.sh" >&2
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" --target lcmethod -j "$(nproc)" >/dev/null
-  touch "$stamp"
+fi
+# Ninja knows what is out of date (it runs CMake again itself when a build
+# file changed). A build that fails may lack a package added since the
+# first one: those are installed and the build is tried once more.
+build_tool() { cmake --build "$build" --target lcmethod -j "$(nproc)" 2>&1; }
+if ! log="$(build_tool)"; then
+  "$root/scripts/install-deps.sh" >&2
+  if ! log="$(build_tool)"; then
+    printf '%s\n' "$log" >&2
+    exit 1
+  fi
 fi
 if [[ $# -eq 0 ]]; then
   set -- demo

@@ -5,13 +5,18 @@
 #include <typeinfo>
 #include <utility>
 
-#include "host/report/format.h"
+#include "host/persistence/coding.h"
 #include "host/persistence/persistent_field.h"
 #include "host/persistence/persistent_object.h"
+#include "host/report/format.h"
 
 namespace {
 
 using Kind = PersistError::Kind;
+using velmaris::DecodeFixed16;
+using velmaris::DecodeFixed32;
+using velmaris::EncodeFixed16;
+using velmaris::EncodeFixed32;
 
 // u16 name length + i32 type code + u32 payload length.
 constexpr std::size_t kFieldHeaderBytes = 10;
@@ -270,8 +275,7 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
   const bool scalar = field.TypeCode() == kTypeScalar4;
   const std::size_t start = m_OutSize;
   unsigned char* p = Grow(2 + name.size() + 8 + (scalar ? 4 : 0));
-  p[0] = static_cast<unsigned char>(name.size());
-  p[1] = static_cast<unsigned char>(name.size() >> 8);
+  EncodeFixed16(p, static_cast<std::uint16_t>(name.size()));
   if (!name.empty()) std::memcpy(p + 2, name.data(), name.size());
   p += 2 + name.size();
   EncodeFixed32(p, static_cast<std::uint32_t>(field.TypeCode()));

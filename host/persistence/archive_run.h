@@ -22,42 +22,6 @@
 
 class PersistentObject;
 
-// Fixed-width little-endian helpers of the stored form.
-inline void PutFixed16(std::vector<unsigned char>& out, std::uint16_t value) {
-  unsigned char bytes[2] = {static_cast<unsigned char>(value),
-                            static_cast<unsigned char>(value >> 8)};
-  out.insert(out.end(), bytes, bytes + 2);
-}
-
-inline void EncodeFixed16(unsigned char* p, std::uint16_t value) {
-  p[0] = static_cast<unsigned char>(value);
-  p[1] = static_cast<unsigned char>(value >> 8);
-}
-
-inline void EncodeFixed32(unsigned char* p, std::uint32_t value) {
-  p[0] = static_cast<unsigned char>(value);
-  p[1] = static_cast<unsigned char>(value >> 8);
-  p[2] = static_cast<unsigned char>(value >> 16);
-  p[3] = static_cast<unsigned char>(value >> 24);
-}
-
-inline void PutFixed32(std::vector<unsigned char>& out, std::uint32_t value) {
-  unsigned char bytes[4];
-  EncodeFixed32(bytes, value);
-  out.insert(out.end(), bytes, bytes + 4);
-}
-
-inline std::uint16_t DecodeFixed16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline std::uint32_t DecodeFixed32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) |
-         (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) |
-         (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 class ArchiveRun {
  public:
   // Nested objects deeper than this are refused; the schemas of the line

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "host/persistence/archive_run.h"
+#include "host/persistence/coding.h"
 #include "host/persistence/crc32c.h"
 #include "host/report/format.h"
 #include "host/runtime/framework_exception.h"
@@ -11,6 +11,11 @@
 namespace {
 
 using Kind = PersistError::Kind;
+using velmaris::DecodeFixed16;
+using velmaris::DecodeFixed32;
+using velmaris::EncodeFixed16;
+using velmaris::EncodeFixed32;
+using velmaris::PutFixed32;
 
 constexpr char kMagic[8] = {'V', 'M', 'L', 'C', 'M', 'E', 'T', 'H'};
 constexpr std::size_t kHeaderBytes = 12;

@@ -2,7 +2,7 @@
 # The whole suite again, built by clang with AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$VELMARIS_ROOT"
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMARIS_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DVELMARIS_SANITIZE=ON \
   -DVELMARIS_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j "$VELMARIS_JOBS"

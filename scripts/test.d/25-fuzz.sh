@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$VELMARIS_ROOT"
 build="${VELMARIS_FUZZ_BUILD:-build/fuzz}"
 seconds="${VELMARIS_FUZZ_SECONDS:-15}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIS_WERROR=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DVELMARIS_BUILD_FUZZ=ON \
   -DVELMARIS_BUILD_TESTS=OFF -DVELMARIS_BUILD_TOOLS=OFF \
   -DVELMARIS_BUILD_BENCH=OFF >/dev/null
@@ -19,9 +19,7 @@ cmake --build "$build" -j "$VELMARIS_JOBS" --target fuzz_all
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-if [[ -x "$build/fuzz/make_seeds" ]]; then
-  "$build/fuzz/make_seeds" "$seeds"
-fi
+"$build/fuzz/make_seeds" "$seeds"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$VELMARIS_ROOT"
 build=build/valgrind
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIS_WERROR=ON \
   -DVELMARIS_SANITIZE=OFF -DVELMARIS_BUILD_BENCH=OFF >/dev/null
 replays=()
 for corpus in fuzz/corpus/*/; do

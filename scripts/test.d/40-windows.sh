@@ -20,7 +20,7 @@ if [[ -z "$wine_bin" || -z "$wineserver_bin" ]]; then
 fi
 
 echo "--- cross build ($build)"
-cmake -S . -B "$build" -G Ninja \
+cmake -S . -B "$build" -G Ninja -DVELMARIS_WERROR=ON \
   -DCMAKE_TOOLCHAIN_FILE="$VELMARIS_ROOT/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIS_BUILD_BENCH=OFF \
   -DVELMARIS_WINE="$wine_bin" >/dev/null
@@ -75,7 +75,8 @@ tests_done=$(date +%s)
 
 echo "--- method files between Linux and Windows"
 if [[ ! -f "$linux_build/build.ninja" ]]; then
-  cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVELMARIS_WERROR=ON >/dev/null
 fi
 cmake --build "$linux_build" -j "$jobs" --target method_file_probe
 linux_probe="$(find "$linux_build/tests" -name method_file_probe -type f -perm -u+x | head -1)"
