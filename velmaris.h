@@ -43,9 +43,12 @@
 #include "pump/gradient.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
+#include "pump/gradient_table_reader.h"
+#include "pump/gradient_table_writer.h"
 #include "pump/gradient_type.h"
 #include "pump/initial_conditions.h"
 #include "pump/initial_events.h"
+#include "pump/share_rounding.h"
 #include "sampler/autosampler_initial_cons.h"
 #include "sampler/autosampler_method_config.h"
 

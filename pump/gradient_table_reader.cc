@@ -1,0 +1,558 @@
+#include "host/report/format.h"
+#include "pump/gradient_table_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <system_error>
+
+#include "pump/share_rounding.h"
+
+namespace {
+
+const char kArrow[] = " \xE2\x86\x92 ";
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+// Beyond this a number is no time or flow anyone wrote by hand; it also
+// bounds the text made to compare it at its own precision.
+constexpr int kMaxFloatDecimals = 100;
+
+enum class Kind { kTime, kShare, kFlow, kEvent };
+
+struct Column {
+  Kind m_Kind = Kind::kTime;
+  int m_Index = 0;         // channel 0..3 for A..D, event 0..1 for A..B
+  bool m_Seconds = false;  // a time column in seconds
+  std::string m_Key;       // what makes two columns the same
+  std::string m_Header;    // as written
+};
+
+const char* const kChannels[] = {"A", "B", "C", "D"};
+
+struct Failure {
+  std::string m_Message;
+};
+
+// Line numbers, counts and whole percents; never negative.
+template <typename Integer>
+std::string Count(Integer value) {
+  return FormatDecimal(static_cast<std::uint64_t>(value));
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return Count(count) + " " + (count == 1 ? one : many);
+}
+
+std::string Trimmed(const std::string& text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  std::size_t last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+// Lower case, blanks removed: "Flow Rate (mL/min)" -> "flowrate(ml/min)".
+std::string Folded(const std::string& text) {
+  std::string folded;
+  for (char c : text) {
+    if (c == ' ') continue;
+    folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return folded;
+}
+
+std::string Where(int line, std::size_t column, const std::string& header) {
+  std::string where = "line " + Count(line) + ", column " +
+                      Count(column + 1);
+  if (!header.empty()) where += " (" + header + ")";
+  return where + ": ";
+}
+
+// "time [s]" -> name "time", unit "s". False when a bracket is not closed
+// at the very end.
+bool SplitUnit(const std::string& folded, std::string* name,
+               std::string* unit) {
+  const std::size_t open = folded.find_first_of("[(");
+  if (open == std::string::npos) {
+    *name = folded;
+    unit->clear();
+    return true;
+  }
+  const char close = folded[open] == '[' ? ']' : ')';
+  if (folded.back() != close || folded.size() < open + 2) return false;
+  *name = folded.substr(0, open);
+  *unit = folded.substr(open + 1, folded.size() - open - 2);
+  return true;
+}
+
+const char kKnownColumns[] =
+    " (columns: time, A, B, C, D, flow, event A, event B)";
+
+Column ReadHeader(const std::string& header, int line, std::size_t index) {
+  const std::string where = Where(line, index, std::string());
+  if (header.empty()) throw Failure{where + "empty column name"};
+  Column column;
+  column.m_Header = header;
+  std::string name;
+  std::string unit;
+  if (!SplitUnit(Folded(header), &name, &unit)) {
+    throw Failure{where + "unknown column " + Quoted(header) + kKnownColumns};
+  }
+  auto want_unit = [&](std::initializer_list<const char*> units,
+                       const char* what) {
+    for (const char* allowed : units) {
+      if (unit == allowed) return;
+    }
+    throw Failure{where + "unknown unit " + Quoted(unit) + " for " + what};
+  };
+  if (name == "t" || name == "time") {
+    want_unit({"", "min", "s", "sec"}, "a time (min or s)");
+    column.m_Kind = Kind::kTime;
+    column.m_Seconds = unit == "s" || unit == "sec";
+    column.m_Key = "time";
+    return column;
+  }
+  if (name == "flow" || name == "flowrate" || (name == "ml/min" && unit.empty())) {
+    want_unit({"", "ml/min"}, "a flow (ml/min)");
+    column.m_Kind = Kind::kFlow;
+    column.m_Key = "flow";
+    return column;
+  }
+  if (name == "eventa" || name == "eventb") {
+    want_unit({""}, "an event (none)");
+    column.m_Kind = Kind::kEvent;
+    column.m_Index = name == "eventa" ? 0 : 1;
+    column.m_Key = name;
+    return column;
+  }
+  std::string channel = name;
+  if (channel.size() == 2 && channel[0] == '%') channel.erase(0, 1);
+  if (channel.size() == 2 && channel[1] == '%') channel.pop_back();
+  if (channel.size() == 1 && channel[0] >= 'a' && channel[0] <= 'd') {
+    if (channel != name && !unit.empty()) {
+      throw Failure{where + "unknown unit " + Quoted(unit) + " for a share (%)"};
+    }
+    want_unit({"", "%"}, "a share (%)");
+    column.m_Kind = Kind::kShare;
+    column.m_Index = channel[0] - 'a';
+    column.m_Key = channel;
+    return column;
+  }
+  std::string message = where + "unknown column " + Quoted(header) + kKnownColumns;
+  if (header.find(';') != std::string::npos) {
+    message += "; columns are separated by tabs or commas";
+  }
+  throw Failure{message};
+}
+
+// The cells of one line; a cell in double quotes may hold the separator,
+// and "" stands for one quote inside it.
+std::vector<std::string> SplitCells(const std::string& line, char separator,
+                                    int line_number) {
+  std::vector<std::string> cells;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    std::string cell;
+    if (i < line.size() && line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            cell += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          closed = true;
+          break;
+        }
+        cell += line[i++];
+      }
+      if (!closed) {
+        throw Failure{Where(line_number, cells.size(), std::string()) +
+                      "unclosed quote"};
+      }
+      while (i < line.size() && line[i] == ' ') ++i;
+      if (i < line.size() && line[i] != separator) {
+        throw Failure{Where(line_number, cells.size(), std::string()) +
+                      "text after a closing quote"};
+      }
+      cell = Trimmed(cell);
+    } else {
+      const std::size_t end = line.find(separator, i);
+      cell = Trimmed(line.substr(i, end == std::string::npos ? std::string::npos
+                                                              : end - i));
+      i = end == std::string::npos ? line.size() : end;
+    }
+    cells.push_back(cell);
+    if (i >= line.size()) break;
+    ++i;  // the separator
+  }
+  return cells;
+}
+
+// A plain decimal as written: sign, digits, point, digits.
+struct DecimalText {
+  bool m_Negative = false;
+  bool m_Zero = true;
+  std::string m_Text;  // canonical: "-"?, whole digits without leading
+                       // zeros (at least one), "." and the decimals if any
+  std::string m_Unsigned;  // the same without the sign
+  int m_Decimals = 0;
+};
+
+bool ReadDecimal(const std::string& text, DecimalText* decimal) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    decimal->m_Negative = text[i] == '-';
+    ++i;
+  }
+  std::string whole;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    whole += text[i];
+  }
+  std::string fraction;
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      fraction += text[i];
+    }
+  }
+  if (i != text.size() || whole.size() + fraction.size() == 0) return false;
+  const std::size_t nonzero = whole.find_first_not_of('0');
+  whole = nonzero == std::string::npos ? "0" : whole.substr(nonzero);
+  decimal->m_Zero = whole == "0" && fraction.find_first_not_of('0') == std::string::npos;
+  decimal->m_Decimals = static_cast<int>(fraction.size());
+  decimal->m_Unsigned = fraction.empty() ? whole : whole + "." + fraction;
+  decimal->m_Text = (decimal->m_Negative ? "-" : "") + decimal->m_Unsigned;
+  return true;
+}
+
+std::string NotANumber(const std::string& cell) {
+  std::string message = Quoted(cell) + " is not a number";
+  const std::size_t comma = cell.find(',');
+  if (comma != std::string::npos && comma > 0 &&
+      cell.find_first_not_of("0123456789+-,") == std::string::npos) {
+    message += " (decimals take a point)";
+  }
+  return message;
+}
+
+std::string Fixed(double value, int decimals) {
+  char buffer[512];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                              std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return std::string();
+  return std::string(buffer, result.ptr);
+}
+
+// False when the decimal lies beyond a double (a tiny one reads as zero).
+bool ReadDouble(const DecimalText& decimal, double* value) {
+  auto result = std::from_chars(decimal.m_Text.data(),
+                                decimal.m_Text.data() + decimal.m_Text.size(),
+                                *value);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (decimal.m_Unsigned.compare(0, 2, "0.") != 0) return false;
+    *value = decimal.m_Negative ? -0.0 : 0.0;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CVelMarisGradientTableReader::Read(const std::string& text,
+                                        const Options& options) {
+  m_Error.clear();
+  m_Rows.clear();
+  m_Changes.clear();
+  m_RepeatedTimes.clear();
+  std::vector<Row> rows;
+  std::vector<Change> changes;
+  std::vector<Repeat> repeats;
+  try {
+    if (text.size() > kMaxTableBytes) {
+      throw Failure{"the table is larger than " +
+                    Count(kMaxTableBytes >> 20) + " MiB"};
+    }
+    std::size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
+    // Split into lines, refusing bytes no text table holds.
+    std::vector<std::string> lines;
+    {
+      std::string line;
+      for (std::size_t i = start; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+          lines.push_back(line);
+          line.clear();
+          continue;
+        }
+        if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+          static const char kHex[] = "0123456789ABCDEF";
+          throw Failure{"line " + Count(lines.size() + 1) +
+                        ": not a text table (byte 0x" + kHex[byte >> 4] +
+                        kHex[byte & 0xF] + ")"};
+        }
+        line += static_cast<char>(byte);
+      }
+      if (!line.empty()) lines.push_back(line);
+    }
+    auto blank = [](const std::string& line, char separator) {
+      return line.find_first_not_of(std::string(" ") + separator) ==
+             std::string::npos;
+    };
+    std::size_t header_index = 0;
+    while (header_index < lines.size() && blank(lines[header_index], '\t')) {
+      ++header_index;
+    }
+    if (header_index == lines.size()) throw Failure{"empty table: no header line"};
+    const std::string& header_line = lines[header_index];
+    const char separator =
+        header_line.find('\t') != std::string::npos ? '\t' : ',';
+    const int header_number = static_cast<int>(header_index) + 1;
+    std::vector<Column> columns;
+    for (const std::string& cell : SplitCells(header_line, separator, header_number)) {
+      Column column = ReadHeader(cell, header_number, columns.size());
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (columns[k].m_Key == column.m_Key) {
+          throw Failure{Where(header_number, columns.size(), std::string()) +
+                        Quoted(cell) + " repeats column " + Count(k + 1) +
+                        " (" + columns[k].m_Header + ")"};
+        }
+      }
+      columns.push_back(column);
+    }
+    bool have_time = false;
+    bool have_share = false;
+    for (const Column& column : columns) {
+      have_time = have_time || column.m_Kind == Kind::kTime;
+      have_share = have_share || column.m_Kind == Kind::kShare;
+    }
+    if (!have_time) {
+      throw Failure{"line " + Count(header_number) +
+                    ": no time column (t or time, in min or s)"};
+    }
+    if (!have_share) {
+      throw Failure{"line " + Count(header_number) +
+                    ": no share column (A, B, C or D)"};
+    }
+
+    std::size_t time_column = 0;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].m_Kind == Kind::kTime) time_column = c;
+    }
+    std::map<float, int> first_line_of_time;
+    std::vector<std::string> above;  // the last row's cells, for filling
+    for (std::size_t l = header_index + 1; l < lines.size(); ++l) {
+      const int line_number = static_cast<int>(l) + 1;
+      if (blank(lines[l], separator)) continue;
+      std::vector<std::string> cells = SplitCells(lines[l], separator, line_number);
+      bool all_empty = true;
+      for (const std::string& cell : cells) all_empty = all_empty && cell.empty();
+      if (all_empty) continue;
+      if (cells.size() != columns.size()) {
+        throw Failure{"line " + Count(line_number) + ": " +
+                      Plural(cells.size(), "cell", "cells") + " where the header has " +
+                      Count(columns.size())};
+      }
+      Row row;
+      row.m_Line = line_number;
+      CVelMarisGradientEntry& entry = row.m_Entry;
+      entry.PercentA() = 0;
+      entry.Flow() = options.m_DefaultFlow;
+      std::vector<CVelMarisShareRounding::Share> shares;
+      std::vector<std::size_t> share_columns;
+      std::vector<Change> row_changes(columns.size());
+      std::vector<bool> changed(columns.size(), false);
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const Column& column = columns[c];
+        const std::string where = Where(line_number, c, column.m_Header);
+        std::string& cell = cells[c];
+        if (cell.empty()) {
+          if (!options.m_FillEmpty) throw Failure{where + "empty cell"};
+          if (above.empty()) {
+            throw Failure{where + "empty cell, and no row above to fill it from"};
+          }
+          cell = above[c];
+        }
+        DecimalText decimal;
+        if (!ReadDecimal(cell, &decimal)) throw Failure{where + NotANumber(cell)};
+        switch (column.m_Kind) {
+          case Kind::kTime:
+          case Kind::kFlow: {
+            const bool is_time = column.m_Kind == Kind::kTime;
+            if (decimal.m_Negative && !decimal.m_Zero) {
+              throw Failure{where + Quoted(cell) + " is a negative " +
+                            (is_time ? "time" : "flow")};
+            }
+            if (decimal.m_Decimals > kMaxFloatDecimals) {
+              throw Failure{where + Quoted(cell) + " has more than " +
+                            Count(kMaxFloatDecimals) + " decimals"};
+            }
+            // The nearest float to the written decimal, rounded once.
+            float value = 0;
+            double written = 0;
+            bool beyond = !ReadDouble(decimal, &written);
+            if (column.m_Seconds) {
+              value = static_cast<float>(written / 60.0);
+            } else {
+              auto result = std::from_chars(
+                  decimal.m_Text.data(), decimal.m_Text.data() + decimal.m_Text.size(),
+                  value);
+              if (result.ec == std::errc::result_out_of_range) {
+                // Far below the smallest float a value becomes zero.
+                if (std::fabs(written) < 1.0) {
+                  value = decimal.m_Negative ? -0.0f : 0.0f;
+                } else {
+                  beyond = true;
+                }
+              }
+            }
+            if (beyond || !std::isfinite(value)) {
+              throw Failure{where + Quoted(cell) + " is beyond a 32-bit float"};
+            }
+            const double stored =
+                column.m_Seconds ? static_cast<double>(value) * 60.0 : value;
+            const std::string as_stored = Fixed(stored, decimal.m_Decimals);
+            if (as_stored != decimal.m_Text) {
+              Change& change = row_changes[c];
+              change.m_Line = line_number;
+              change.m_Column = is_time ? (column.m_Seconds ? "time [s]" : "time")
+                                        : "flow";
+              change.m_From = cell;
+              change.m_To = as_stored;
+              change.m_Deviation =
+                  Fixed(std::fabs(stored - written), decimal.m_Decimals);
+              changed[c] = true;
+            }
+            (is_time ? entry.Time() : entry.Flow()) = value;
+            break;
+          }
+          case Kind::kShare: {
+            CVelMarisShareRounding::Share share;
+            if ((decimal.m_Negative && !decimal.m_Zero) ||
+                (decimal.m_Decimals <= CVelMarisShareRounding::kMaxDecimals &&
+                 !CVelMarisShareRounding::ParseShare(decimal.m_Unsigned, &share))) {
+              throw Failure{where + Quoted(cell) + " is outside 0 to 100"};
+            }
+            if (decimal.m_Decimals > CVelMarisShareRounding::kMaxDecimals) {
+              throw Failure{where + Quoted(cell) + " has more than " +
+                            Count(CVelMarisShareRounding::kMaxDecimals) +
+                            " decimals"};
+            }
+            shares.push_back(share);
+            share_columns.push_back(c);
+            break;
+          }
+          case Kind::kEvent: {
+            int value = 0;
+            auto result = std::from_chars(
+                decimal.m_Text.data(), decimal.m_Text.data() + decimal.m_Text.size(),
+                value);
+            if (decimal.m_Decimals > 0 || cell.find('.') != std::string::npos) {
+              throw Failure{where + Quoted(cell) + " is not an integer"};
+            }
+            if (result.ec != std::errc()) {
+              throw Failure{where + Quoted(cell) +
+                            " is out of range for a 32-bit integer"};
+            }
+            (column.m_Index == 0 ? entry.EventA() : entry.EventB()) = value;
+            break;
+          }
+        }
+      }
+      const std::vector<int> wholes = CVelMarisShareRounding::Round(shares);
+      for (std::size_t s = 0; s < shares.size(); ++s) {
+        const std::size_t c = share_columns[s];
+        int* const percents[] = {&entry.PercentA(), &entry.PercentB(),
+                                 &entry.PercentC(), &entry.PercentD()};
+        *percents[columns[c].m_Index] = wholes[s];
+        CVelMarisShareRounding::Share deviation =
+            CVelMarisShareRounding::Deviation(shares[s], wholes[s]);
+        if (deviation.m_Units == 0) continue;
+        Change& change = row_changes[c];
+        change.m_Line = line_number;
+        change.m_Column = kChannels[columns[c].m_Index];
+        change.m_From = cells[c];
+        change.m_To = Count(wholes[s]);
+        change.m_Deviation = CVelMarisShareRounding::ShareText(deviation);
+        change.m_Share = true;
+        changed[c] = true;
+      }
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        if (changed[c]) changes.push_back(row_changes[c]);
+      }
+      // A map keeps -0.0 and 0.0 together, as the table's search does.
+      auto seen = first_line_of_time.emplace(entry.Time(), line_number);
+      if (!seen.second) {
+        repeats.push_back(Repeat{line_number, seen.first->second, cells[time_column]});
+        seen.first->second = line_number;
+      }
+      above = cells;
+      rows.push_back(row);
+    }
+  } catch (const Failure& failure) {
+    m_Error = failure.m_Message;
+    return false;
+  }
+  m_Rows = std::move(rows);
+  m_Changes = std::move(changes);
+  m_RepeatedTimes = std::move(repeats);
+  return true;
+}
+
+std::vector<std::string> CVelMarisGradientTableReader::Report() const {
+  std::vector<std::string> lines;
+  std::size_t shares = 0;
+  std::size_t floats = 0;
+  std::vector<int> share_rows;
+  const Change* largest = nullptr;
+  CVelMarisShareRounding::Share largest_deviation;
+  for (const Change& change : m_Changes) {
+    lines.push_back("line " + Count(change.m_Line) + ", " +
+                    change.m_Column + ": " + change.m_From + kArrow + change.m_To);
+    if (!change.m_Share) {
+      ++floats;
+      continue;
+    }
+    ++shares;
+    if (share_rows.empty() || share_rows.back() != change.m_Line) {
+      share_rows.push_back(change.m_Line);
+    }
+    CVelMarisShareRounding::Share deviation;
+    CVelMarisShareRounding::ParseShare(change.m_Deviation, &deviation);
+    if (largest == nullptr ||
+        CVelMarisShareRounding::Compare(deviation, largest_deviation) > 0) {
+      largest = &change;
+      largest_deviation = deviation;
+    }
+  }
+  if (shares > 0) {
+    lines.push_back(Plural(shares, "share", "shares") + " in " +
+                    Plural(share_rows.size(), "row", "rows") +
+                    " rounded to whole percent, each row keeping its total; "
+                    "largest deviation " + largest->m_Deviation + " (line " +
+                    Count(largest->m_Line) + ", " + largest->m_Column +
+                    ")");
+  }
+  if (floats > 0) {
+    lines.push_back(Plural(floats, "time or flow", "times or flows") +
+                    " stored as the nearest 32-bit float, which prints "
+                    "otherwise at the decimals written");
+  }
+  for (const Repeat& repeat : m_RepeatedTimes) {
+    lines.push_back("line " + Count(repeat.m_Line) + ": time " +
+                    repeat.m_Time + " repeats line " +
+                    Count(repeat.m_Earlier) + ", whose row it replaces");
+  }
+  return lines;
+}
+
+void CVelMarisGradientTableReader::AddTo(CVelMarisGradientTable& table,
+                                         bool replace) const {
+  if (replace) table.DeleteAll();
+  for (const Row& row : m_Rows) table.AddTableEntry(row.m_Entry);
+}
