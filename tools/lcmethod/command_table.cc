@@ -108,10 +108,19 @@ std::vector<CommandEntry> MakeCommands() {
        }},
       {"check", "Load each file (every file below a folder) and say ok or why not",
        "One line per file: ok, or the reason (what, at which byte, in which "
-       "field), then a summary line. Exit 3 when any file failed.",
-       {Positionals("FILE", "Method files or folders", Completion::kFileOrFolder)},
+       "field); every entry below a folder that cannot be read (a folder "
+       "that cannot be opened, a dangling symbolic link, a FIFO) has its own "
+       "line and counts as failed. A summary line follows when a folder or "
+       "more than one file was checked. Exit 3 when any entry failed.",
+       {Positionals("FILE", "Method files or folders", Completion::kFileOrFolder),
+        Flag("--methods-only",
+             "Below a folder, leave out files that are not method files (by "
+             "their first bytes)"),
+        Flag("--json",
+             "One JSON object per file: path, ok, reason, byte, field")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
-         return CommandCheck(o, c.Values("FILE"));
+         return CommandCheck(o, c.Values("FILE"), c.Flag("--methods-only"),
+                             c.Flag("--json"));
        }},
       {"config", "The configuration the tool runs on", "", {}, nullptr,
        "configuration"},

@@ -43,8 +43,11 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
                     const std::vector<std::string>& arguments, bool force);
+// `methods_only`: files that are not method files (by their first bytes)
+// are left out; `json`: one JSON object per file instead of lines.
 int CommandCheck(const GlobalOptions& options,
-                 const std::vector<std::string>& paths);
+                 const std::vector<std::string>& paths, bool methods_only,
+                 bool json);
 int CommandConfigShow(const GlobalOptions& options);
 int CommandConfigInit(const GlobalOptions& options, const std::string& file,
                       bool force);

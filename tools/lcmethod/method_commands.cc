@@ -1,5 +1,5 @@
 // The commands on whole method files: demo, new, report, export, show,
-// import, diff, set and check.
+// import, diff and set.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -197,30 +197,6 @@ void Assign(const std::string& file, const std::string& text,
   }
 }
 
-// ---- check ----
-
-// The files a check argument stands for: the file itself, or every regular
-// file below a folder, in name order.
-void CollectFiles(const std::string& path, std::vector<std::string>* files,
-                  std::vector<std::pair<std::string, std::string>>* failures) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_directory(fs::u8path(path), error)) {
-    files->push_back(path);
-    return;
-  }
-  std::vector<std::string> found;
-  fs::recursive_directory_iterator it(
-      fs::u8path(path), fs::directory_options::skip_permission_denied, error);
-  for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    std::error_code kind_error;
-    if (it->is_regular_file(kind_error)) found.push_back(it->path().u8string());
-  }
-  if (error) failures->emplace_back(path, "folder cannot be read: " + error.message());
-  std::sort(found.begin(), found.end());
-  files->insert(files->end(), found.begin(), found.end());
-}
-
 }  // namespace
 
 void WriteStandardOutput(const std::string& bytes) {
@@ -375,43 +351,4 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   SaveMethodFile(RewriteTarget(file), method, true);
   WriteStandardOutput(report);
   return 0;
-}
-
-int CommandCheck(const GlobalOptions& options,
-                 const std::vector<std::string>& paths) {
-  UseConfiguration(options);
-  std::vector<std::string> files;
-  std::vector<std::pair<std::string, std::string>> failures;
-  for (const std::string& path : paths) CollectFiles(path, &files, &failures);
-  // One method for every file: a load replaces every stored value, and a
-  // failed one is only reported.
-  CVelMarisMethod method;
-  std::size_t ok = 0;
-  std::size_t failed = failures.size();
-  std::string text;
-  for (const auto& failure : failures) {
-    text += OneLine(failure.first) + ": " + OneLine(failure.second) + "\n";
-  }
-  for (const std::string& file : files) {
-    std::string reason = TryLoadMethodFile(file, &method);
-    if (reason.empty()) {
-      ++ok;
-      text += OneLine(file) + ": ok\n";
-    } else {
-      ++failed;
-      text += OneLine(file) + ": " + OneLine(reason) + "\n";
-    }
-    // Keeps memory flat over thousands of files.
-    if (text.size() > 64 * 1024) {
-      WriteStandardOutput(text);
-      text.clear();
-    }
-  }
-  if (files.size() > 1) {
-    text += IntText(static_cast<int>(files.size())) + " files: " +
-            IntText(static_cast<int>(ok)) + " ok, " +
-            IntText(static_cast<int>(failed)) + " failed\n";
-  }
-  WriteStandardOutput(text);
-  return failed == 0 ? 0 : ToolError::kFile;
 }

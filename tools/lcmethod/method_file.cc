@@ -1,10 +1,13 @@
 #include "tools/lcmethod/method_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
+#include "host/persistence/file_io.h"
 #include "host/persistence/persist_error.h"
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
@@ -14,25 +17,61 @@
 
 namespace {
 
+// The library's messages name the file; a tool line names it already.
+std::string WithoutPath(std::string message, const std::string& path) {
+  if (!path.empty()) {
+    for (std::size_t at; (at = message.find(" " + path)) != std::string::npos;) {
+      message.erase(at, path.size() + 1);
+    }
+  }
+  const std::string load = "cannot load: ";
+  if (message.compare(0, load.size(), load) == 0) message.erase(0, load.size());
+  return message;
+}
+
+LoadFailure Failure(const PersistError& error, const std::string& native,
+                    const std::string& otherwise) {
+  LoadFailure failure;
+  if (!error.IsSet()) {
+    failure.m_Reason = otherwise;
+    return failure;
+  }
+  PersistError shown = error;
+  shown.m_Message = WithoutPath(error.m_Message, native);
+  if (error.m_Kind == PersistError::Kind::kBadMagic) {
+    failure.m_NotAMethod = true;
+    failure.m_Reason = "not a method file";
+  } else if (error.m_Kind == PersistError::Kind::kOpen && error.m_Offset == 0) {
+    // Nothing was read: the system's reason is the whole story.
+    failure.m_Reason = shown.m_Message.empty() ? otherwise : shown.m_Message;
+  } else {
+    failure.m_Reason = shown.ToString();
+    failure.m_HasByte = true;
+    failure.m_Byte = error.m_Offset;
+    failure.m_Field = error.m_Field;
+  }
+  return failure;
+}
+
 // Loads `path`; on success, `*same_form` (when not null) tells whether
 // saving the loaded method gives back the stored object byte for byte.
-std::string Load(const std::string& path, CVelMarisMethod* method,
+LoadFailure Load(const std::string& path, CVelMarisMethod* method,
                  bool* same_form) {
   std::string native;
   try {
     native = NativePath(path);
   } catch (const ToolError&) {
     // One such name among many checked files is that file's failure only.
-    return "the name has characters the method library cannot open";
+    LoadFailure failure;
+    failure.m_Reason = "the name has characters the method library cannot open";
+    return failure;
   }
   SecureFile file;
   if (!file.Open(native.c_str(), SecureFile::kOpenRead, nullptr)) {
-    std::string reason = file.LastError().ToString();
-    return reason.empty() ? std::string("cannot be opened") : reason;
+    return Failure(file.LastError(), native, "cannot be opened");
   }
   if (method->Archive(&file, kModeLoad) <= 0) {
-    std::string reason = method->LastError().ToString();
-    return reason.empty() ? std::string("does not load") : reason;
+    return Failure(method->LastError(), native, "does not load");
   }
   if (same_form != nullptr) {
     std::vector<unsigned char> bytes;
@@ -41,20 +80,51 @@ std::string Load(const std::string& path, CVelMarisMethod* method,
                  bytes.size() == file.BodySize() &&
                  std::equal(bytes.begin(), bytes.end(), file.BodyData());
   }
-  return std::string();
+  return LoadFailure();
 }
 
 }  // namespace
 
+LoadFailure TryLoadMethod(const std::string& path, CVelMarisMethod* method) {
+  return Load(path, method, nullptr);
+}
+
 std::string TryLoadMethodFile(const std::string& path,
                               CVelMarisMethod* method) {
-  return Load(path, method, nullptr);
+  return Load(path, method, nullptr).m_Reason;
+}
+
+bool StartsAsMethodFile(const std::string& path) {
+  static const char kMagic[] = "VMLCMETH";
+  std::shared_ptr<FileIo> io = CurrentFileIo();
+  FileHandle handle = kInvalidFileHandle;
+  std::string native;
+  try {
+    native = NativePath(path);
+  } catch (const ToolError&) {
+    return false;
+  }
+  if (!io->OpenRead(native, &handle).Ok()) return false;
+  char head[sizeof kMagic - 1];
+  std::size_t have = 0;
+  for (int stalls = 0; have < sizeof head && stalls < 100;) {
+    std::size_t got = 0;
+    IoResult result = io->Read(handle, head + have, sizeof head - have, &got);
+    if (result.m_Code == IoResult::Code::kInterrupted) {
+      ++stalls;
+      continue;
+    }
+    if (!result.Ok() || got == 0) break;
+    have += got;
+  }
+  (void)io->Close(handle);
+  return have > 0 && std::memcmp(head, kMagic, have) == 0;
 }
 
 void LoadMethodFileToRewrite(const std::string& path, CVelMarisMethod* method,
                              bool force) {
   bool same_form = false;
-  std::string reason = Load(path, method, &same_form);
+  std::string reason = Load(path, method, &same_form).m_Reason;
   if (!reason.empty()) throw ToolError(ToolError::kFile, path + ": " + reason);
   if (!same_form && !force) {
     throw ToolError(ToolError::kFile,

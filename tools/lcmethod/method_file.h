@@ -8,9 +8,28 @@
 #ifndef LCMETHOD_METHOD_FILE_H_
 #define LCMETHOD_METHOD_FILE_H_
 
+#include <cstdint>
 #include <string>
 
 #include "method/velmaris_method.h"
+
+// Why a file did not load, in parts, for a report of many files.
+struct LoadFailure {
+  // Empty when the file loaded; otherwise why not, without the file's name
+  // ("bad checksum at byte 1234: the file is damaged ...", "cannot open:
+  // Permission denied", "not a method file").
+  std::string m_Reason;
+  bool m_NotAMethod = false;  // some other kind of file (its magic)
+  bool m_HasByte = false;     // m_Byte says where in the file
+  std::uint64_t m_Byte = 0;
+  std::string m_Field;        // the stored field, when one is to blame
+};
+
+LoadFailure TryLoadMethod(const std::string& path, CVelMarisMethod* method);
+// True when the file's first bytes are those of a method file (or the start
+// of them, in a file cut short), read without loading it. False for a file
+// that cannot be opened.
+bool StartsAsMethodFile(const std::string& path);
 
 // Empty when `path` loaded into `method`; otherwise why not, without the
 // path ("bad checksum at byte 1234: ...").
