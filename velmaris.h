@@ -33,6 +33,7 @@
 #include "host/runtime/shared_library.h"
 #include "host/report/text_export_record.h"
 #include "host/report/text_report_printer.h"
+#include "host/configuration/whole_line_default.h"
 #include "host/configuration/win32_registry.h"
 
 // The method and its components.

@@ -46,6 +46,8 @@ std::string Reason(const IoResult& result) {
 
 SecureFile::SecureFile() = default;
 
+SecureFile::SecureFile(std::shared_ptr<FileIo> io) : m_OwnIo(std::move(io)) {}
+
 SecureFile::~SecureFile() { Discard(); }
 
 void SecureFile::Discard() noexcept {
@@ -74,7 +76,7 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   m_Body.clear();
   m_LastError.Clear();
   m_Path = path != nullptr ? path : "";
-  m_Io = CurrentFileIo();
+  m_Io = m_OwnIo != nullptr ? m_OwnIo : CurrentFileIo();
 
   auto fail = [&](Kind kind, std::uint64_t offset, std::string message) {
     // Every message names the file, once.

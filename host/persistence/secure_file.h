@@ -49,6 +49,10 @@ class VELMARIS_HOST_API SecureFile {
   static constexpr std::uint16_t kFormatMinor = 0;
 
   SecureFile();
+  // A file reached through `io` instead of the installed FileIo, so that a
+  // caller can hold a method file's bytes in memory (an image that is never
+  // on disk) and still run every check and step that a disk file takes.
+  explicit SecureFile(std::shared_ptr<FileIo> io);
   SecureFile(const SecureFile&) = delete;
   SecureFile& operator=(const SecureFile&) = delete;
   // Closes the file; an uncommitted temporary is removed. Never throws.
@@ -84,6 +88,7 @@ class VELMARIS_HOST_API SecureFile {
   void Discard() noexcept;
 
   std::shared_ptr<FileIo> m_Io;
+  std::shared_ptr<FileIo> m_OwnIo;  // the constructor's; null: the installed one
   std::string m_Path;
   std::string m_TempPath;
   std::string m_BackupPath;  // second name of the replaced file, until synced

@@ -6,6 +6,7 @@
 #include "host/configuration/file_registry.h"
 #include "host/configuration/memory_registry.h"
 #include "host/configuration/registry.h"
+#include "host/configuration/whole_line_default.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/tool_error.h"
@@ -83,17 +84,7 @@ std::string ToolConfiguration::Description() const {
 }
 
 std::vector<RegistryEntry> ToolConfiguration::DefaultEntries() {
-  const std::string instruments = kInstrumentsKey;
-  const std::string configuration = kConfigurationKey;
-  return {
-      {instruments, "Detectors", RegistryValue::Dword(1)},
-      {instruments + "\\PUMP", "Make", RegistryValue::String("VelMaris")},
-      {instruments + "\\AUTOSAMPLER", "Make", RegistryValue::String("Tavik")},
-      {instruments + "\\DETECTOR1", "Make", RegistryValue::String("VelMaris")},
-      {instruments + "\\DETECTOR1", "Type", RegistryValue::String("UV")},
-      {configuration, "Gradient", RegistryValue::Dword(4)},
-      {configuration, "Sampler Type", RegistryValue::String("TAVIK Carousel")},
-  };
+  return WholeLineDefaultEntries();
 }
 
 std::string ToolConfiguration::RegText(const std::vector<RegistryEntry>& entries,

@@ -1,0 +1,32 @@
+// The Python classes of the method's components (InitialConditions,
+// Gradient, InitialEvents, SamplerInitialConditions, UVDetector,
+// SamplerMethodConfig) and of the timetable (GradientTable, GradientEntry).
+//
+// Views, not copies: a component or timetable object taken from a method
+// (`m.detector`, `m.gradient.table`) reaches that method's values in place
+// and holds a shared reference to the method, so it stays valid, and keeps
+// the method alive, for as long as it exists. A component built on its own
+// (`velmaris.UVDetector()`) or copied (`copy.copy(m.detector)`) belongs to a
+// private method of its own. Timetable rows (GradientEntry) are plain
+// values, as the library hands them out: changing a row object changes no
+// table until it is added.
+#ifndef VELMARIS_PYTHON_COMPONENTS_H_
+#define VELMARIS_PYTHON_COMPONENTS_H_
+
+#include <pybind11/pybind11.h>
+
+#include "python/method_state.h"
+
+namespace velmaris_python {
+
+// The gradient program of a method, and its timetable, reached in place.
+struct GradientRef {
+  MethodStatePtr m_State;
+};
+struct TableRef {
+  MethodStatePtr m_State;
+};
+
+}  // namespace velmaris_python
+
+#endif  // VELMARIS_PYTHON_COMPONENTS_H_

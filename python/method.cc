@@ -1,0 +1,250 @@
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "host/persistence/persist_types.h"
+#include "host/persistence/secure_file.h"
+#include "host/report/text_export_record.h"
+#include "host/report/text_report_printer.h"
+#include "python/components.h"
+#include "python/errors.h"
+#include "python/image_file_io.h"
+#include "python/member_binder.h"
+#include "python/method_state.h"
+#include "python/values.h"
+
+namespace py = pybind11;
+
+namespace velmaris_python {
+
+namespace {
+
+// Names an image in memory in the library's messages.
+constexpr char kImageName[] = "<bytes>";
+
+MethodStatePtr Load(py::handle path) {
+  const std::string native = PathBytes(path);
+  // Built with the GIL held: the defaults read the configuration.
+  auto state = std::make_shared<MethodState>();
+  PersistError error;
+  int loaded = 0;
+  {
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(state->Busy());
+    CVelMarisMethod& method = state->Write();
+    loaded = method.GetMethodFromDiskFile(native);
+    if (loaded == 0) error = method.LastError();
+  }
+  if (loaded == 0) RaiseFileError(error, native);
+  return state;
+}
+
+void Save(MethodState& self, py::handle path) {
+  const std::string native = PathBytes(path);
+  PersistError error;
+  int saved = 0;
+  {
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(self.Busy());
+    CVelMarisMethod& method = self.Read();
+    saved = method.PutMethodToDiskFile(native);
+    if (saved == 0) error = method.LastError();
+  }
+  if (saved == 0) RaiseFileError(error, native);
+}
+
+py::bytes ToBytes(MethodState& self) {
+  auto io = std::make_shared<ImageFileIo>();
+  Access access(self);
+  CVelMarisMethod& method = self.Read();
+  SecureFile file(io);
+  if (file.Open(kImageName, SecureFile::kOpenWrite, nullptr) == 0) {
+    RaiseDataError(file.LastError());
+  }
+  if (method.Archive(&file, kModeSave) <= 0) RaiseDataError(method.LastError());
+  return py::bytes(io->Image());
+}
+
+MethodStatePtr FromBytes(py::handle data) {
+  auto io = std::make_shared<ImageFileIo>(BufferBytes(data, "data"));
+  auto state = std::make_shared<MethodState>();
+  SecureFile file(io);
+  if (file.Open(kImageName, SecureFile::kOpenRead, nullptr) == 0) {
+    RaiseDataError(file.LastError());
+  }
+  CVelMarisMethod& method = state->Write();
+  if (method.Archive(&file, kModeLoad) <= 0) {
+    // The state is dropped: nothing of a half-read method escapes.
+    RaiseDataError(method.LastError());
+  }
+  return state;
+}
+
+py::object Report(MethodState& self, bool raw) {
+  std::ostringstream text;
+  {
+    Access access(self);
+    TextReportPrinter printer(text, raw ? TextReportPrinter::Encoding::kRaw
+                                        : TextReportPrinter::Encoding::kUtf8);
+    // Printing sorts the timetable in place, as the library's print does.
+    self.Write().Print(&printer);
+    printer.Flush();
+  }
+  const std::string out = text.str();
+  if (raw) return py::bytes(out);
+  return py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+      out.data(), static_cast<Py_ssize_t>(out.size()), "replace"));
+}
+
+py::bytes Export(MethodState& self, const std::string& section) {
+  if (section != "ALL" && section != "PUMP" && section != "AUTOSAMPLER" &&
+      section != "UVDETECTOR") {
+    throw py::value_error("section must be 'ALL', 'PUMP', 'AUTOSAMPLER' or "
+                          "'UVDETECTOR' (exactly), not " +
+                          std::string(py::repr(py::str(section))));
+  }
+  TextExportRecord record;
+  {
+    Access access(self);
+    self.Write().Print(&record, section.c_str());
+  }
+  return py::bytes(record.Text());
+}
+
+MethodStatePtr CopyOf(MethodState& self) {
+  Access access(self);
+  return std::make_shared<MethodState>(self.Read());
+}
+
+std::string Repr(MethodState& self) {
+  Access access(self);
+  CVelMarisInitialConditions& pump = self.InitialCons();
+  CVelMarisGradientTable& table = self.Table(false);
+  const int rows = table.GetSize();
+  std::string text = "<velmaris.Method: run time " +
+                     std::string(py::repr(FloatObject(pump.m_RunTime))) +
+                     " min, flow " +
+                     std::string(py::repr(FloatObject(pump.m_FlowRate))) +
+                     " ml/min, " + std::to_string(rows) +
+                     (rows == 1 ? " gradient row" : " gradient rows");
+  if (rows > 0) {
+    CVelMarisGradientEntry first;
+    CVelMarisGradientEntry last;
+    table.GetTableEntry(0, first);
+    table.GetTableEntry(rows - 1, last);
+    text += " (" + std::string(py::repr(FloatObject(first.Time()))) + " to " +
+            std::string(py::repr(FloatObject(last.Time()))) + " min)";
+  }
+  const CVelMarisUVDetectorMethod& detector = self.UVDetector();
+  text += ", detector " + std::to_string(detector.m_Wavelength1) + "/" +
+          std::to_string(detector.m_Wavelength2) + " nm>";
+  return text;
+}
+
+template <typename T>
+void ComponentProperty(py::class_<MethodState, MethodStatePtr>& cls,
+                       const char* name, const char* doc) {
+  using Ref = ComponentRef<T>;
+  cls.def_property(
+      name, [](MethodStatePtr self) { return Ref{std::move(self)}; },
+      [](MethodStatePtr self, Ref& source) {
+        Access access(*self, *source.m_State);
+        Ref{self}.Get() = source.Get();
+      },
+      doc);
+}
+
+}  // namespace
+
+void BindMethod(py::module_& module) {
+  py::class_<MethodState, MethodStatePtr> cls(
+      module, "Method",
+      "A complete instrument method: pump initial conditions, gradient "
+      "program, pump initial events, autosampler initial conditions, UV "
+      "detector and autosampler method configuration.\n\n"
+      "Components (m.detector, m.gradient.table, ...) are views: they "
+      "change this method in place and keep it alive. Assigning a "
+      "component (m.detector = other.detector) copies it in whole.");
+  cls.def(py::init([]() { return std::make_shared<MethodState>(); }),
+          "A method with every default. The autosampler configuration's "
+          "transport vials follow the configured sampler type.");
+  cls.def_static("load", &Load, py::arg("path"),
+                 "Loads a method file. Raises MethodFileError (an OSError) "
+                 "when the file is missing, unreadable, damaged or not a "
+                 "method file; nothing of a failed load is returned. The "
+                 "GIL is released while the file is read.");
+  cls.def("save", &Save, py::arg("path"),
+          "Saves the method to `path` atomically: a temporary beside it, "
+          "flushed and renamed over it, so an existing file is either "
+          "replaced whole or left as it was. Raises MethodFileError. The "
+          "GIL is released while the file is written.");
+  cls.def_static("from_bytes", &FromBytes, py::arg("data"),
+                 "A method from the bytes of a method file (as to_bytes() "
+                 "or a file gives them), with every check a load makes. "
+                 "Raises MethodDataError.");
+  cls.def("to_bytes", &ToBytes,
+          "The bytes a save writes to the file, exactly.");
+  cls.def(
+      "__eq__",
+      [](MethodState& self, py::object other) -> py::object {
+        if (!py::isinstance<MethodState>(other)) {
+          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        }
+        MethodState& that = other.cast<MethodState&>();
+        Access access(self, that);
+        return py::bool_(self.Read() == that.Read());
+      },
+      py::is_operator(),
+      "All six components equal (floats exactly, texts byte for byte, "
+      "timetable rows in the same order).");
+  cls.attr("__hash__") = py::none();
+  cls.def("copy", &CopyOf, "An independent copy of the whole method.");
+  cls.def("__copy__", &CopyOf);
+  cls.def("__deepcopy__",
+          [](MethodState& self, py::object) { return CopyOf(self); });
+  cls.def(py::pickle(
+      [](MethodState& self) { return ToBytes(self); },
+      [](py::bytes data) { return FromBytes(data); }));
+  cls.def("report", &Report, py::arg("raw") = false,
+          "The method report of every configured instrument, as "
+          "`lcmethod report` prints it: a str, or with raw=True the bytes "
+          "in the host code page. Printing sorts the timetable.");
+  cls.def("export", &Export, py::arg("section") = "ALL",
+          "The export record of the chosen section ('ALL', 'PUMP', "
+          "'AUTOSAMPLER' or 'UVDETECTOR'), as bytes in the host code page, "
+          "exactly as the library writes them. Printing sorts the "
+          "timetable.");
+  cls.def(
+      "run_length",
+      [](MethodState& self) {
+        Access access(self);
+        return self.Read().GetRunLength();
+      },
+      "The pump's run time in minutes, as a double.");
+  cls.def("__repr__", &Repr);
+
+  ComponentProperty<CVelMarisInitialConditions>(
+      cls, "initial_conditions", "The pump initial conditions (a view).");
+  cls.def_property(
+      "gradient", [](MethodStatePtr self) { return GradientRef{std::move(self)}; },
+      [](MethodStatePtr self, GradientRef& source) {
+        Access access(*self, *source.m_State);
+        CVelMarisGradientTable rows = source.m_State->Table(false);
+        self->Write().SetGradient(rows);
+      },
+      "The gradient program (a view); m.gradient.table is its timetable.");
+  ComponentProperty<CVelMarisInitialEvents>(
+      cls, "initial_events", "The pump's initial event states (a view).");
+  ComponentProperty<CTavikAutoSamplerInitialCons>(
+      cls, "sampler", "The autosampler initial conditions (a view).");
+  ComponentProperty<CVelMarisUVDetectorMethod>(
+      cls, "detector", "The UV detector settings (a view).");
+  ComponentProperty<CTavikAutoSamplerMethodConfig>(
+      cls, "sampler_config",
+      "The autosampler method configuration (a view).");
+}
+
+}  // namespace velmaris_python

@@ -1,0 +1,97 @@
+#include "python/method_state.h"
+
+#include <pybind11/pybind11.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "host/persistence/persistent_field.h"
+
+namespace py = pybind11;
+
+namespace velmaris_python {
+
+MethodState::MethodState() { FindComponents(); }
+
+MethodState::MethodState(const CVelMarisMethod& method) : m_Method(method) {
+  FindComponents();
+}
+
+void MethodState::FindComponents() {
+  PersistentFieldList fields;
+  EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
+  m_Method.Fields(fields, handler);
+  // The top level of the stored form names each component; the address
+  // is the component's PersistentObject part.
+  for (const PersistentField& field : fields) {
+    auto* object = static_cast<PersistentObject*>(field.Address());
+    const std::string& name = field.Name();
+    if (name == "VelMarisPumpInitialConditions") {
+      m_InitialCons = static_cast<CVelMarisInitialConditions*>(object);
+    } else if (name == "VelMarisPumpInitialEvents") {
+      m_InitialEvents = static_cast<CVelMarisInitialEvents*>(object);
+    } else if (name == "TavikSamplerInitialCons") {
+      m_SamplerInitialCons = static_cast<CTavikAutoSamplerInitialCons*>(object);
+    } else if (name == "VelMarisUVDetectorMethod") {
+      m_UVDetector = static_cast<CVelMarisUVDetectorMethod*>(object);
+    } else if (name == "TavikSamplerMethodConfig") {
+      m_SamplerMethodConfig =
+          static_cast<CTavikAutoSamplerMethodConfig*>(object);
+    }
+  }
+  if (m_InitialCons == nullptr || m_InitialEvents == nullptr ||
+      m_SamplerInitialCons == nullptr || m_UVDetector == nullptr ||
+      m_SamplerMethodConfig == nullptr) {
+    throw std::logic_error("the method's field table lacks a component");
+  }
+}
+
+void MethodState::Commit() {
+  if (m_Table && m_TableChanged) {
+    m_Method.SetGradient(*m_Table);
+    m_TableChanged = false;
+  }
+}
+
+CVelMarisMethod& MethodState::Read() {
+  Commit();
+  return m_Method;
+}
+
+CVelMarisMethod& MethodState::Write() {
+  Commit();
+  m_Table.reset();
+  return m_Method;
+}
+
+CVelMarisGradientTable& MethodState::Table(bool will_change) {
+  if (!m_Table) m_Table.emplace(m_Method.GetGradient());
+  if (will_change) m_TableChanged = true;
+  return *m_Table;
+}
+
+Access::Access(MethodState& state) : m_First(&state.Busy()), m_Second(nullptr) {
+  if (m_First->try_lock()) return;
+  py::gil_scoped_release release;
+  m_First->lock();
+}
+
+Access::Access(MethodState& a, MethodState& b)
+    : m_First(&a.Busy()), m_Second(&a == &b ? nullptr : &b.Busy()) {
+  if (m_Second == nullptr) {
+    if (m_First->try_lock()) return;
+    py::gil_scoped_release release;
+    m_First->lock();
+    return;
+  }
+  if (std::try_lock(*m_First, *m_Second) == -1) return;
+  py::gil_scoped_release release;
+  std::lock(*m_First, *m_Second);
+}
+
+Access::~Access() {
+  if (m_Second != nullptr) m_Second->unlock();
+  m_First->unlock();
+}
+
+}  // namespace velmaris_python

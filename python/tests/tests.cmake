@@ -1,0 +1,42 @@
+# The pytest suite, one CTest test per file, run with the interpreter the
+# module was built for. Needs pytest (Debian: python3-pytest); numpy
+# (python3-numpy) for the to_numpy tests, which skip without it.
+execute_process(COMMAND "${Python3_EXECUTABLE}" -c "import pytest"
+                RESULT_VARIABLE velmaris_no_pytest OUTPUT_QUIET ERROR_QUIET)
+if(velmaris_no_pytest)
+  message(STATUS "velmaris Python tests: off (pytest not found)")
+  return()
+endif()
+
+set(velmaris_python_env
+  "PYTHONPATH=${CMAKE_CURRENT_BINARY_DIR}"
+  "PYTHONDONTWRITEBYTECODE=1"
+  "VELMARIS_REGISTRY=")
+if(TARGET lcmethod)
+  list(APPEND velmaris_python_env "LCMETHOD=$<TARGET_FILE:lcmethod>")
+endif()
+if(VELMARIS_SANITIZE)
+  # python3 itself is not instrumented: the sanitizer runtime must be the
+  # first library loaded.
+  execute_process(
+    COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libclang_rt.asan-x86_64.so
+    OUTPUT_VARIABLE velmaris_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND velmaris_python_env
+    "LD_PRELOAD=${velmaris_asan_runtime}"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/asan.supp"
+    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "PYTHONMALLOC=malloc")
+endif()
+
+file(GLOB velmaris_python_tests CONFIGURE_DEPENDS
+     "${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.py")
+foreach(test_file IN LISTS velmaris_python_tests)
+  get_filename_component(test_name "${test_file}" NAME_WE)
+  add_test(NAME python_${test_name}
+           COMMAND "${Python3_EXECUTABLE}" -m pytest -q -p no:cacheprovider
+                   "${test_file}"
+           WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  set_tests_properties(python_${test_name} PROPERTIES
+    ENVIRONMENT "${velmaris_python_env}"
+    DEPENDS velmaris_python)
+endforeach()
