@@ -1,0 +1,701 @@
+#include "method/method_validator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <tuple>
+#include <typeinfo>
+#include <utility>
+
+#include "detector/uv_detector_method.h"
+#include "host/configuration/registry.h"
+#include "host/configuration/registry_backend.h"
+#include "method/stored_names.h"
+#include "method/validation_rule.h"
+#include "method/velmaris_method.h"
+#include "pump/gradient.h"
+#include "pump/gradient_entry.h"
+#include "pump/gradient_table.h"
+#include "pump/initial_conditions.h"
+#include "pump/initial_events.h"
+#include "sampler/autosampler_initial_cons.h"
+#include "sampler/autosampler_method_config.h"
+
+namespace velmaris {
+
+namespace {
+
+using Limit = ValidationLimits::Limit;
+using Kind = Finding::Kind;
+
+// The option names of the sampler's texts, as its constant options name
+// them.
+const char kFullLoop[] = "Full Loop";
+const char* const kInjectionMethods[] = {kFullLoop, "Partial Loop",
+                                         "\xB5l Pick up"};
+const char* const kSyringeSpeeds[] = {"Normal", "Low", "High"};
+
+const ValidationRule& Rule(const char* code) {
+  // Every code asked for here is in the table; a test walks them all.
+  const ValidationRule* rule = FindValidationRule(code);
+  return *rule;
+}
+
+std::string LimitText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+
+std::string Int(int value) { return IntValueText(value); }
+std::string Int64(std::int64_t value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
+}
+std::string Float(float value) { return FloatValueText(value); }
+
+bool IsPositiveNumber(float value) { return std::isfinite(value) && value > 0.0f; }
+
+// The channels a gradient type mixes besides A: 1 none, 2 B, 3 B and C,
+// 4 B to D. The prints compute A from all three for any other type, so it
+// counts as 4 here.
+bool TypeMixes(int gradient_type, int channel /* 1 B, 2 C, 3 D */) {
+  if (gradient_type < 1 || gradient_type > 4) return true;
+  return channel < gradient_type;
+}
+
+std::string TypeText(int gradient_type) {
+  switch (gradient_type) {
+    case 1: return "1 (isocratic) mixes A only";
+    case 2: return "2 (binary) mixes A and B only";
+    case 3: return "3 (ternary) mixes A, B and C only";
+    default: return Int(gradient_type) + " mixes A to D";
+  }
+}
+
+const char kChannelLetters[] = "BCD";
+
+// A vial position: "A,1" (a letter A-Z, a comma, a number from 1) for the
+// carousel, "4" (a number from 1) for the well plate. Numbers have at most
+// four digits and no leading zero.
+struct Position {
+  char m_Letter = 0;  // 0: the plain-number notation
+  int m_Number = 0;
+};
+
+bool ParseNumber(const char* first, const char* last, int* number) {
+  if (first == last || last - first > 4 || *first == '0') return false;
+  int value = 0;
+  for (const char* p = first; p != last; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + (*p - '0');
+  }
+  *number = value;
+  return true;
+}
+
+bool ParsePosition(const std::string& text, Position* position) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (text.size() >= 3 && text[0] >= 'A' && text[0] <= 'Z' && text[1] == ',') {
+    position->m_Letter = text[0];
+    return ParseNumber(first + 2, last, &position->m_Number);
+  }
+  position->m_Letter = 0;
+  return ParseNumber(first, last, &position->m_Number);
+}
+
+bool IsOneOf(const std::string& text, const char* const* names, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (text == names[i]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Gathers findings with the place they sort to: the component's position
+// in the method, the row, the field's position in its table and the rule's
+// position in the rule table.
+class MethodValidator::Collector {
+ public:
+  void Add(const ValidationRule& rule, int component, int row, int field,
+           const std::string& path, Kind kind, std::string value,
+           std::string message) {
+    Keyed keyed;
+    keyed.m_Component = component;
+    keyed.m_Row = row;
+    keyed.m_Field = field;
+    keyed.m_Rule = &rule - ValidationRules().data();
+    keyed.m_Finding.m_Code = rule.m_Code;
+    keyed.m_Finding.m_Severity = rule.m_Severity;
+    keyed.m_Finding.m_Path = path;
+    keyed.m_Finding.m_Row = row;
+    keyed.m_Finding.m_Kind = kind;
+    keyed.m_Finding.m_Value = std::move(value);
+    keyed.m_Finding.m_Message = std::move(message);
+    m_Findings.push_back(std::move(keyed));
+  }
+
+  std::vector<Finding> Take() {
+    std::stable_sort(m_Findings.begin(), m_Findings.end(),
+                     [](const Keyed& a, const Keyed& b) {
+                       return std::tie(a.m_Component, a.m_Row, a.m_Field, a.m_Rule) <
+                              std::tie(b.m_Component, b.m_Row, b.m_Field, b.m_Rule);
+                     });
+    std::vector<Finding> findings;
+    findings.reserve(m_Findings.size());
+    for (Keyed& keyed : m_Findings) findings.push_back(std::move(keyed.m_Finding));
+    m_Findings.clear();
+    return findings;
+  }
+
+ private:
+  struct Keyed {
+    int m_Component;
+    int m_Row;
+    int m_Field;
+    std::ptrdiff_t m_Rule;
+    Finding m_Finding;
+  };
+  std::vector<Keyed> m_Findings;
+};
+
+namespace {
+
+// The fields of one component object: each finding names its value by the
+// member's address, and gets the path and position of the field table's
+// entry for it.
+class Place {
+ public:
+  Place(PersistentObject& object, const std::type_info& type)
+      : m_Names(object),
+        m_Component(StoredNames::ComponentIndex(type)),
+        m_Prefix(StoredNames::ComponentName(m_Component) + "/") {}
+
+  int Component() const { return m_Component; }
+  int Field(const void* member) const { return m_Names.IndexOf(member); }
+  std::string Path(int field) const {
+    return field < 0 ? m_Prefix : m_Prefix + m_Names.NameAt(field);
+  }
+
+ private:
+  StoredNames m_Names;
+  int m_Component;
+  std::string m_Prefix;
+};
+
+}  // namespace
+
+MethodValidator::MethodValidator() = default;
+
+MethodValidator::MethodValidator(ValidationLimits limits, int gradient_type)
+    : m_Limits(std::move(limits)), m_GradientType(gradient_type) {}
+
+MethodValidator MethodValidator::FromConfiguration() {
+  MethodValidator validator(ValidationLimits::FromConfiguration(), 4);
+  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  backend->ClearError();
+  int type = 0;
+  // Read as GetGradientType reads it, but never written: validation leaves
+  // the configuration as it found it.
+  if (ReadRegistryPath(std::string(kConfigurationKey) + "\\Gradient", type,
+                       HKEY_LOCAL_MACHINE) != 0) {
+    validator.m_GradientType = type;
+  } else {
+    const std::string error = backend->LastError();
+    validator.m_GradientTypeReason = error.empty() ? "not configured" : error;
+    backend->ClearError();
+  }
+  return validator;
+}
+
+std::vector<Finding> MethodValidator::Validate(const CVelMarisMethod& method) const {
+  Collector out;
+  CVelMarisInitialConditions pump;
+  method.GetInitialCons(pump);
+  Check(pump, out);
+  CVelMarisGradientTable table = method.GetGradient();
+  Check(table, pump.m_RunTime, out);
+  CVelMarisInitialEvents events;
+  method.GetInitialEvents(events);
+  Check(events, out);
+  CTavikAutoSamplerInitialCons sampler;
+  method.GetSamplerInitialCons(sampler);
+  Check(sampler, out);
+  CVelMarisUVDetectorMethod detector;
+  method.GetUVDetector(detector);
+  Check(detector, out);
+  // A copy-out target: its own constructor's sampler-type read is the only
+  // configuration read of a validation besides FromConfiguration's.
+  CTavikAutoSamplerMethodConfig config;
+  method.GetSamplerMethodConfig(config);
+  Check(config, out);
+  return out.Take();
+}
+
+std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialConditions& pump) const {
+  Collector out;
+  Check(pump, out);
+  return out.Take();
+}
+
+std::vector<Finding> MethodValidator::Validate(const CVelMarisGradient& gradient,
+                                               float run_time) const {
+  Collector out;
+  CVelMarisGradientTable table = gradient.GetGradientTable();
+  Check(table, run_time, out);
+  return out.Take();
+}
+
+std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialEvents& events) const {
+  Collector out;
+  Check(events, out);
+  return out.Take();
+}
+
+std::vector<Finding> MethodValidator::Validate(
+    const CTavikAutoSamplerInitialCons& sampler) const {
+  Collector out;
+  Check(sampler, out);
+  return out.Take();
+}
+
+std::vector<Finding> MethodValidator::Validate(
+    const CVelMarisUVDetectorMethod& detector) const {
+  Collector out;
+  Check(detector, out);
+  return out.Take();
+}
+
+std::vector<Finding> MethodValidator::Validate(
+    const CTavikAutoSamplerMethodConfig& config) const {
+  Collector out;
+  Check(config, out);
+  return out.Take();
+}
+
+void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& out) const {
+  // Fields is not const; the field table of a copy names the same fields.
+  CVelMarisInitialConditions pump = given;
+  const Place place(pump, typeid(CVelMarisInitialConditions));
+  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
+                 std::string message) {
+    const int field = place.Field(member);
+    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+            std::move(value), std::move(message));
+  };
+  const double max_flow = m_Limits.Value(Limit::kPumpMaxFlow);
+
+  if (!IsPositiveNumber(pump.m_FlowRate)) {
+    add("P101", &pump.m_FlowRate, Kind::kFloat, Float(pump.m_FlowRate),
+        "the flow cannot be run; set a flow above 0 ml/min");
+  } else if (pump.m_FlowRate > max_flow) {
+    add("P102", &pump.m_FlowRate, Kind::kFloat, Float(pump.m_FlowRate),
+        "the flow is above the pump's rating of " + LimitText(max_flow) +
+            " ml/min; set " + LimitText(max_flow) + " ml/min or less");
+  }
+  if (!IsPositiveNumber(pump.m_RunTime)) {
+    add("P103", &pump.m_RunTime, Kind::kFloat, Float(pump.m_RunTime),
+        "the run time cannot be run; set a run time above 0 min");
+  }
+
+  const int* shares[3] = {&pump.m_PumpBComp, &pump.m_PumpCComp, &pump.m_PumpDComp};
+  const int* statuses[3] = {&pump.m_PumpBStatus, &pump.m_PumpCStatus,
+                            &pump.m_PumpDStatus};
+  std::int64_t in_use = 0;
+  for (int channel = 0; channel < 3; ++channel) {
+    const int share = *shares[channel];
+    const int status = *statuses[channel];
+    const std::string letter(1, kChannelLetters[channel]);
+    if (status != 0) {
+      in_use += share;
+      if (share < 0 || share > 100) {
+        add("P104", shares[channel], Kind::kInt, Int(share),
+            "channel " + letter + " is in use with a share " +
+                (share < 0 ? "below 0" : "above 100") +
+                "; set a share from 0 to 100 %");
+      }
+      if (!TypeMixes(m_GradientType, channel + 1)) {
+        add("P107", statuses[channel], Kind::kInt, Int(status),
+            "channel " + letter + " is marked in use, but the configured "
+            "gradient type " + TypeText(m_GradientType) +
+                "; set the status to 0 or configure a pump that mixes " + letter);
+      }
+    } else if (share != 0) {
+      add("P108", shares[channel], Kind::kInt, Int(share),
+          "channel " + letter + " holds " + Int(share) +
+              " % but is not in use (its status is 0), so the pump mixes none "
+              "of it; set the share to 0 or the channel's status to 1");
+    }
+  }
+  const std::int64_t effective_a = 100 - in_use;
+  if (effective_a < 0) {
+    add("P106", &pump.m_PumpAComp, Kind::kInt, Int(pump.m_PumpAComp),
+        "the channels in use add up to " + Int64(in_use) +
+            " %, which leaves A at " + Int64(effective_a) +
+            " %; lower B, C and D to 100 % together or less");
+  } else if (pump.m_PumpAComp != effective_a) {
+    add("P105", &pump.m_PumpAComp, Kind::kInt, Int(pump.m_PumpAComp),
+        "A and the channels in use add up to " +
+            Int64(pump.m_PumpAComp + in_use) + " %, not 100; the pump mixes A at " +
+            Int64(effective_a) + " % (100 - B - C - D): set A to " +
+            Int64(effective_a));
+  }
+
+  if (pump.m_HighPressure < 0) {
+    add("P109", &pump.m_HighPressure, Kind::kInt, Int(pump.m_HighPressure),
+        "a pressure limit below 0 cannot be met; set 0 psi or more");
+  }
+  if (pump.m_LowPressure < 0) {
+    add("P109", &pump.m_LowPressure, Kind::kInt, Int(pump.m_LowPressure),
+        "a pressure limit below 0 cannot be met; set 0 psi or more");
+  }
+  if (pump.m_LowPressure >= pump.m_HighPressure) {
+    add("P110", &pump.m_LowPressure, Kind::kInt, Int(pump.m_LowPressure),
+        "the low pressure limit is not below the high one (" +
+            Int(pump.m_HighPressure) +
+            " psi), so no pressure is allowed; set it below the high limit");
+  }
+  const double max_pressure = m_Limits.Value(Limit::kPumpMaxPressure);
+  if (pump.m_HighPressure > max_pressure) {
+    add("P111", &pump.m_HighPressure, Kind::kInt, Int(pump.m_HighPressure),
+        "the high pressure limit is above the pump's rating of " +
+            LimitText(max_pressure) + " psi; set " + LimitText(max_pressure) +
+            " psi or less");
+  }
+  if (pump.m_FlowReducePercent < 0 || pump.m_FlowReducePercent > 100) {
+    add("P112", &pump.m_FlowReducePercent, Kind::kInt, Int(pump.m_FlowReducePercent),
+        "the flow reduction is not a share of the flow; set 0 to 100 %");
+  }
+}
+
+void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
+                            Collector& out) const {
+  const int component = StoredNames::ComponentIndex(typeid(CVelMarisGradient));
+  const std::string rows_prefix = StoredNames::ComponentName(component) + "/" +
+                                  StoredNames::RowsPath() + "/";
+  // Positions of the entry's fields, from a row of its own.
+  CVelMarisGradientEntry layout;
+  const StoredNames names(layout);
+  const int time_field = names.IndexOf(&layout.Time());
+  const int a_field = names.IndexOf(&layout.PercentA());
+  const int share_fields[3] = {names.IndexOf(&layout.PercentB()),
+                               names.IndexOf(&layout.PercentC()),
+                               names.IndexOf(&layout.PercentD())};
+  const int flow_field = names.IndexOf(&layout.Flow());
+  const int event_fields[6] = {
+      names.IndexOf(&layout.EventA()), names.IndexOf(&layout.EventB()),
+      names.IndexOf(&layout.Event3()), names.IndexOf(&layout.Event6()),
+      names.IndexOf(&layout.Event7()), names.IndexOf(&layout.Event8())};
+
+  auto add = [&](const char* code, int row, int field, Kind kind, std::string value,
+                 std::string message) {
+    out.Add(Rule(code), component, row, field,
+            rows_prefix + Int(row) + "/" + names.NameAt(field), kind,
+            std::move(value), std::move(message));
+  };
+
+  const double max_flow = m_Limits.Value(Limit::kPumpMaxFlow);
+  const double max_step = m_Limits.Value(Limit::kPumpMaxFlowStep);
+  const bool stop_known = IsPositiveNumber(run_time);
+
+  // Finite times with their rows, for the repeated-time rule.
+  std::vector<std::pair<float, int>> times;
+  const int count = table.GetSize();
+  times.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  bool ascending = true;
+  int previous_row = -1;
+  float previous_time = 0.0f;
+  int earliest_row = -1;
+  float earliest_time = 0.0f;
+  bool have_flow = false;
+  float previous_flow = 0.0f;
+  CVelMarisGradientEntry row_entry;
+  for (int row = 0; row < count; ++row) {
+    table.GetTableEntry(row, row_entry);
+    CVelMarisGradientEntry& e = row_entry;
+
+    const float time = e.Time();
+    if (!std::isfinite(time)) {
+      add("G101", row, time_field, Kind::kFloat, Float(time),
+          "the row has no time to run at; set a time of 0 min or more");
+    } else {
+      if (time < 0.0f) {
+        add("G102", row, time_field, Kind::kFloat, Float(time),
+            "the row is timed before the run starts; set a time of 0 min or more");
+      }
+      if (previous_row >= 0 && time < previous_time) {
+        ascending = false;
+        add("G103", row, time_field, Kind::kFloat, Float(time),
+            "the row is stored after row " + Int(previous_row) + " at " +
+                Float(previous_time) + " min, though it comes earlier; store "
+                "the rows in time order");
+      }
+      if (stop_known && time > run_time) {
+        add("G106", row, time_field, Kind::kFloat, Float(time),
+            "the row comes after the stop time of " + Float(run_time) +
+                " min and never runs; set a time up to the stop time or a "
+                "longer RunTime");
+      }
+      if (earliest_row < 0 || time < earliest_time) {
+        earliest_row = row;
+        earliest_time = time;
+      }
+      times.emplace_back(time, row);
+      previous_row = row;
+      previous_time = time;
+    }
+
+    const int stored[3] = {e.PercentB(), e.PercentC(), e.PercentD()};
+    std::int64_t mixed = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+      const int share = stored[channel];
+      const std::string letter(1, kChannelLetters[channel]);
+      if (TypeMixes(m_GradientType, channel + 1)) {
+        mixed += share;
+        if (share < 0 || share > 100) {
+          add("G107", row, share_fields[channel], Kind::kInt, Int(share),
+              "channel " + letter + " has a share " +
+                  (share < 0 ? "below 0" : "above 100") +
+                  "; set a share from 0 to 100 %");
+        }
+      } else if (share != 0) {
+        add("G108", row, share_fields[channel], Kind::kInt, Int(share),
+            "channel " + letter + " holds " + Int(share) +
+                " %, but the configured gradient type " + TypeText(m_GradientType) +
+                "; set the share to 0");
+      }
+    }
+    const std::int64_t effective_a = 100 - mixed;
+    const int stored_a = e.PercentA();
+    if (effective_a < 0) {
+      add("G110", row, a_field, Kind::kInt, Int(stored_a),
+          "the channels mixed add up to " + Int64(mixed) + " %, so A' = 100 - B - "
+          "C - D is " + Int64(effective_a) +
+              " %; lower B, C and D to 100 % together or less");
+    } else if (stored_a != effective_a) {
+      add("G109", row, a_field, Kind::kInt, Int(stored_a),
+          "A and the channels mixed add up to " + Int64(stored_a + mixed) +
+              " %, not 100; the pump mixes and the report prints A' = " +
+              Int64(effective_a) + " % (100 - B - C - D): set A to " +
+              Int64(effective_a));
+    }
+
+    const float flow = e.Flow();
+    if (!std::isfinite(flow) || flow < 0.0f) {
+      add("G111", row, flow_field, Kind::kFloat, Float(flow),
+          "the flow cannot be run; set a flow of 0 ml/min or more");
+    } else {
+      if (flow > max_flow) {
+        add("G112", row, flow_field, Kind::kFloat, Float(flow),
+            "the flow is above the pump's rating of " + LimitText(max_flow) +
+                " ml/min; set " + LimitText(max_flow) + " ml/min or less");
+      }
+      if (have_flow && std::fabs(static_cast<double>(flow) - previous_flow) > max_step) {
+        add("G113", row, flow_field, Kind::kFloat, Float(flow),
+            "the flow changes from " + Float(previous_flow) + " to " + Float(flow) +
+                " ml/min from the row before, more than " + LimitText(max_step) +
+                " ml/min at once; ramp it over more rows if the column needs it");
+      }
+      have_flow = true;
+      previous_flow = flow;
+    }
+
+    const int events[6] = {e.EventA(), e.EventB(), e.Event3(),
+                           e.Event6(), e.Event7(), e.Event8()};
+    for (int i = 0; i < 6; ++i) {
+      if (events[i] == 0 || events[i] == 1) continue;
+      add("E102", row, event_fields[i], Kind::kInt, Int(events[i]),
+          "the event output is " + Int(events[i]) +
+              ", neither off nor on; set 0 (off) or 1 (on)");
+    }
+  }
+
+  if (earliest_row >= 0 && earliest_time > 0.0f) {
+    add("G105", earliest_row, time_field, Kind::kFloat, Float(earliest_time),
+        "the earliest row is at " + Float(earliest_time) +
+            " min: until then the pump runs its initial conditions; add a row "
+            "at 0 min if the gradient should start at once");
+  }
+
+  // Rows in time order hold repeated times side by side; otherwise a sorted
+  // copy brings them together.
+  if (!ascending) {
+    std::stable_sort(times.begin(), times.end(),
+                     [](const std::pair<float, int>& a, const std::pair<float, int>& b) {
+                       return a.first < b.first;
+                     });
+  }
+  for (std::size_t i = 1, first = 0; i < times.size(); ++i) {
+    if (times[i].first != times[first].first) {
+      first = i;
+      continue;
+    }
+    const int row = times[i].second;
+    add("G104", row, time_field, Kind::kFloat, Float(times[i].first),
+        "row " + Int(times[first].second) + " has the same time, so the two "
+        "steps contradict each other; give each row its own time");
+  }
+}
+
+void MethodValidator::Check(const CVelMarisInitialEvents& given, Collector& out) const {
+  CVelMarisInitialEvents events = given;
+  const Place place(events, typeid(CVelMarisInitialEvents));
+  const int* switches[6] = {&events.m_InitSwitch1, &events.m_InitSwitch2,
+                            &events.m_InitSwitch3, &events.m_InitSwitch6,
+                            &events.m_InitSwitch7, &events.m_InitSwitch8};
+  for (const int* state : switches) {
+    if (*state >= 0 && *state <= 3) continue;
+    const int field = place.Field(state);
+    out.Add(Rule("E101"), place.Component(), -1, field, place.Path(field),
+            Kind::kInt, Int(*state),
+            "the state " + Int(*state) + " has no meaning of its own and shows as "
+            "No Change; set 0 (No Change), 1 (On), 2 (Off) or 3 (Pulse)");
+  }
+}
+
+void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
+                            Collector& out) const {
+  CTavikAutoSamplerInitialCons sampler = given;
+  const Place place(sampler, typeid(CTavikAutoSamplerInitialCons));
+  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
+                 std::string message) {
+    const int field = place.Field(member);
+    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+            std::move(value), std::move(message));
+  };
+  const float volume = sampler.m_InjectionVolume;
+  const int loop = sampler.m_LoopVolume;
+  const bool full_loop = sampler.m_InjectionMethod == kFullLoop;
+  if (!IsPositiveNumber(volume)) {
+    add("S101", &sampler.m_InjectionVolume, Kind::kFloat, Float(volume),
+        "nothing would be injected; set an injection volume above 0 \xB5l");
+  } else if (loop > 0 && full_loop && volume != static_cast<float>(loop)) {
+    add("S103", &sampler.m_InjectionVolume, Kind::kFloat, Float(volume),
+        "a full-loop injection injects the whole loop of " + Int(loop) +
+            " \xB5l; set the injection volume to " + Int(loop) +
+            " \xB5l or choose a partial-loop injection");
+  } else if (loop > 0 && !full_loop && volume > static_cast<float>(loop)) {
+    add("S102", &sampler.m_InjectionVolume, Kind::kFloat, Float(volume),
+        "the injection does not fit the loop of " + Int(loop) +
+            " \xB5l; inject " + Int(loop) + " \xB5l or less, or fit a larger loop");
+  }
+  if (sampler.m_FlushVolume < 0) {
+    add("S105", &sampler.m_FlushVolume, Kind::kInt, Int(sampler.m_FlushVolume),
+        "a flush volume below 0 cannot be drawn; set 0 \xB5l or more");
+  }
+  if (sampler.m_NeedleHeight < 0) {
+    add("S106", &sampler.m_NeedleHeight, Kind::kInt, Int(sampler.m_NeedleHeight),
+        "a needle height below 0 would hit the vial's bottom; set 0 mm or more");
+  }
+  if (loop <= 0) {
+    add("S104", &sampler.m_LoopVolume, Kind::kInt, Int(loop),
+        "the sample loop holds nothing; set the loop's volume, above 0 \xB5l");
+  }
+  Position position;
+  if (!ParsePosition(sampler.m_VialReference, &position)) {
+    add("S107", &sampler.m_VialReference, Kind::kText, sampler.m_VialReference,
+        "the vial is not a position the sampler can reach; write it as \"A,1\" "
+        "(carousel) or \"4\" (well plate)");
+  }
+  if (!IsOneOf(sampler.m_InjectionMethod, kInjectionMethods, 3)) {
+    add("S108", &sampler.m_InjectionMethod, Kind::kText, sampler.m_InjectionMethod,
+        "the sampler knows no such injection method; choose \"Full Loop\", "
+        "\"Partial Loop\" or \"\xB5l Pick up\"");
+  }
+  if (!IsOneOf(sampler.m_SamplingSyringeSpeed, kSyringeSpeeds, 3)) {
+    add("S109", &sampler.m_SamplingSyringeSpeed, Kind::kText,
+        sampler.m_SamplingSyringeSpeed,
+        "the sampler knows no such syringe speed; choose \"Normal\", \"Low\" or "
+        "\"High\"");
+  }
+}
+
+void MethodValidator::Check(const CVelMarisUVDetectorMethod& given, Collector& out) const {
+  CVelMarisUVDetectorMethod detector = given;
+  const Place place(detector, typeid(CVelMarisUVDetectorMethod));
+  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
+                 std::string message) {
+    const int field = place.Field(member);
+    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+            std::move(value), std::move(message));
+  };
+  const double low = m_Limits.Value(Limit::kDetectorMinWavelength);
+  const double high = m_Limits.Value(Limit::kDetectorMaxWavelength);
+  for (const int* wavelength : {&detector.m_Wavelength1, &detector.m_Wavelength2}) {
+    if (*wavelength >= low && *wavelength <= high) continue;
+    add("D101", wavelength, Kind::kInt, Int(*wavelength),
+        "the detector measures from " + LimitText(low) + " to " + LimitText(high) +
+            " nm; set a wavelength in that range");
+  }
+  if (!IsPositiveNumber(detector.m_SignalRange)) {
+    add("D102", &detector.m_SignalRange, Kind::kFloat, Float(detector.m_SignalRange),
+        "no signal fits a range that is not above 0; set a signal range above 0");
+  }
+  if (!IsPositiveNumber(detector.m_TimeConstant)) {
+    add("D103", &detector.m_TimeConstant, Kind::kFloat, Float(detector.m_TimeConstant),
+        "the detector cannot filter with a time constant that is not above 0; "
+        "set one above 0");
+  }
+  const double max_voltage = m_Limits.Value(Limit::kDetectorMaxOutputVoltage);
+  const float voltage = detector.m_MaxOutputVoltage;
+  if (!IsPositiveNumber(voltage) || voltage > max_voltage) {
+    add("D104", &detector.m_MaxOutputVoltage, Kind::kFloat, Float(voltage),
+        "the output gives above 0 to " + LimitText(max_voltage) +
+            " V; set a maximum output voltage in that range");
+  }
+}
+
+void MethodValidator::Check(const CTavikAutoSamplerMethodConfig& given,
+                            Collector& out) const {
+  CTavikAutoSamplerMethodConfig config = given;
+  const Place place(config, typeid(CTavikAutoSamplerMethodConfig));
+  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
+                 std::string message) {
+    const int field = place.Field(member);
+    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+            std::move(value), std::move(message));
+  };
+  Position first;
+  Position last;
+  bool first_ok = false;
+  bool last_ok = false;
+  for (std::string* vial : {&config.m_FirstTransportVial, &config.m_LastTransportVial}) {
+    Position& position = vial == &config.m_FirstTransportVial ? first : last;
+    bool& ok = vial == &config.m_FirstTransportVial ? first_ok : last_ok;
+    // An empty vial is what an unknown sampler type gives: not set.
+    if (vial->empty()) continue;
+    ok = ParsePosition(*vial, &position);
+    if (!ok) {
+      add("S201", vial, Kind::kText, *vial,
+          "the transport vial is not a position the sampler can reach; write it "
+          "as \"A,1\" (carousel) or \"4\" (well plate), or leave it empty");
+    }
+  }
+  // Vials in two notations have no order between them.
+  if (first_ok && last_ok && (first.m_Letter == 0) == (last.m_Letter == 0) &&
+      std::tie(first.m_Letter, first.m_Number) > std::tie(last.m_Letter, last.m_Number)) {
+    add("S202", &config.m_FirstTransportVial, Kind::kText, config.m_FirstTransportVial,
+        "the first transport vial comes after the last (" + config.m_LastTransportVial +
+            "); swap them or correct one");
+  }
+  const double low = m_Limits.Value(Limit::kTrayMinTemperature);
+  const double high = m_Limits.Value(Limit::kTrayMaxTemperature);
+  const int temperature = config.m_TrayCoolingTemperature;
+  if (config.m_TrayCooling != 0 && (temperature < low || temperature > high)) {
+    add("S203", &config.m_TrayCoolingTemperature, Kind::kInt, Int(temperature),
+        "the tray cooler holds " + LimitText(low) + " to " + LimitText(high) +
+            " \xB0" "C; set a temperature in that range or turn tray cooling off");
+  }
+}
+
+std::vector<Finding> ValidateMethod(const CVelMarisMethod& method) {
+  return MethodValidator::FromConfiguration().Validate(method);
+}
+
+}  // namespace velmaris
