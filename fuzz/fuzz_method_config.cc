@@ -3,6 +3,13 @@
 // sampler type of 10 000 bytes), creating and printing a method must finish
 // after a bounded number of configuration reads and write a bounded amount
 // of text.
+//
+// A FileRegistry reads and parses its file anew at every lookup, and a
+// method's creation and printing make thousands of lookups; parsing the same
+// input thousands of times bought nothing but time. The input is parsed once
+// by the product's parser, lookups are answered by the product's RegFile::Find
+// on that parse, and one lookup per input still goes through FileRegistry
+// and the file seam so that road stays fuzzed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +20,7 @@
 
 #include "host/persistence/file_io.h"
 #include "host/configuration/file_registry.h"
+#include "host/configuration/reg_file.h"
 #include "host/configuration/registry_backend.h"
 #include "host/report/text_export_record.h"
 #include "host/report/text_report_printer.h"
@@ -26,27 +34,75 @@ constexpr char kPath[] = "fuzz.reg";
 // values drive runs past it.
 constexpr int kMaxReads = 20000;
 
-class CountingRegistry : public RegistryBackend {
+std::shared_ptr<MemoryFileIo> g_io;
+
+// What FileRegistry answers for the file, from one parse: a file that does
+// not parse finds nothing, as FileRegistry::Get then does.
+class ParsedRegistry : public RegistryBackend {
  public:
-  explicit CountingRegistry(std::shared_ptr<RegistryBackend> inner)
-      : m_Inner(std::move(inner)) {}
+  explicit ParsedRegistry(const std::string& text) {
+    RegFileError error;
+    m_Parsed = RegFile::Parse(text, &m_File, &error);
+  }
   bool Get(const std::string& key, const std::string& name,
            RegistryValue* value) override {
     if (++m_Reads > kMaxReads) std::abort();
-    return m_Inner->Get(key, name, value);
+    return m_Parsed && m_File.Find(key, name, value);
   }
+  // A method writes the default gradient type when none is stored. The
+  // parse takes the change as FileRegistry would; the first write of an
+  // input also goes through FileRegistry (lock, temporary, replace), and
+  // the file it leaves must be the text the parse now holds.
   bool Set(const std::string& key, const std::string& name,
            const RegistryValue& value) override {
-    return m_Inner->Set(key, name, value);
+    if (!m_Parsed) return false;
+    std::string error;
+    const bool changed = m_File.Set(key, name, value, &error);
+    m_Listed = false;
+    if (!m_WroteFile) {
+      m_WroteFile = true;
+      FileRegistry file(kPath);
+      if (file.Set(key, name, value) != changed) std::abort();
+      if (changed && g_io->Files()[kPath] != m_File.Text()) std::abort();
+    }
+    return changed;
   }
-  std::vector<RegistryEntry> List() override { return m_Inner->List(); }
+  // The detector search lists the store once per detector; the list only
+  // changes with a write.
+  std::vector<RegistryEntry> List() override {
+    if (!m_Parsed) return {};
+    if (!m_Listed) {
+      m_Entries = m_File.Entries();
+      m_Listed = true;
+    }
+    return m_Entries;
+  }
 
  private:
-  std::shared_ptr<RegistryBackend> m_Inner;
+  RegFile m_File;
+  bool m_Parsed = false;
+  bool m_WroteFile = false;
+  bool m_Listed = false;
+  std::vector<RegistryEntry> m_Entries;
   int m_Reads = 0;
 };
 
-std::shared_ptr<MemoryFileIo> g_io;
+// The lookup the method makes first, through the real file road; its answer
+// must be the one the parse gives.
+void CheckFileRoad(ParsedRegistry& parsed) {
+  FileRegistry file(kPath);
+  const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
+  RegistryValue through_file;
+  RegistryValue through_parse;
+  const bool found_file = file.Get(key, "Gradient", &through_file);
+  const bool found_parse = parsed.Get(key, "Gradient", &through_parse);
+  if (found_file != found_parse) std::abort();
+  if (found_file && (through_file.m_Type != through_parse.m_Type ||
+                     through_file.m_Text != through_parse.m_Text ||
+                     through_file.m_Dword != through_parse.m_Dword)) {
+    std::abort();
+  }
+}
 
 }  // namespace
 
@@ -60,8 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   g_io->Files().clear();
   g_io->Put(kPath, std::string(reinterpret_cast<const char*>(data), size));
-  std::shared_ptr<RegistryBackend> previous = SetRegistryBackend(
-      std::make_shared<CountingRegistry>(std::make_shared<FileRegistry>(kPath)));
+  auto parsed = std::make_shared<ParsedRegistry>(
+      std::string(reinterpret_cast<const char*>(data), size));
+  CheckFileRoad(*parsed);
+  std::shared_ptr<RegistryBackend> previous = SetRegistryBackend(parsed);
   {
     CVelMarisMethod method;
     // Text grows with what the file holds (a sampler type, say), never

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/method_mutator.h"
 #include "fuzz/reseal.h"
 #include "host/persistence/file_io.h"
 #include "host/configuration/memory_registry.h"

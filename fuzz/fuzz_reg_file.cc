@@ -19,6 +19,8 @@
 namespace {
 
 constexpr char kPath[] = "fuzz.reg";
+// Values also checked through FileRegistry::Get, which parses the file anew.
+constexpr std::size_t kLookups = 4;
 
 bool SameValue(const RegistryValue& a, const RegistryValue& b) {
   return a.m_Type == b.m_Type && a.m_Text == b.m_Text &&
@@ -51,16 +53,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (!registry.Get(key, "gradient", &found) || !SameValue(found, value)) {
       std::abort();
     }
+    // Every other value as it was, from one reading of the written file
+    // (a lookup per value would parse the file once per value); a few of
+    // them also through Get, the road a host takes.
+    RegFile written;
+    RegFileError error;
+    if (!RegFile::Parse(io->Files().at(kPath), &written, &error)) std::abort();
     const std::vector<RegistryEntry> after = registry.List();
+    std::size_t looked_up = 0;
     for (const RegistryEntry& old : before) {
       if (RegistryBackend::SameName(old.m_Key, key) &&
           RegistryBackend::SameName(old.m_Name, "Gradient")) {
         continue;
       }
       RegistryValue kept;
-      if (!registry.Get(old.m_Key, old.m_Name, &kept) ||
+      if (!written.Find(old.m_Key, old.m_Name, &kept) ||
           !SameValue(kept, old.m_Value)) {
         std::abort();
+      }
+      if (looked_up < kLookups) {
+        ++looked_up;
+        if (!registry.Get(old.m_Key, old.m_Name, &kept) ||
+            !SameValue(kept, old.m_Value)) {
+          std::abort();
+        }
       }
     }
     if (after.size() < before.size()) std::abort();

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -355,22 +357,28 @@ bool RegFile::Find(const std::string& key, const std::string& name,
   return false;
 }
 
+// Names compare without regard to ASCII letter case; a folded copy of key and
+// name finds an earlier entry in one lookup, so a file of many values lists
+// in time linear in its size. A NUL byte never parses, so it can part them.
 std::vector<RegistryEntry> RegFile::Entries() const {
   std::vector<RegistryEntry> entries;
+  std::unordered_map<std::string, std::size_t> index;
+  std::string folded;
   for (const Line& line : m_Lines) {
     if (line.m_Kind != LineKind::kValue) continue;
-    bool replaced = false;
-    for (RegistryEntry& entry : entries) {
-      if (RegistryBackend::SameName(entry.m_Key, line.m_Key) &&
-          RegistryBackend::SameName(entry.m_Name, line.m_Name)) {
-        entry.m_Value = line.m_Value;
-        replaced = true;
-        break;
-      }
+    folded.assign(line.m_Key);
+    folded.push_back('\0');
+    folded.append(line.m_Name);
+    for (char& c : folded) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
-    if (!replaced) {
-      entries.push_back(RegistryEntry{line.m_Key, line.m_Name, line.m_Value});
+    const auto found = index.find(folded);
+    if (found != index.end()) {
+      entries[found->second].m_Value = line.m_Value;
+      continue;
     }
+    index.emplace(folded, entries.size());
+    entries.push_back(RegistryEntry{line.m_Key, line.m_Name, line.m_Value});
   }
   return entries;
 }

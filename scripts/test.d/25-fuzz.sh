@@ -28,6 +28,8 @@ failed=()
 for binary in "$build"/fuzz/fuzz_*; do
   [[ -x "$binary" ]] || continue
   target="${binary##*/fuzz_}"
+  # the byte-mutation twins are the campaign's yardstick, not targets
+  [[ "$target" == bytes_* ]] && continue
   case "$target" in
     method_*) max_len=32768 ;;
     *) max_len=8192 ;;

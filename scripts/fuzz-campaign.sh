@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# A long fuzzing campaign on one machine: every libFuzzer target at once,
+# the cores shared out by each target's speed so that each comes near its
+# goal at about the same time, then what the workers found merged into the
+# committed minimised corpora (growing only by inputs with new coverage) and
+# a table of the figures written to build/fuzz-campaign/table.md (and shown).
+#
+#   scripts/fuzz-campaign.sh [HOURS]        default 1
+#
+# Environment:
+#   VELMARIS_CAMPAIGN_CORES   cores to use (default: every core)
+#   VELMARIS_CAMPAIGN_COMPARE seconds for the structure-aware mutator against
+#                             byte mutation alone, per pair (default 300; 0
+#                             skips the comparison)
+#   VELMARIS_CAMPAIGN_GOAL    executions per loader target (default 1e8;
+#                             the format target's goal is ten times that)
+#
+# A crash, leak, timeout or out-of-memory input stops that target, is kept
+# under fuzz/crashes/<target>/ (which every test build replays), and makes
+# the script exit 1.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+hours="${1:-1}"
+cores="${VELMARIS_CAMPAIGN_CORES:-$(nproc)}"
+compare="${VELMARIS_CAMPAIGN_COMPARE:-300}"
+goal="${VELMARIS_CAMPAIGN_GOAL:-100000000}"
+build=build/fuzz-campaign
+work="$build/run"
+seconds=$(awk -v h="$hours" 'BEGIN { printf "%d", h * 3600 }')
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DVELMARIS_BUILD_FUZZ=ON \
+  -DVELMARIS_BUILD_TESTS=OFF -DVELMARIS_BUILD_TOOLS=OFF \
+  -DVELMARIS_BUILD_BENCH=OFF >/dev/null || exit 1
+cmake --build "$build" -j "$cores" --target fuzz_all fuzz_bytes_method_file \
+  fuzz_bytes_method_roundtrip || exit 1
+rm -rf "$work"
+mkdir -p "$work"
+"$build/fuzz/make_seeds" "$work/seeds" >/dev/null || exit 1
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=10
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+targets=(method_file method_roundtrip secure_archive reg_file method_config format)
+
+options_for() {  # target -> libFuzzer options shared by every run of it
+  local target="$1" max_len=8192
+  [[ "$target" == method_* || "$target" == bytes_method_* ]] && max_len=32768
+  local dict="${target#bytes_}"
+  local opts=(-malloc_limit_mb=64 -rss_limit_mb=1024 -max_len="$max_len"
+              -timeout=10)
+  [[ -f "$work/seeds/$dict.dict" ]] && opts+=(-dict="$work/seeds/$dict.dict")
+  printf '%s\n' "${opts[@]}"
+}
+
+# Coverage of a corpus, as libFuzzer counts it: "cov: edges ft: features".
+coverage_of() {  # binary folder... -> "edges features"
+  local binary="$1"; shift
+  local target="${binary##*/fuzz_}"
+  mapfile -t opts < <(options_for "$target")
+  "$binary" "${opts[@]}" -runs=0 "$@" 2>&1 |
+    sed -n 's/.*INITED cov: \([0-9]*\) ft: \([0-9]*\).*/\1 \2/p' | tail -1
+}
+
+# What a target does a second on one core, from a short run on the corpus.
+speed_of() {
+  local target="$1"
+  mapfile -t opts < <(options_for "$target")
+  mkdir -p "$work/probe/$target"
+  "$build/fuzz/fuzz_$target" "${opts[@]}" -max_total_time=20 \
+    -print_final_stats=1 "$work/probe/$target" "fuzz/corpus/$target" \
+    "$work/seeds/$target" >"$work/probe/$target.log" 2>&1
+  local runs
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/probe/$target.log")"
+  echo $(( ${runs:-20} / 20 ))
+}
+
+echo "campaign: ${hours} h on ${cores} cores, goal ${goal} executions per loader target"
+
+# Cores by need: the core-seconds each target needs for its goal at the
+# speed measured, shared out in proportion, at least one core each.
+declare -A speed need workers start_cov
+total_need=0
+for target in "${targets[@]}"; do
+  speed[$target]="$(speed_of "$target")"
+  target_goal="$goal"
+  [[ "$target" == format ]] && target_goal=$((goal * 10))
+  need[$target]=$(( target_goal / (speed[$target] > 0 ? speed[$target] : 1) ))
+  total_need=$(( total_need + need[$target] ))
+  start_cov[$target]="$(coverage_of "$build/fuzz/fuzz_$target" "fuzz/corpus/$target")"
+  echo "  $target: ${speed[$target]} exec/s on one core, coverage at start ${start_cov[$target]}"
+done
+left=$cores
+for target in "${targets[@]}"; do
+  n=$(( cores * need[$target] / (total_need > 0 ? total_need : 1) ))
+  (( n < 1 )) && n=1
+  workers[$target]=$n
+  left=$(( left - n ))
+done
+# Rounding leaves cores over (or short); the slowest target takes them.
+slowest=method_file
+for target in "${targets[@]}"; do
+  (( need[$target] > need[$slowest] )) && slowest=$target
+done
+workers[$slowest]=$(( workers[$slowest] + left ))
+(( workers[$slowest] < 1 )) && workers[$slowest]=1
+
+# The comparison: the same seeds, the same time, one core each.
+compare_line=()
+if (( compare > 0 )); then
+  for target in method_file method_roundtrip; do
+    for variant in "$target" "bytes_$target"; do
+      mapfile -t opts < <(options_for "$variant")
+      mkdir -p "$work/compare/$variant"
+      "$build/fuzz/fuzz_$variant" "${opts[@]}" -max_total_time="$compare" \
+        -print_final_stats=1 "$work/compare/$variant" "$work/seeds/$target" \
+        >"$work/compare/$variant.log" 2>&1 &
+    done
+  done
+  wait
+  for target in method_file method_roundtrip; do
+    for variant in "$target" "bytes_$target"; do
+      read -r edges features < <(coverage_of "$build/fuzz/fuzz_$variant" \
+        "$work/compare/$variant")
+      runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/compare/$variant.log")"
+      compare_line+=("| \`$variant\` | ${compare} s | ${runs:-?} | ${edges:-?} | ${features:-?} |")
+    done
+  done
+fi
+
+# The campaign: each target in fork mode with its share of the cores.
+declare -A pids
+for target in "${targets[@]}"; do
+  mapfile -t opts < <(options_for "$target")
+  mkdir -p "$work/corpus/$target" "$work/artifacts/$target"
+  (
+    /usr/bin/time -f '%M' -o "$work/$target.rss" \
+      "$build/fuzz/fuzz_$target" "${opts[@]}" -fork="${workers[$target]}" \
+      -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
+      -max_total_time="$seconds" -artifact_prefix="$work/artifacts/$target/" \
+      "$work/corpus/$target" "fuzz/corpus/$target" "$work/seeds/$target" \
+      >"$work/$target.log" 2>&1
+    echo $? >"$work/$target.status"
+  ) &
+  pids[$target]=$!
+  echo "  $target: ${workers[$target]} workers"
+done
+wait
+
+# Merge: the committed corpus grows only by what adds coverage.
+status=0
+table=("| target | workers | executions | exec/s per core | edges start → end | features start → end | corpus files | peak RSS (MB) | crashes / leaks / timeouts / OOMs |"
+       "|---|---:|---:|---:|---|---|---:|---:|---|")
+for target in "${targets[@]}"; do
+  binary="$build/fuzz/fuzz_$target"
+  mapfile -t opts < <(options_for "$target")
+  merged="$work/merged/$target"
+  rm -rf "$merged"; mkdir -p "$merged"
+  "$binary" "${opts[@]}" -merge=1 "$merged" "fuzz/corpus/$target" \
+    "$work/corpus/$target" >"$work/$target.merge.log" 2>&1
+  if [[ -n "$(ls -A "$merged")" ]]; then
+    rm -rf "fuzz/corpus/$target"
+    cp -r "$merged" "fuzz/corpus/$target"
+  fi
+  last="$(grep -E '^#[0-9]+: cov:' "$work/$target.log" | tail -1)"
+  runs="$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")"
+  elapsed="$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")"
+  faults="$(sed -n 's/.*oom\/timeout\/crash: \([0-9\/]*\).*/\1/p' <<<"$last")"
+  crashes=0 leaks=0 timeouts=0 ooms=0
+  for artifact in "$work/artifacts/$target"/*; do
+    [[ -f "$artifact" ]] || continue
+    case "${artifact##*/}" in
+      crash-*) crashes=$((crashes + 1)) ;;
+      leak-*) leaks=$((leaks + 1)) ;;
+      timeout-*) timeouts=$((timeouts + 1)) ;;
+      oom-*) ooms=$((ooms + 1)) ;;
+    esac
+    mkdir -p "fuzz/crashes/$target"
+    cp "$artifact" "fuzz/crashes/$target/"
+    status=1
+  done
+  [[ "$(cat "$work/$target.status" 2>/dev/null)" == 0 ]] || status=1
+  per_core=$(( ${runs:-0} / ( ${elapsed:-1} > 0 ? ${elapsed:-1} : 1 ) / workers[$target] ))
+  read -r end_edges end_features < <(coverage_of "$binary" "fuzz/corpus/$target")
+  read -r start_edges start_features <<<"${start_cov[$target]}"
+  files="$(find "fuzz/corpus/$target" -type f | wc -l)"
+  rss="$(tail -1 "$work/$target.rss" 2>/dev/null)"
+  rss_mb=$(( ${rss:-0} / 1024 ))
+  table+=("| \`$target\` | ${workers[$target]} | ${runs:-?} | ${per_core} | ${start_edges:-?} → ${end_edges:-?} | ${start_features:-?} → ${end_features:-?} | $files | $rss_mb | $crashes / $leaks / $timeouts / $ooms (libFuzzer: ${faults:-?}) |")
+done
+
+{
+  echo "Campaign of $(date -u +%Y-%m-%d): ${hours} h on ${cores} of $(nproc) cores ($(uname -m))."
+  echo
+  printf '%s\n' "${table[@]}"
+  if ((${#compare_line[@]})); then
+    echo
+    echo "Structure-aware mutation against byte mutation alone, from the same seeds, one core each, same time:"
+    echo
+    echo "| target | time | executions | edges | features |"
+    echo "|---|---:|---:|---:|---:|"
+    printf '%s\n' "${compare_line[@]}"
+  fi
+} | tee "$build/table.md"
+exit "$status"
