@@ -155,7 +155,7 @@ std::string BashCompletion::Script(const std::vector<std::string>& value_names,
     gradient)
       compopt -o nospace 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -W "$_lcmethod_gradient_keys" -- "$cur") ;;
-    action) mapfile -t COMPREPLY < <(compgen -W "list add set delete" -- "$cur") ;;
+    action) mapfile -t COMPREPLY < <(compgen -W "list add set delete import export" -- "$cur") ;;
     configkey)
       compopt -o nospace 2>/dev/null
       eval "local keys=($_lcmethod_config_keys)"

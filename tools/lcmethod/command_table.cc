@@ -87,24 +87,57 @@ std::vector<CommandEntry> MakeCommands() {
        }},
       {"gradient",
        "The gradient timetable: FILE list | FILE add time=T [A=..] [B=..] "
-       "[C=..] [D=..] [flow=..] [eventA=..] [eventB=..] | FILE delete TIME",
+       "[C=..] [D=..] [flow=..] [eventA=..] [eventB=..] | FILE delete TIME | "
+       "FILE import TABLE | FILE export",
        "list prints the rows. add sorts the new row in and replaces a row of "
        "equal time; without A= a row stores 100 - B - C - D. delete TIME "
-       "removes the row of that time, delete index=N the row at index N.",
+       "removes the row of that time, delete index=N the row at index N.\n\n"
+       "import TABLE reads a tab- or comma-separated table (- for standard "
+       "input) with a header naming its columns: time (t, time; [min] or "
+       "[s]), shares A to D ([%]), flow (flow, flow rate; [ml/min]), event A, "
+       "event B, in any order. An absent share is 0, an absent flow the "
+       "method's initial flow. Rows go in as add puts them, all or nothing; "
+       "with --replace the timetable becomes exactly the table's rows. "
+       "Shares with decimals are rounded to whole percent by largest "
+       "remainder, keeping each row's total, and every rounded value is "
+       "listed.\n\n"
+       "export writes the timetable as such a table (t [min], A [%] to D [%], "
+       "flow rate [ml/min]) in stored order, numbers in their shortest text, "
+       "so that export, import and export again give the same bytes.",
        {Positional("FILE", "Method file", Completion::kFile),
-        Positional("ACTION", "list, add or delete", Completion::kGradientAction),
+        Positional("ACTION", "list, add, delete, import or export",
+                   Completion::kGradientAction),
         Positionals("ARGS",
                     "add: KEY=VALUE (time required; A defaults to "
                     "100-B-C-D, the rest to a new row's defaults; also "
                     "loadingFlow, event3, event6, event7, event8); "
-                    "delete: TIME or index=N",
+                    "delete: TIME or index=N; import: TABLE",
                     Completion::kGradientAction, false),
         Flag("--force",
-             "add, delete: rewrite a file stored by another version "
-             "(drops fields this version does not know)")},
+             "add, delete, import: rewrite a file stored by another version "
+             "(drops fields this version does not know); export: replace an "
+             "existing OUT"),
+        Flag("--replace", "import: the timetable becomes the table's rows "
+                          "(default: merged in)"),
+        Flag("--strict", "import: refuse a table with a value the method "
+                         "cannot keep as written (exit 3)"),
+        Flag("--fill-empty", "import: an empty cell takes the value above it"),
+        Flag("--tsv", "export: tab-separated (the default)"),
+        Flag("--csv", "export: comma-separated"),
+        Flag("--events", "export: event A and event B columns after the flow"),
+        Option("-o,--output", "OUT", "export: write to OUT instead of standard output",
+               Completion::kFile)},
        [](const GlobalOptions& o, const ParsedCommand& c) {
+         GradientTableOptions table;
+         table.m_Replace = c.Flag("--replace");
+         table.m_Strict = c.Flag("--strict");
+         table.m_FillEmpty = c.Flag("--fill-empty");
+         table.m_Tsv = c.Flag("--tsv");
+         table.m_Csv = c.Flag("--csv");
+         table.m_Events = c.Flag("--events");
+         table.m_Output = c.Value("--output");
          return CommandGradient(o, c.Value("FILE"), c.Value("ACTION"),
-                                c.Values("ARGS"), c.Flag("--force"));
+                                c.Values("ARGS"), c.Flag("--force"), table);
        }},
       {"check", "Load each file (every file below a folder) and say ok or why not",
        "One line per file: ok, or the reason (what, at which byte, in which "

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "method/velmaris_method.h"
 #include "tools/lcmethod/tool_configuration.h"
 
 struct GlobalOptions {
@@ -40,9 +41,33 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
 // `force`: rewrite a file that another version stored (method_file.h).
 int CommandSet(const GlobalOptions& options, const std::string& file,
                const std::vector<std::string>& assignments, bool force);
+// The options of `gradient import` and `gradient export`; each belongs to
+// one of the two (CheckGradientTableOptions).
+struct GradientTableOptions {
+  bool m_Replace = false;    // import: the timetable becomes the table's rows
+  bool m_Strict = false;     // import: refuse a table the method cannot keep as written
+  bool m_FillEmpty = false;  // import: an empty cell takes the cell above
+  bool m_Tsv = false;        // export: tab-separated (the default)
+  bool m_Csv = false;        // export: comma-separated
+  bool m_Events = false;     // export: event A and event B columns too
+  std::string m_Output;      // export: -o OUT; empty or "-": standard output
+};
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
-                    const std::vector<std::string>& arguments, bool force);
+                    const std::vector<std::string>& arguments, bool force,
+                    const GradientTableOptions& table = GradientTableOptions());
+// Parts of `gradient` kept in gradient_table_command.cc. Check throws a
+// usage error for an option of the other action or a wrong argument count.
+void CheckGradientTableOptions(const std::string& action,
+                               const std::vector<std::string>& arguments,
+                               const GradientTableOptions& table);
+// Reads TABLE (- for standard input), before the method file is locked.
+std::string ReadGradientTable(const std::string& path);
+int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
+                        const std::string& table_path, const std::string& text,
+                        const GradientTableOptions& table);
+int ExportGradientTable(CVelMarisMethod& method,
+                        const GradientTableOptions& table, bool force);
 // `methods_only`: files that are not method files (by their first bytes)
 // are left out; `json`: one JSON object per file instead of lines.
 int CommandCheck(const GlobalOptions& options,

@@ -202,22 +202,32 @@ std::vector<std::string> GradientKeys() {
 
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
-                    const std::vector<std::string>& arguments, bool force) {
-  if (action != "list" && action != "add" && action != "delete") {
+                    const std::vector<std::string>& arguments, bool force,
+                    const GradientTableOptions& table) {
+  if (action != "list" && action != "add" && action != "delete" &&
+      action != "import" && action != "export") {
     throw ToolError(ToolError::kUsage,
                     "gradient: unknown action \"" + action +
-                        "\" (list, add or delete)");
+                        "\" (list, add, delete, import or export)");
   }
   if (action == "list" && !arguments.empty()) {
     throw ToolError(ToolError::kUsage, "gradient list takes no arguments");
   }
+  CheckGradientTableOptions(action, arguments, table);
   UseConfiguration(options);
   CVelMarisMethod method;
-  if (action == "list") {
+  if (action == "list" || action == "export") {
     LoadMethodFile(file, &method);
+    if (action == "export") return ExportGradientTable(method, table, force);
     return List(method);
   }
+  // Read before the method file is touched: a slow pipe holds up nothing.
+  const std::string table_text =
+      action == "import" ? ReadGradientTable(arguments[0]) : std::string();
   LoadMethodFileToRewrite(file, &method, force);
   if (action == "add") return Add(file, method, arguments);
+  if (action == "import") {
+    return ImportGradientTable(file, method, arguments[0], table_text, table);
+  }
   return Delete(file, method, arguments);
 }

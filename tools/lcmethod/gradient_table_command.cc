@@ -1,0 +1,130 @@
+// `lcmethod gradient FILE import TABLE` and `gradient FILE export`: the
+// timetable to and from the text tables of papers and spreadsheets, through
+// the method library's own reader and writer (pump/gradient_table_reader.h,
+// pump/gradient_table_writer.h), so that the tool and every other caller of
+// the library read and write a table alike.
+#include <string>
+#include <vector>
+
+#include "method/velmaris_method.h"
+#include "pump/gradient_table.h"
+#include "pump/gradient_table_reader.h"
+#include "pump/gradient_table_writer.h"
+#include "pump/initial_conditions.h"
+#include "tools/lcmethod/commands.h"
+#include "tools/lcmethod/file_bytes.h"
+#include "tools/lcmethod/method_file.h"
+#include "tools/lcmethod/tool_error.h"
+#include "tools/lcmethod/value_text.h"
+
+namespace {
+
+std::string TableName(const std::string& path) {
+  return path == "-" ? std::string("standard input") : path;
+}
+
+std::string Rows(int count) {
+  return IntText(count) + (count == 1 ? " row" : " rows");
+}
+
+}  // namespace
+
+void CheckGradientTableOptions(const std::string& action,
+                               const std::vector<std::string>& arguments,
+                               const GradientTableOptions& table) {
+  auto refuse = [&](const char* option, const char* only) {
+    throw ToolError(ToolError::kUsage, std::string("gradient ") + action + ": " +
+                                           option + " belongs to gradient " + only);
+  };
+  if (action != "import") {
+    if (table.m_Replace) refuse("--replace", "import");
+    if (table.m_Strict) refuse("--strict", "import");
+    if (table.m_FillEmpty) refuse("--fill-empty", "import");
+  }
+  if (action != "export") {
+    if (table.m_Tsv) refuse("--tsv", "export");
+    if (table.m_Csv) refuse("--csv", "export");
+    if (table.m_Events) refuse("--events", "export");
+    if (!table.m_Output.empty()) refuse("--output", "export");
+  }
+  if (action == "import" && arguments.size() != 1) {
+    throw ToolError(ToolError::kUsage,
+                    "gradient import takes one TABLE (- for standard input)");
+  }
+  if (action == "export") {
+    if (!arguments.empty()) {
+      throw ToolError(ToolError::kUsage, "gradient export takes no arguments");
+    }
+    if (table.m_Tsv && table.m_Csv) {
+      throw ToolError(ToolError::kUsage, "gradient export: --tsv or --csv, not both");
+    }
+  }
+}
+
+std::string ReadGradientTable(const std::string& path) {
+  return ReadFileBytes(path, CVelMarisGradientTableReader::kMaxTableBytes);
+}
+
+int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
+                        const std::string& table_path, const std::string& text,
+                        const GradientTableOptions& table) {
+  const std::string name = TableName(table_path);
+  CVelMarisGradientTableReader::Options read_options;
+  CVelMarisInitialConditions initial;
+  method.GetInitialCons(initial);
+  // A table without a flow column runs at the method's own initial flow.
+  read_options.m_DefaultFlow = initial.m_FlowRate;
+  read_options.m_FillEmpty = table.m_FillEmpty;
+  CVelMarisGradientTableReader reader;
+  if (!reader.Read(text, read_options)) {
+    throw ToolError(ToolError::kFile, name + ": " + reader.Error());
+  }
+  const std::vector<std::string> report = reader.Report();
+  if (table.m_Strict && !reader.Changes().empty()) {
+    const std::size_t count = reader.Changes().size();
+    throw ToolError(ToolError::kFile,
+                    name + ": --strict: " + IntText(static_cast<int>(count)) +
+                        (count == 1 ? " value" : " values") +
+                        " would not be kept as written, the first " +
+                        report.front() + "; nothing written");
+  }
+  CVelMarisGradientTable timetable = method.GetGradient();
+  const int before = timetable.GetSize();
+  reader.AddTo(timetable, table.m_Replace);
+  const int after = timetable.GetSize();
+  method.SetGradient(timetable);
+  SaveMethodFile(RewriteTarget(file), method, true);
+
+  const int rows = static_cast<int>(reader.Rows().size());
+  std::string text_out = file + ": ";
+  if (table.m_Replace) {
+    text_out += "the timetable is now the " + Rows(rows) + " of " + name;
+  } else {
+    text_out += "merged the " + Rows(rows) + " of " + name +
+                "; the timetable holds " + Rows(after) + " (it held " +
+                IntText(before) + ")";
+  }
+  text_out += "\n";
+  for (const std::string& line : report) text_out += name + ": " + line + "\n";
+  WriteStandardOutput(text_out);
+  return 0;
+}
+
+int ExportGradientTable(CVelMarisMethod& method, const GradientTableOptions& table,
+                        bool force) {
+  const std::string& out = table.m_Output;
+  const bool to_file = !out.empty() && out != "-";
+  if (to_file) RefuseToReplace(out, force);
+  CVelMarisGradientTable timetable = method.GetGradient();
+  const std::string text = CVelMarisGradientTableWriter::Write(
+      timetable,
+      table.m_Csv ? CVelMarisGradientTableWriter::Separator::kComma
+                  : CVelMarisGradientTableWriter::Separator::kTab,
+      table.m_Events);
+  if (to_file) {
+    WriteFileAtomically(out, text);
+  } else {
+    WriteStandardOutput(text);
+  }
+  return 0;
+}
