@@ -1,0 +1,62 @@
+// Two versions of a method compared on one HTML page: both gradient
+// profiles in one picture (the earlier dashed, the later solid), a list
+// of every value that differs, and every section of the report with the
+// two versions side by side, each differing value marked in both
+// columns (the old struck, the new inserted).
+//
+// The report sections are matched by heading, their lines by position
+// (label and value lines among themselves, timetable rows by index after
+// the report's sort); a line only one version has is shown against an
+// empty cell. Labels are UTF-8 and name the versions ("A", a file name).
+//
+// Not thread-safe while being set up; Html() is const.
+#ifndef VELMARIS_RENDER_DIFF_PAGE_H_
+#define VELMARIS_RENDER_DIFF_PAGE_H_
+
+#include <string>
+#include <vector>
+
+#include "method/velmaris_method.h"
+#include "render/gradient_profile.h"
+#include "render/report_document.h"
+
+namespace velmaris {
+
+class DiffPage {
+ public:
+  // One differing value: where (UTF-8), and both values (UTF-8 markup-free
+  // text; empty where a version has none).
+  struct Change {
+    std::string m_Where;
+    std::string m_Before;
+    std::string m_After;
+  };
+
+  DiffPage(const CVelMarisMethod& before, const CVelMarisMethod& after,
+           const std::string& before_label, const std::string& after_label);
+
+  // The differing values the list shows. Without a call, the list holds
+  // the report's differing cells.
+  void SetChanges(std::vector<Change> changes);
+  // The report's differing cells, "Section / Label" with the two values.
+  std::vector<Change> ReportChanges() const;
+
+  std::string Html() const;
+
+ private:
+  std::string SectionHtml(const ReportDocument::Section* before,
+                          const ReportDocument::Section* after) const;
+
+  GradientProfile m_BeforeProfile;
+  GradientProfile m_AfterProfile;
+  ReportDocument m_Before;
+  ReportDocument m_After;
+  std::string m_BeforeLabel;
+  std::string m_AfterLabel;
+  bool m_HasChanges = false;
+  std::vector<Change> m_Changes;
+};
+
+}  // namespace velmaris
+
+#endif  // VELMARIS_RENDER_DIFF_PAGE_H_

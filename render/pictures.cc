@@ -1,0 +1,28 @@
+#include "render/pictures.h"
+
+#include "render/gradient_plot.h"
+#include "render/gradient_profile.h"
+#include "render/diff_page.h"
+#include "render/report_page.h"
+
+namespace velmaris {
+
+std::string MethodSvg(const CVelMarisMethod& method, const std::string& title) {
+  const GradientProfile profile(method, GradientProfile::ConfiguredGradientType());
+  GradientPlot plot(profile);
+  plot.SetTitle(title);
+  return plot.Svg();
+}
+
+std::string MethodHtml(const CVelMarisMethod& method, const std::string& title) {
+  ReportPage page(method);
+  page.SetTitle(title);
+  return page.Html();
+}
+
+std::string MethodDiffHtml(const CVelMarisMethod& before, const CVelMarisMethod& after,
+                           const std::string& before_label, const std::string& after_label) {
+  return DiffPage(before, after, before_label, after_label).Html();
+}
+
+}  // namespace velmaris

@@ -1,0 +1,150 @@
+#include "render/report_page.h"
+
+#include <algorithm>
+
+#include "render/gradient_plot.h"
+#include "render/html_page.h"
+#include "render/gradient_profile.h"
+#include "render/markup_text.h"
+#include "host/report/format.h"
+
+namespace velmaris {
+
+namespace {
+
+// The label's leading blanks (the report indents channel lines) become an
+// indent, so that the label reads as the report's.
+std::string LabelCell(const std::string& label, const std::string& extra) {
+  const std::size_t start = label.find_first_not_of(' ');
+  const bool indented = start != std::string::npos && start > 0;
+  // Trailing blanks of a label ("Wavelength 1 (nm) ") are no part of what
+  // the text report shows either.
+  const std::string text =
+      start == std::string::npos
+          ? std::string()
+          : label.substr(start, label.find_last_not_of(' ') - start + 1);
+  std::string classes = indented ? "indent" : "";
+  return "<th scope=\"row\"" + (classes.empty() ? std::string() : " class=\"" + classes + "\"") +
+         extra + ">" + MarkupText::FromCodePage(text) + "</th>";
+}
+
+}  // namespace
+
+ReportPage::ReportPage(const CVelMarisMethod& method)
+    : m_Document(ReportDocument::Of(method)) {
+  const GradientProfile profile(method, GradientProfile::ConfiguredGradientType());
+  GradientPlot plot(profile);
+  m_Svg = plot.Svg();
+}
+
+void ReportPage::SetTitle(const std::string& title) { m_Title = title; }
+
+void ReportPage::AddMark(const Mark& mark) { m_Marks.push_back(mark); }
+
+void ReportPage::AddSectionNote(std::size_t section, const std::string& text) {
+  m_SectionNotes.emplace_back(section, text);
+}
+
+std::string ReportPage::SectionHtml(std::size_t index) const {
+  const ReportDocument::Section& section = m_Document.Sections()[index];
+  std::vector<const Mark*> marks;
+  for (const Mark& mark : m_Marks) {
+    if (mark.m_Section == index) marks.push_back(&mark);
+  }
+  // The marks of one cell, joined into the text its title shows.
+  const auto mark_of = [&](std::size_t line, std::size_t cell) {
+    std::string reasons;
+    for (const Mark* mark : marks) {
+      if (mark->m_Line != line || mark->m_Cell != cell) continue;
+      if (!reasons.empty()) reasons += "\n";
+      reasons += (mark->m_Code.empty() ? "" : mark->m_Code + ": ") + mark->m_Reason;
+    }
+    return reasons.empty() ? std::string()
+                           : " class=\"finding\" title=\"" + MarkupText::FromUtf8(reasons) + "\"";
+  };
+
+  std::string values;
+  std::string header;
+  std::string rows;
+  std::size_t header_cells = 0;
+  std::size_t widest_row = 0;
+  std::size_t header_line = section.m_Lines.size();
+  for (std::size_t i = 0; i < section.m_Lines.size(); ++i) {
+    const ReportDocument::Line& line = section.m_Lines[i];
+    if (line.m_Kind == ReportDocument::Kind::kText) {
+      bool has_value = false;
+      const std::string value = ReportDocument::Value(line.m_Text, &has_value);
+      if (!has_value) {
+        values += "<tr><th colspan=\"2\"" + mark_of(i, 0) + ">" +
+                  MarkupText::FromCodePage(line.m_Text) + "</th></tr>\n";
+      } else {
+        values += "<tr>" + LabelCell(ReportDocument::Label(line.m_Text), "") + "<td" +
+                  mark_of(i, 1) + ">" + MarkupText::FromCodePage(value) + "</td></tr>\n";
+      }
+    } else if (line.m_Kind == ReportDocument::Kind::kTable) {
+      const std::vector<std::string> cells = ReportDocument::Cells(line.m_Text);
+      if (header_line == section.m_Lines.size()) {
+        header_line = i;
+        header_cells = cells.size();
+        continue;
+      }
+      widest_row = std::max(widest_row, cells.size());
+      rows += "<tr>";
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        rows += "<td" + mark_of(i, c) + ">" + MarkupText::FromCodePage(cells[c]) + "</td>";
+      }
+      rows += "</tr>\n";
+    }
+  }
+  if (header_line < section.m_Lines.size()) {
+    // The header names seven columns over rows of eight: its last name
+    // spans the rest.
+    const std::vector<std::string> cells =
+        ReportDocument::Cells(section.m_Lines[header_line].m_Text);
+    header += "<tr>";
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::string span;
+      if (c + 1 == cells.size() && widest_row > header_cells) {
+        span = " colspan=\"" + FormatValue("%d", static_cast<int>(widest_row - header_cells + 1)) + "\"";
+      }
+      header += "<th scope=\"col\"" + span + ">" + MarkupText::FromCodePage(cells[c]) + "</th>";
+    }
+    header += "</tr>";
+  }
+
+  std::string out = "<section>\n";
+  if (!section.m_Heading.empty()) {
+    out += "<h2>" + MarkupText::FromCodePage(section.m_Heading) + "</h2>\n";
+  }
+  if (!values.empty()) out += "<table class=\"values\"><tbody>\n" + values + "</tbody></table>\n";
+  if (!header.empty()) {
+    out += "<table class=\"timetable\"><thead>" + header + "</thead><tbody>\n" + rows +
+           "</tbody></table>\n";
+  }
+  std::vector<std::string> listed;
+  for (const Mark* mark : marks) {
+    listed.push_back((mark->m_Code.empty() ? "" : mark->m_Code + ": ") + mark->m_Reason);
+  }
+  for (const auto& note : m_SectionNotes) {
+    if (note.first == index) listed.push_back(note.second);
+  }
+  if (!listed.empty()) {
+    out += "<ul class=\"findings\">\n";
+    for (const std::string& text : listed) {
+      out += "<li>" + MarkupText::FromUtf8(text) + "</li>\n";
+    }
+    out += "</ul>\n";
+  }
+  out += "</section>\n";
+  return out;
+}
+
+std::string ReportPage::Html() const {
+  std::string out = HtmlPage::Start(MarkupText::FromUtf8(m_Title.empty() ? "Method report" : m_Title));
+  out += "<figure>" + m_Svg + "</figure>\n";
+  for (std::size_t i = 0; i < m_Document.Sections().size(); ++i) out += SectionHtml(i);
+  out += HtmlPage::End();
+  return out;
+}
+
+}  // namespace velmaris

@@ -1,0 +1,61 @@
+// The method report as one HTML page: the gradient picture, then every
+// section of the text report, in its order, as a table with the report's
+// own labels and values (report_document.h): label and value lines as rows
+// of a two-column table, lines without a value as full-width rows, the
+// timetable as a table of its own with its header row.
+//
+// Cells can carry marks (a finding of the method's validation, say): the
+// cell is marked, the reason shows on hover (its title), and every mark is
+// listed under its section.
+//
+// Not thread-safe while being set up; Html() is const.
+#ifndef VELMARIS_RENDER_REPORT_PAGE_H_
+#define VELMARIS_RENDER_REPORT_PAGE_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "method/velmaris_method.h"
+#include "render/report_document.h"
+
+namespace velmaris {
+
+class ReportPage {
+ public:
+  // A remark on one cell: the line of a section (indexes into
+  // ReportDocument's sections and lines) and the cell of that line (1 the
+  // value of a label and value line, 0 its label; the cell index for a
+  // table line). Texts are UTF-8.
+  struct Mark {
+    std::size_t m_Section;
+    std::size_t m_Line;
+    std::size_t m_Cell;
+    std::string m_Code;    // short and stable, may be empty
+    std::string m_Reason;
+  };
+
+  explicit ReportPage(const CVelMarisMethod& method);
+
+  // UTF-8; "Method report" when empty.
+  void SetTitle(const std::string& title);
+  void AddMark(const Mark& mark);
+  // A remark on a section as a whole (no cell to mark).
+  void AddSectionNote(std::size_t section, const std::string& text);
+
+  const ReportDocument& Document() const { return m_Document; }
+  std::string Html() const;
+
+ private:
+  std::string SectionHtml(std::size_t index) const;
+
+  std::string m_Svg;
+  ReportDocument m_Document;
+  std::string m_Title;
+  std::vector<Mark> m_Marks;
+  std::vector<std::pair<std::size_t, std::string>> m_SectionNotes;
+};
+
+}  // namespace velmaris
+
+#endif  // VELMARIS_RENDER_REPORT_PAGE_H_

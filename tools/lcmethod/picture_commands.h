@@ -1,0 +1,23 @@
+// The commands that draw a method: `plot` (the gradient picture as SVG),
+// `report --html` (the report as one HTML page) and `diff --html` (two
+// versions compared on one HTML page). Each returns the exit status and
+// throws ToolError for every failure, after which nothing was written.
+//
+// `out` empty or "-" writes to standard output; an existing OUT is
+// replaced only with `force`, atomically.
+#ifndef LCMETHOD_PICTURE_COMMANDS_H_
+#define LCMETHOD_PICTURE_COMMANDS_H_
+
+#include <string>
+
+#include "tools/lcmethod/commands.h"
+
+int CommandPlot(const GlobalOptions& options, const std::string& file,
+                const std::string& out, bool force);
+int CommandReportHtml(const GlobalOptions& options, const std::string& file,
+                      const std::string& out, bool force);
+// 0 when the methods are equal, 1 when they differ, as `diff`.
+int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
+                    const std::string& b, const std::string& out, bool force);
+
+#endif  // LCMETHOD_PICTURE_COMMANDS_H_
