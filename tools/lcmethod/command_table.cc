@@ -1,5 +1,6 @@
 #include "tools/lcmethod/command_table.h"
 
+#include "tools/lcmethod/picture_commands.h"
 #include "tools/lcmethod/tool_error.h"
 
 namespace {
@@ -26,11 +27,35 @@ std::vector<CommandEntry> MakeCommands() {
        }},
       {"report", "Print the method report",
        "In UTF-8; with --raw, the bytes of the host code page. Every file is "
-       "loaded before anything is printed.",
+       "loaded before anything is printed.\n\n"
+       "With --html, one self-contained HTML page of one FILE: the gradient "
+       "picture, then every section of the report as a table with the same "
+       "labels and values.",
        {Positionals("FILE", "Method files", Completion::kFile),
-        Flag("--raw", "Host code page bytes instead of UTF-8")},
+        Flag("--raw", "Host code page bytes instead of UTF-8"),
+        Flag("--html", "One HTML page (of one FILE) with the gradient picture"),
+        Option("-o,--output", "OUT", "--html: write to OUT instead of standard output",
+               Completion::kFile),
+        Flag("--force", "--html: replace an existing OUT")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
+         if (c.Flag("--html")) {
+           return CommandReportHtml(o, c.Values("FILE"), c.Flag("--raw"),
+                                    c.Value("--output"), c.Flag("--force"));
+         }
+         RequireHtml("report", c.Value("--output"), c.Flag("--force"));
          return CommandReport(o, c.Values("FILE"), c.Flag("--raw"));
+       }},
+      {"plot", "The gradient picture as SVG",
+       "The solvent composition of the channels the gradient type shows and "
+       "the flow over the run, the stop time marked, events A and B as tracks "
+       "under the plot. Standard output unless -o names a file; an existing "
+       "OUT is replaced only with --force.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Option("-o,--output", "OUT", "Write to OUT instead of standard output",
+               Completion::kFile),
+        Flag("--force", "Replace an existing OUT")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandPlot(o, c.Value("FILE"), c.Value("--output"), c.Flag("--force"));
        }},
       {"export", "Write the export record, bytes exactly as the library makes them",
        "The whole record (ALL) unless --section names one part.",
@@ -64,10 +89,22 @@ std::vector<CommandEntry> MakeCommands() {
        }},
       {"diff", "The values that differ; exit 0 when equal, 1 when not",
        "One line per differing value, component/field: old \xE2\x86\x92 new; "
-       "timetable rows by index.",
+       "timetable rows by index.\n\n"
+       "With --html, one HTML page: both profiles in one picture (A dashed, B "
+       "solid), every differing value, and the report of both side by side "
+       "with each difference marked.",
        {Positional("A", "Old method file", Completion::kFile),
-        Positional("B", "New method file", Completion::kFile)},
+        Positional("B", "New method file", Completion::kFile),
+        Flag("--html", "One HTML page with both versions side by side"),
+        Option("-o,--output", "OUT", "--html: write to OUT instead of standard output",
+               Completion::kFile),
+        Flag("--force", "--html: replace an existing OUT")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
+         if (c.Flag("--html")) {
+           return CommandDiffHtml(o, c.Value("A"), c.Value("B"), c.Value("--output"),
+                                  c.Flag("--force"));
+         }
+         RequireHtml("diff", c.Value("--output"), c.Flag("--force"));
          return CommandDiff(o, c.Value("A"), c.Value("B"));
        }},
       {"set",

@@ -4,6 +4,7 @@
 #include "render/pictures.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/method_file.h"
+#include "tools/lcmethod/tool_error.h"
 
 namespace {
 
@@ -29,13 +30,20 @@ int CommandPlot(const GlobalOptions& options, const std::string& file,
   return 0;
 }
 
-int CommandReportHtml(const GlobalOptions& options, const std::string& file,
+int CommandReportHtml(const GlobalOptions& options,
+                      const std::vector<std::string>& files, bool raw,
                       const std::string& out, bool force) {
+  if (files.size() != 1) {
+    throw ToolError(ToolError::kUsage, "report --html takes one FILE");
+  }
+  if (raw) {
+    throw ToolError(ToolError::kUsage, "report: --raw and --html exclude each other");
+  }
   UseConfiguration(options);
   CVelMarisMethod method;
-  LoadMethodFile(file, &method);
+  LoadMethodFile(files[0], &method);
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
-  Write(out, velmaris::MethodHtml(method, file));
+  Write(out, velmaris::MethodHtml(method, files[0]));
   return 0;
 }
 
@@ -49,4 +57,10 @@ int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
   Write(out, velmaris::MethodDiffHtml(before, after, a, b));
   return before == after ? 0 : 1;
+}
+
+void RequireHtml(const std::string& command, const std::string& out, bool force) {
+  if (!out.empty() || force) {
+    throw ToolError(ToolError::kUsage, command + ": -o and --force write a page: add --html");
+  }
 }

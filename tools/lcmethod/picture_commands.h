@@ -9,15 +9,21 @@
 #define LCMETHOD_PICTURE_COMMANDS_H_
 
 #include <string>
+#include <vector>
 
 #include "tools/lcmethod/commands.h"
 
 int CommandPlot(const GlobalOptions& options, const std::string& file,
                 const std::string& out, bool force);
-int CommandReportHtml(const GlobalOptions& options, const std::string& file,
+// One file only; --raw has no meaning for a page and is refused.
+int CommandReportHtml(const GlobalOptions& options,
+                      const std::vector<std::string>& files, bool raw,
                       const std::string& out, bool force);
 // 0 when the methods are equal, 1 when they differ, as `diff`.
 int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
                     const std::string& b, const std::string& out, bool force);
+// For `command` run without --html: a usage error when -o or --force was
+// given, which only a page takes.
+void RequireHtml(const std::string& command, const std::string& out, bool force);
 
 #endif  // LCMETHOD_PICTURE_COMMANDS_H_
