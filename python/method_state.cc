@@ -48,7 +48,7 @@ void MethodState::FindComponents() {
 
 void MethodState::Commit() {
   if (m_Table && m_TableChanged) {
-    m_Method.SetGradient(*m_Table);
+    m_Method.SetGradient(m_Table->m_Rows);
     m_TableChanged = false;
   }
 }
@@ -67,7 +67,7 @@ CVelMarisMethod& MethodState::Write() {
 CVelMarisGradientTable& MethodState::Table(bool will_change) {
   if (!m_Table) m_Table.emplace(m_Method.GetGradient());
   if (will_change) m_TableChanged = true;
-  return *m_Table;
+  return m_Table->m_Rows;
 }
 
 Access::Access(MethodState& state) : m_First(&state.Busy()), m_Second(nullptr) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "detector/uv_detector_method.h"
 #include "method/velmaris_method.h"
@@ -72,7 +73,12 @@ class MethodState {
 
   std::mutex m_Busy;
   CVelMarisMethod m_Method;
-  std::optional<CVelMarisGradientTable> m_Table;
+  // Held in a final wrapper: the table's destructor is not virtual.
+  struct Mirror final {
+    explicit Mirror(CVelMarisGradientTable table) : m_Rows(std::move(table)) {}
+    CVelMarisGradientTable m_Rows;
+  };
+  std::optional<Mirror> m_Table;
   bool m_TableChanged = false;
   CVelMarisInitialConditions* m_InitialCons = nullptr;
   CVelMarisInitialEvents* m_InitialEvents = nullptr;

@@ -25,6 +25,8 @@ class Tool:
     def run(self, *args, check=True):
         env = dict(os.environ)
         env.pop("VELMARIS_REGISTRY", None)
+        # A sanitizer runtime preloaded into python3 is not the tool's.
+        env.pop("LD_PRELOAD", None)
         result = subprocess.run([self.path, *map(str, args)], env=env,
                                 capture_output=True, timeout=120)
         if check and result.returncode != 0:

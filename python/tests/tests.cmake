@@ -15,17 +15,21 @@ set(velmaris_python_env
 if(TARGET lcmethod)
   list(APPEND velmaris_python_env "LCMETHOD=$<TARGET_FILE:lcmethod>")
 endif()
-if(VELMARIS_SANITIZE)
-  # python3 itself is not instrumented: the sanitizer runtime must be the
-  # first library loaded.
+# Under the sanitizers or valgrind, python3 itself is not instrumented: a
+# runner starts it under the checker and judges the findings
+# (tests/checked_run.py). The valgrind stage turns VELMARIS_PYTHON_VALGRIND on.
+option(VELMARIS_PYTHON_VALGRIND "Run the Python suite under valgrind" OFF)
+set(velmaris_pytest "${Python3_EXECUTABLE}" -m pytest)
+if(VELMARIS_PYTHON_VALGRIND)
+  set(velmaris_pytest "${Python3_EXECUTABLE}"
+      "${CMAKE_CURRENT_SOURCE_DIR}/tests/checked_run.py" valgrind)
+elseif(VELMARIS_SANITIZE)
   execute_process(
     COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libclang_rt.asan-x86_64.so
     OUTPUT_VARIABLE velmaris_asan_runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
-  list(APPEND velmaris_python_env
-    "LD_PRELOAD=${velmaris_asan_runtime}"
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/asan.supp"
-    "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-    "PYTHONMALLOC=malloc")
+  set(velmaris_pytest "${Python3_EXECUTABLE}"
+      "${CMAKE_CURRENT_SOURCE_DIR}/tests/checked_run.py" asan
+      "${velmaris_asan_runtime}")
 endif()
 
 file(GLOB velmaris_python_tests CONFIGURE_DEPENDS
@@ -33,7 +37,7 @@ file(GLOB velmaris_python_tests CONFIGURE_DEPENDS
 foreach(test_file IN LISTS velmaris_python_tests)
   get_filename_component(test_name "${test_file}" NAME_WE)
   add_test(NAME python_${test_name}
-           COMMAND "${Python3_EXECUTABLE}" -m pytest -q -p no:cacheprovider
+           COMMAND ${velmaris_pytest} -q -p no:cacheprovider
                    "${test_file}"
            WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   set_tests_properties(python_${test_name} PROPERTIES

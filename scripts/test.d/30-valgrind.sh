@@ -3,13 +3,16 @@
 # sanitizers do not mix): the dynamic-load host, which loads the method
 # library at run time, drives two methods and unloads it; then the replay of
 # every fuzz corpus and past crash input, which finds reads of uninitialised
-# memory that the sanitizer stage cannot see. Any invalid access, use of an
-# uninitialised value or leak fails.
+# memory that the sanitizer stage cannot see; then the Python module's suite
+# in python3. Any invalid access, use of an uninitialised value or leak fails
+# (for Python, a leak that a frame of ours allocated: the interpreter's own
+# objects at exit are not ours).
 set -euo pipefail
 cd "$VELMARIS_ROOT"
 build=build/valgrind
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMARIS_WERROR=ON \
-  -DVELMARIS_SANITIZE=OFF -DVELMARIS_BUILD_BENCH=OFF >/dev/null
+  -DVELMARIS_SANITIZE=OFF -DVELMARIS_BUILD_BENCH=OFF \
+  -DVELMARIS_PYTHON_VALGRIND=ON >/dev/null
 replays=()
 for corpus in fuzz/corpus/*/; do
   target="$(basename "$corpus")"
@@ -31,3 +34,11 @@ for replay in "${replays[@]}"; do
   valgrind "${checks[@]}" "$build/tests/reliability/$replay" \
     "fuzz/corpus/$target" "fuzz/crashes/$target"
 done
+# The Python module's suite in python3 under valgrind, when the module is
+# built (python/tests/checked_run.py: every memory error fails, and every
+# leak that a frame of ours allocated).
+if [[ -e "$build/python/velmaris/__init__.py" ]]; then
+  cmake --build "$build" -j "$VELMARIS_JOBS" --target velmaris_python lcmethod
+  echo "valgrind: the Python suite"
+  ctest --test-dir "$build" -R '^python_' --output-on-failure -j "$VELMARIS_JOBS"
+fi
