@@ -300,13 +300,16 @@ TEST_F(LcMethodTest, DiffListsChangedValuesAndExitsByEquality) {
             std::string::npos)
       << differ.m_Out;
 
-  // Equality is the methods' own: -0.0 equals 0.0 although the bytes differ.
+  // Equality is what is stored: -0.0 and 0.0 are different bytes.
   ASSERT_EQ(RunTool({"set", a, "TavikSamplerInitialCons/Tubing Volume=0.0"}).m_Status, 0);
   std::string c = m_Folder.File("c.vmm");
   ASSERT_EQ(RunTool({"new", c}).m_Status, 0);
   ASSERT_EQ(RunTool({"set", c, "TavikSamplerInitialCons/Tubing Volume=-0.0"}).m_Status, 0);
   EXPECT_NE(ReadBytes(a), ReadBytes(c));
-  EXPECT_EQ(RunTool({"diff", a, c}).m_Status, 0);
+  ToolRun zeros = RunTool({"diff", a, c});
+  EXPECT_EQ(zeros.m_Status, 1);
+  EXPECT_EQ(zeros.m_Out, "TavikSamplerInitialCons/Tubing Volume: 0.0" + std::string(kArrow) +
+                             "-0.0\n");
 }
 
 TEST_F(LcMethodTest, SetChecksTypesAndChangesNothingUnlessAllHold) {

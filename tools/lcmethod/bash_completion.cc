@@ -59,8 +59,10 @@ std::string Spec(const std::string& pattern,
         }
         break;
       case CommandArgument::Kind::kPositional:
-        positionals.push_back(std::string(KindWord(argument.m_Completion)) +
-                              (argument.m_Choices.empty() ? "" : ":" + Words(argument.m_Choices)));
+        positionals.push_back(
+            std::string(KindWord(argument.m_Completion)) +
+            (argument.m_Choices.empty() ? "" : ":" + Words(argument.m_Choices)) +
+            (argument.m_Suggestions.empty() ? "" : ":" + Words(argument.m_Suggestions)));
         break;
       case CommandArgument::Kind::kPositionals:
         rest = KindWord(argument.m_Completion);
@@ -155,7 +157,6 @@ std::string BashCompletion::Script(const std::vector<std::string>& value_names,
     gradient)
       compopt -o nospace 2>/dev/null
       mapfile -t COMPREPLY < <(compgen -W "$_lcmethod_gradient_keys" -- "$cur") ;;
-    action) mapfile -t COMPREPLY < <(compgen -W "list add set delete import export" -- "$cur") ;;
     configkey)
       compopt -o nospace 2>/dev/null
       eval "local keys=($_lcmethod_config_keys)"
@@ -202,8 +203,6 @@ _lcmethod() {
   else
     kind=$_lc_rest
   fi
-  # The gradient's second word is its action; the words after it, row keys.
-  if [[ $command == gradient && $count == 1 ]]; then kind=action; fi
   _lcmethod_reply "${kind%%:*}" "${kind#*:}" "$cur"
 }
 

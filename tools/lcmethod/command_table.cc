@@ -1,5 +1,7 @@
 #include "tools/lcmethod/command_table.h"
 
+#include <utility>
+
 #include "tools/lcmethod/picture_commands.h"
 #include "tools/lcmethod/tool_error.h"
 
@@ -8,6 +10,12 @@ namespace {
 const char kForceRewrite[] =
     "Rewrite a file stored by another version (drops fields this version "
     "does not know)";
+
+CommandArgument Suggesting(CommandArgument argument,
+                           std::vector<std::string> words) {
+  argument.m_Suggestions = std::move(words);
+  return argument;
+}
 
 std::vector<CommandEntry> MakeCommands() {
   return {
@@ -124,11 +132,15 @@ std::vector<CommandEntry> MakeCommands() {
        }},
       {"gradient",
        "The gradient timetable: FILE list | FILE add time=T [A=..] [B=..] "
-       "[C=..] [D=..] [flow=..] [eventA=..] [eventB=..] | FILE delete TIME | "
-       "FILE import TABLE | FILE export",
+       "[C=..] [D=..] [flow=..] [eventA=..] [eventB=..] | FILE set INDEX "
+       "KEY=VALUE... | FILE delete TIME | FILE import TABLE | FILE export",
        "list prints the rows. add sorts the new row in and replaces a row of "
-       "equal time; without A= a row stores 100 - B - C - D. delete TIME "
-       "removes the row of that time, delete index=N the row at index N.\n\n"
+       "equal time; without A= a row stores 100 - B - C - D. set INDEX "
+       "changes only the named columns of the row at INDEX, which keeps its "
+       "place. delete TIME removes the row of that time, delete index=N the "
+       "row at index N. add, set and delete TIME take finite times only; a "
+       "set that leaves the rows out of time order says so on standard "
+       "error.\n\n"
        "import TABLE reads a tab- or comma-separated table (- for standard "
        "input) with a header naming its columns: time (t, time; [min] or "
        "[s]), shares A to D ([%]), flow (flow, flow rate; [ml/min]), event A, "
@@ -142,16 +154,17 @@ std::vector<CommandEntry> MakeCommands() {
        "flow rate [ml/min]) in stored order, numbers in their shortest text, "
        "so that export, import and export again give the same bytes.",
        {Positional("FILE", "Method file", Completion::kFile),
-        Positional("ACTION", "list, add, delete, import or export",
-                   Completion::kGradientAction),
+        Suggesting(Positional("ACTION", "list, add, set, delete, import or export",
+                              Completion::kChoices),
+                   {"list", "add", "set", "delete", "import", "export"}),
         Positionals("ARGS",
                     "add: KEY=VALUE (time required; A defaults to "
                     "100-B-C-D, the rest to a new row's defaults; also "
                     "loadingFlow, event3, event6, event7, event8); "
-                    "delete: TIME or index=N; import: TABLE",
+                    "set: INDEX KEY=VALUE...; delete: TIME or index=N; import: TABLE",
                     Completion::kGradientAction, false),
         Flag("--force",
-             "add, delete, import: rewrite a file stored by another version "
+             "add, set, delete, import: rewrite a file stored by another version "
              "(drops fields this version does not know); export: replace an "
              "existing OUT"),
         Flag("--replace", "import: the timetable becomes the table's rows "
@@ -211,11 +224,17 @@ std::vector<CommandEntry> MakeCommands() {
        "Store a value in the configuration file (KEY: \"Gradient\", "
        "\"Sampler Type\", \"Column\\CRP\" or a full path below "
        "HKEY_LOCAL_MACHINE)",
-       "",
+       "A KEY starting with HKEY_LOCAL_MACHINE\\ is that full path; one "
+       "starting with Inlets\\ is below HKEY_LOCAL_MACHINE; any other is "
+       "below the line's configuration key. A value the line never reads (a "
+       "misspelt name) is stored only with --force. Neither KEY nor VALUE may "
+       "hold a line break.",
        {Positional("KEY", "Value path", Completion::kConfigurationKey),
-        Positional("VALUE", "The value", Completion::kNone)},
+        Positional("VALUE", "The value", Completion::kNone),
+        Flag("--force", "Store a value the line never reads")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
-         return CommandConfigSet(o, c.Value("KEY"), c.Value("VALUE"));
+         return CommandConfigSet(o, c.Value("KEY"), c.Value("VALUE"),
+                                 c.Flag("--force"));
        }},
       {"generate", "The man page or the bash completion, made from this table",
        "",
@@ -262,6 +281,9 @@ const std::vector<ExitStatus>& ExitStatuses() {
        "a file that cannot be read or written (missing, damaged, foreign, "
        "malformed JSON or configuration, or a file that already exists); "
        "nothing was changed"},
+      {ToolError::kChangedUnreported,
+       "the file was changed, but the report of the change could not be "
+       "written (standard output)"},
   };
   return statuses;
 }

@@ -45,7 +45,10 @@ struct CommandArgument {
   bool m_Required = false;
   std::string m_ValueName;  // options: "OUT", "FILE"; empty: TEXT
   std::string m_Default;    // options: the value when not given
-  std::vector<std::string> m_Choices;  // options: the only values taken
+  std::vector<std::string> m_Choices;  // the only values taken
+  // Words the completion offers where the handler, not the parser, judges
+  // the value (the gradient's actions).
+  std::vector<std::string> m_Suggestions;
   Completion m_Completion = Completion::kNone;
 
   // The name a handler passes to ParsedCommand: "--output", "FILE".

@@ -76,16 +76,25 @@ int CommandCheck(const GlobalOptions& options,
 int CommandConfigShow(const GlobalOptions& options);
 int CommandConfigInit(const GlobalOptions& options, const std::string& file,
                       bool force);
+// `force`: store a value the line never reads.
 int CommandConfigSet(const GlobalOptions& options, const std::string& key,
-                     const std::string& value);
+                     const std::string& value, bool force);
 
 // `what`: "man" or "bash-completion"; `out` empty or "-": standard output.
 int CommandGenerate(const std::string& what, const std::string& out);
+// Says on standard error when the timetable's rows are not in strictly
+// rising time order (a repeated time, a NaN, a row before its predecessor):
+// a method may store them so, but no run can use them.
+void WarnOfTimeOrder(const std::string& file, CVelMarisMethod& method);
 // The row keys `gradient add` takes, in the order `gradient list` shows them.
 std::vector<std::string> GradientKeys();
 
 // Writes `bytes` to standard output exactly; throws ToolError when standard
 // output cannot take them.
 void WriteStandardOutput(const std::string& bytes);
+// The same for a command that has already changed `file`: a failure says
+// so and has a status of its own (ToolError::kChangedUnreported), since the
+// change stands.
+void ReportChange(const std::string& file, const std::string& bytes);
 
 #endif  // LCMETHOD_COMMANDS_H_

@@ -7,6 +7,7 @@
 #include "host/configuration/registry.h"
 #include "host/configuration/registry_backend.h"
 #include "tools/lcmethod/commands.h"
+#include "tools/lcmethod/console.h"
 #include "tools/lcmethod/cp1252.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/method_file.h"
@@ -27,6 +28,32 @@ bool IsDwordValue(const std::string& key, const std::string& name) {
           RegistryBackend::SameName(name, "Gradient")) ||
          (RegistryBackend::SameName(key, kInstrumentsKey) &&
           RegistryBackend::SameName(name, "Detectors"));
+}
+
+// Every value the line reads: the configuration key's own and the
+// instrument lookups' ("DETECTOR<n>" for any n).
+bool IsReadValue(const std::string& key, const std::string& name) {
+  auto same = [](const std::string& a, const std::string& b) {
+    return RegistryBackend::SameName(a, b);
+  };
+  const std::string configuration = kConfigurationKey;
+  const std::string instruments = kInstrumentsKey;
+  if (same(key, configuration)) {
+    return same(name, "Gradient") || same(name, "Sampler Type");
+  }
+  if (same(key, configuration + "\\Column")) return same(name, "CRP");
+  if (same(key, instruments)) return same(name, "Detectors");
+  if (same(key, instruments + "\\PUMP") || same(key, instruments + "\\AUTOSAMPLER")) {
+    return same(name, "Make");
+  }
+  const std::string detector = instruments + "\\DETECTOR";
+  if (key.size() > detector.size() && StartsWithNoCase(key, detector)) {
+    for (std::size_t i = detector.size(); i < key.size(); ++i) {
+      if (key[i] < '0' || key[i] > '9') return false;
+    }
+    return same(name, "Make") || same(name, "Type");
+  }
+  return false;
 }
 
 // Values the library reads as a number held in a text ("Column\CRP").
@@ -69,7 +96,16 @@ int CommandConfigInit(const GlobalOptions& options, const std::string& file,
 }
 
 int CommandConfigSet(const GlobalOptions& options, const std::string& key,
-                     const std::string& value) {
+                     const std::string& value, bool force) {
+  // A .reg file holds a value on one line; a line break would end it there.
+  for (const std::string* text : {&key, &value}) {
+    if (text->find_first_of("\r\n") != std::string::npos) {
+      throw ToolError(ToolError::kUsage,
+                      "config set: " + OneLine(key) + ": " +
+                          (text == &key ? "the key" : "the value") +
+                          " holds a line break, which a configuration file cannot store");
+    }
+  }
   const std::string path = ConfigurationPath(options);
   if (path.empty()) {
     throw ToolError(ToolError::kUsage,
@@ -84,18 +120,29 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
   if (!Utf8ToCp1252(key, &full, &error)) {
     throw ToolError(ToolError::kUsage, "config set: " + key + ": " + error);
   }
-  // A full path below HKEY_LOCAL_MACHINE, or a value of the line's own
-  // configuration key ("Gradient", "Column\CRP").
+  // A full path below HKEY_LOCAL_MACHINE is that path; otherwise a path
+  // from "Inlets\" on, or a value below the line's own configuration key
+  // ("Gradient", "Column\CRP").
   const std::string root = "HKEY_LOCAL_MACHINE\\";
-  if (StartsWithNoCase(full, root)) full = full.substr(root.size());
-  if (!StartsWithNoCase(full, "Inlets\\")) {
+  if (StartsWithNoCase(full, root)) {
+    full = full.substr(root.size());
+  } else if (!StartsWithNoCase(full, "Inlets\\")) {
     full = std::string(kConfigurationKey) + "\\" + full;
   }
   const std::size_t split = full.rfind('\\');
   const std::string value_key = full.substr(0, split);
   const std::string value_name = full.substr(split + 1);
-  if (value_name.empty()) {
+  if (split == std::string::npos || value_name.empty()) {
     throw ToolError(ToolError::kUsage, "config set: " + key + ": no value name");
+  }
+  if (!force && !IsReadValue(value_key, value_name)) {
+    throw ToolError(ToolError::kUsage,
+                    "config set: " + key + ": not a value the line reads (below " +
+                        std::string(kConfigurationKey) +
+                        ": Gradient, Sampler Type, Column\\CRP; below " +
+                        std::string(kInstrumentsKey) +
+                        ": Detectors, PUMP\\Make, AUTOSAMPLER\\Make, "
+                        "DETECTOR<n>\\Make and Type); --force stores it anyway");
   }
 
   RegistryBackend& backend = configuration.Backend();
@@ -128,9 +175,16 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
   }
   backend.ClearError();
   if (!backend.Set(value_key, value_name, stored)) {
+    // The backend's reason names the file already.
     std::string reason = backend.LastError();
-    throw ToolError(ToolError::kFile,
-                    path + ": " + (reason.empty() ? "cannot be written" : reason));
+    if (reason.empty()) reason = "cannot be written";
+    const std::string native = NativePath(path);
+    if (reason.compare(0, native.size(), native) == 0) {
+      reason = path + reason.substr(native.size());
+    } else {
+      reason = path + ": " + reason;
+    }
+    throw ToolError(ToolError::kFile, reason);
   }
   return 0;
 }

@@ -4,19 +4,25 @@
 // of an equal time).
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "method/velmaris_method.h"
+#include "host/persistence/persistent_field.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/method_file.h"
+#include "tools/lcmethod/method_tree.h"
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
 namespace {
+
+const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
 
 struct Column {
   const char* m_Key;     // as `add` takes it
@@ -95,13 +101,14 @@ int List(CVelMarisMethod& method) {
   return 0;
 }
 
-int Add(const std::string& file, CVelMarisMethod& method,
-        const std::vector<std::string>& arguments) {
+// Reads KEY=VALUE arguments into `entry`, column by column; returns the
+// columns given, in order.
+std::vector<const Column*> ParseRow(const std::string& file, const std::string& action,
+                                    const std::vector<std::string>& arguments,
+                                    CVelMarisGradientEntry* entry) {
   auto fail = [&](const std::string& reason) -> ToolError {
-    return ToolError(ToolError::kUsage, file + ": gradient add: " + reason);
+    return ToolError(ToolError::kUsage, file + ": gradient " + action + ": " + reason);
   };
-  CVelMarisGradientEntry entry;
-  bool have_time = false;
   std::vector<const Column*> given;
   for (const std::string& argument : arguments) {
     std::size_t equals = argument.find('=');
@@ -122,18 +129,36 @@ int Add(const std::string& file, CVelMarisMethod& method,
     given.push_back(column);
     std::string error;
     if (column->m_Float != nullptr) {
-      if (!ParseFloatText(value, &column->m_Float(entry), &error)) {
+      if (!ParseFloatText(value, &column->m_Float(*entry), &error)) {
         throw fail(argument + ": " + error);
       }
-    } else if (!ParseIntText(value, &column->m_Int(entry), &error)) {
+    } else if (!ParseIntText(value, &column->m_Int(*entry), &error)) {
       throw fail(argument + ": " + error);
     }
-    have_time = have_time || column == &kColumns[0];
+    // A row of time NaN matches no time, so that no add replaces it and no
+    // delete TIME finds it; an infinite time sorts past every run.
+    if (column == &kColumns[0] && !std::isfinite(entry->Time())) {
+      throw fail(argument + ": a row's time must be a finite number of minutes");
+    }
   }
-  if (!have_time) throw fail("time=T is required");
+  return given;
+}
+
+bool Given(const std::vector<const Column*>& given, const Column& column) {
+  return std::find(given.begin(), given.end(), &column) != given.end();
+}
+
+int Add(const std::string& file, CVelMarisMethod& method,
+        const std::vector<std::string>& arguments) {
+  auto fail = [&](const std::string& reason) -> ToolError {
+    return ToolError(ToolError::kUsage, file + ": gradient add: " + reason);
+  };
+  CVelMarisGradientEntry entry;
+  const std::vector<const Column*> given = ParseRow(file, "add", arguments, &entry);
+  if (!Given(given, kColumns[0])) throw fail("time=T is required");
   // Without A the row stores the remainder to 100, which is what every
   // printout shows for A anyway.
-  if (std::find(given.begin(), given.end(), &kColumns[1]) == given.end()) {
+  if (!Given(given, kColumns[1])) {
     const long long rest = 100LL - entry.PercentB() - entry.PercentC() -
                            entry.PercentD();
     if (rest < std::numeric_limits<int>::min() ||
@@ -147,9 +172,90 @@ int Add(const std::string& file, CVelMarisMethod& method,
   const int index = table.AddTableEntry(entry);
   method.SetGradient(table);
   SaveMethodFile(RewriteTarget(file), method, true);
-  WriteStandardOutput(file + ": " + (replaces ? "replaced" : "added") +
+  ReportChange(file, file + ": " + (replaces ? "replaced" : "added") +
                       " row " + IntText(index) + " at time " +
                       FloatText(entry.Time()) + "\n");
+  return 0;
+}
+
+// The stored name of a column's field, from the entry's own field table.
+std::string StoredName(const Column& column) {
+  CVelMarisGradientEntry entry;
+  PersistentFieldList fields;
+  PersistErrorHandler handler = nullptr;
+  entry.Fields(fields, handler);
+  const void* address = column.m_Float != nullptr
+                            ? static_cast<void*>(&column.m_Float(entry))
+                            : static_cast<void*>(&column.m_Int(entry));
+  for (const PersistentField& field : fields) {
+    if (field.Address() == address) return field.Name();
+  }
+  throw ToolError(ToolError::kFile, std::string("gradient: the column ") +
+                                        column.m_Key + " is not a stored field");
+}
+
+MethodTree::Node* FindArray(MethodTree::Node* node) {
+  if (node->m_Kind == MethodTree::Kind::kArray) return node;
+  for (MethodTree::Node& child : node->m_Children) {
+    if (MethodTree::Node* found = FindArray(&child)) return found;
+  }
+  return nullptr;
+}
+
+// Changes the named columns of one row where it stands; the others keep
+// their values, and the row keeps its place.
+int SetRow(const std::string& file, CVelMarisMethod& method,
+           const std::vector<std::string>& arguments) {
+  auto fail = [&](const std::string& reason) -> ToolError {
+    return ToolError(ToolError::kUsage, file + ": gradient set: " + reason);
+  };
+  if (arguments.size() < 2) throw fail("expected INDEX KEY=VALUE...");
+  int index = 0;
+  std::string error;
+  if (!ParseIntText(arguments[0], &index, &error)) throw fail(arguments[0] + ": " + error);
+  CVelMarisGradientEntry entry;
+  {
+    CVelMarisGradientTable table = method.GetGradient();
+    if (index < 0 || index >= table.GetSize()) {
+      throw fail("no row " + IntText(index) + " (the timetable has " +
+                 IntText(table.GetSize()) + ")");
+    }
+    table.GetTableEntry(index, entry);
+  }
+  const CVelMarisGradientEntry before = entry;
+  const std::vector<const Column*> given = ParseRow(
+      file, "set", std::vector<std::string>(arguments.begin() + 1, arguments.end()),
+      &entry);
+  std::string report;
+  {
+    MethodTree tree(method);
+    MethodTree::Node* array = FindArray(&tree.Root());
+    if (array == nullptr || static_cast<std::size_t>(index) >= array->m_Children.size()) {
+      throw ToolError(ToolError::kFile, file + ": gradient set: the timetable is not "
+                                               "where the tool looks for it");
+    }
+    MethodTree::Node& row = array->m_Children[static_cast<std::size_t>(index)];
+    CVelMarisGradientEntry old_values = before;
+    for (const Column* column : given) {
+      const std::string name = StoredName(*column);
+      MethodTree::Node* leaf = nullptr;
+      for (MethodTree::Node& child : row.m_Children) {
+        if (child.m_Name == name) leaf = &child;
+      }
+      if (leaf == nullptr) throw fail(std::string(column->m_Key) + ": not stored in a row");
+      if (column->m_Float != nullptr) {
+        MethodTree::SetFloat(*leaf, column->m_Float(entry));
+      } else {
+        MethodTree::SetInt(*leaf, column->m_Int(entry));
+      }
+      report += std::string(report.empty() ? "" : ", ") + column->m_Key + " " +
+                CellText(*column, old_values) + kArrow + CellText(*column, entry);
+    }
+    tree.Commit();
+  }
+  SaveMethodFile(RewriteTarget(file), method, true);
+  if (Given(given, kColumns[0])) WarnOfTimeOrder(file, method);
+  ReportChange(file, file + ": row " + IntText(index) + ": " + report + "\n");
   return 0;
 }
 
@@ -179,6 +285,12 @@ int Delete(const std::string& file, CVelMarisMethod& method,
     if (!ParseFloatText(argument, &time, &error)) {
       throw ToolError(ToolError::kUsage, file + ": gradient delete: " + error);
     }
+    if (!std::isfinite(time)) {
+      throw ToolError(ToolError::kUsage,
+                      file + ": gradient delete: " + argument +
+                          ": a row's time must be a finite number of minutes "
+                          "(index=N removes a row by its index)");
+    }
     const int index = table.FindTableEntry(time);
     if (index == -1 || table.DeleteTableEntry(time) != 1) {
       throw ToolError(ToolError::kUsage, file + ": gradient delete: no row at time " +
@@ -188,11 +300,34 @@ int Delete(const std::string& file, CVelMarisMethod& method,
   }
   method.SetGradient(table);
   SaveMethodFile(RewriteTarget(file), method, true);
-  WriteStandardOutput(file + ": " + done + "\n");
+  ReportChange(file, file + ": " + done + "\n");
   return 0;
 }
 
 }  // namespace
+
+void WarnOfTimeOrder(const std::string& file, CVelMarisMethod& method) {
+  CVelMarisGradientTable table = method.GetGradient();
+  CVelMarisGradientEntry previous;
+  CVelMarisGradientEntry entry;
+  for (int i = 1; i < table.GetSize(); ++i) {
+    table.GetTableEntry(i - 1, previous);
+    table.GetTableEntry(i, entry);
+    std::string problem;
+    if (entry.Time() == previous.Time()) {
+      problem = "rows " + IntText(i - 1) + " and " + IntText(i) + " have the same time " +
+                FloatText(entry.Time());
+    } else if (!(entry.Time() > previous.Time())) {
+      problem = "row " + IntText(i) + " at " + FloatText(entry.Time()) + " follows row " +
+                IntText(i - 1) + " at " + FloatText(previous.Time());
+    }
+    if (!problem.empty()) {
+      std::cerr << "lcmethod: warning: " << OneLine(file)
+                << ": the timetable is out of time order: " << problem << "\n";
+      return;
+    }
+  }
+}
 
 std::vector<std::string> GradientKeys() {
   std::vector<std::string> keys;
@@ -204,11 +339,11 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
                     const std::vector<std::string>& arguments, bool force,
                     const GradientTableOptions& table) {
-  if (action != "list" && action != "add" && action != "delete" &&
+  if (action != "list" && action != "add" && action != "set" && action != "delete" &&
       action != "import" && action != "export") {
     throw ToolError(ToolError::kUsage,
                     "gradient: unknown action \"" + action +
-                        "\" (list, add, delete, import or export)");
+                        "\" (list, add, set, delete, import or export)");
   }
   if (action == "list" && !arguments.empty()) {
     throw ToolError(ToolError::kUsage, "gradient list takes no arguments");
@@ -229,5 +364,6 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   if (action == "import") {
     return ImportGradientTable(file, method, arguments[0], table_text, table);
   }
+  if (action == "set") return SetRow(file, method, arguments);
   return Delete(file, method, arguments);
 }

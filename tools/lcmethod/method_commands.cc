@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/persistence/secure_archive.h"
 #include "host/report/text_export_record.h"
 #include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
@@ -66,6 +67,16 @@ void ShowLines(const Node& node, const std::string& path, std::string* out) {
 }
 
 // ---- diff ----
+
+std::vector<unsigned char> StoredBytes(CVelMarisMethod& method) {
+  std::vector<unsigned char> bytes;
+  SecureArchive archive(bytes, kModeSave);
+  if (method.Archive(archive) != 1) {
+    throw ToolError(ToolError::kFile, "a method could not be stored to be compared: " +
+                                          method.LastError().ToString());
+  }
+  return bytes;
+}
 
 // A row that only one side has, on one line: "{Gradient Time: 1.0, ...}".
 std::string RowText(const Node& row) {
@@ -207,6 +218,15 @@ void WriteStandardOutput(const std::string& bytes) {
   }
 }
 
+void ReportChange(const std::string& file, const std::string& bytes) {
+  try {
+    WriteStandardOutput(bytes);
+  } catch (const ToolError&) {
+    throw ToolError(ToolError::kChangedUnreported,
+                    file + " was changed; standard output could not be written");
+  }
+}
+
 std::string ConfigurationPath(const GlobalOptions& options) {
   if (!options.m_Registry.empty()) return options.m_Registry;
   const char* variable = std::getenv("VELMARIS_REGISTRY");
@@ -289,6 +309,11 @@ int CommandShow(const GlobalOptions& options, const std::string& file,
 
 int CommandImport(const GlobalOptions& options, const std::string& json,
                   const std::string& out, bool force) {
+  if (out == "-") {
+    throw ToolError(ToolError::kUsage,
+                    "import: OUT is -, but a method file is not written to "
+                    "standard output; name the file to create");
+  }
   UseConfiguration(options);
   RefuseToReplace(out, force);
   std::string text = ReadFileBytes(json, kMaxJsonBytes);
@@ -309,7 +334,9 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
   LoadMethodFile(a, &method_a);
   CVelMarisMethod method_b;
   LoadMethodFile(b, &method_b);
-  const bool equal = (method_a == method_b) == 1;
+  // Equal when stored alike, byte for byte; the classes' own comparison
+  // would call a NaN unequal to itself and -0.0 equal to 0.0.
+  const bool equal = StoredBytes(method_a) == StoredBytes(method_b);
   MethodTree tree_a(method_a);
   MethodTree tree_b(method_b);
   std::vector<std::string> lines;
@@ -329,6 +356,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   CVelMarisMethod method;
   LoadMethodFileToRewrite(file, &method, force);
   std::string report;
+  bool times_changed = false;
   {
     MethodTree tree(method);
     // Every assignment is checked and applied to the loaded copy first;
@@ -341,6 +369,9 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
                         file + ": " + assignment.m_Name +
                             ": no such stored value (lcmethod show lists them)");
       }
+      // A row's time, by the name its field is stored under.
+      times_changed = times_changed || (assignment.m_Path.size() > 3 &&
+                                        assignment.m_Path.back() == "Gradient Time");
       std::string old_value = MethodTree::ShownValue(*leaf);
       Assign(file, text, assignment, leaf);
       report += assignment.m_Name + ": " + old_value + kArrow +
@@ -349,6 +380,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
     tree.Commit();
   }
   SaveMethodFile(RewriteTarget(file), method, true);
-  WriteStandardOutput(report);
+  if (times_changed) WarnOfTimeOrder(file, method);
+  ReportChange(file, report);
   return 0;
 }

@@ -115,6 +115,30 @@ struct JsonValue {
   std::vector<std::pair<std::string, JsonValue>> m_Members;
 };
 
+// A JSON path fit for one line of a message: a step of a runaway length
+// (a key of a megabyte) is cut, with its length said.
+std::string ShownPath(const std::string& path) {
+  constexpr std::size_t kMaxStep = 64;
+  std::string out;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start + 1);
+    if (end == std::string::npos) end = path.size();
+    const std::size_t length = end - start;
+    if (length <= kMaxStep) {
+      out.append(path, start, length);
+    } else {
+      std::size_t cut = start + kMaxStep;
+      // Never inside a UTF-8 sequence.
+      while (cut > start && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
+      out.append(path, start, cut - start);
+      out += "... (a name of " + std::to_string(length - 1) + " bytes)";
+    }
+    start = end;
+  }
+  return out;
+}
+
 std::string PointerStep(const std::string& name) {
   std::string out = "/";
   for (char c : name) {
@@ -179,7 +203,7 @@ class JsonBuilder {
     JsonValue* object = m_Stack.back();
     for (const auto& member : object->m_Members) {
       if (member.first == name) {
-        return Fail(Path() + PointerStep(name) + ": given twice");
+        return Fail(ShownPath(Path() + PointerStep(name)) + ": given twice");
       }
     }
     m_Key = name;
@@ -253,7 +277,7 @@ class JsonBuilder {
 
   bool Open(JsonValue value) {
     if (m_Stack.size() >= kMaxDepth) {
-      return Fail(Path() + ": nested deeper than " +
+      return Fail(ShownPath(Path()) + ": nested deeper than " +
                   IntText(static_cast<int>(kMaxDepth)) + " levels");
     }
     std::string step;
@@ -310,7 +334,8 @@ class Applier {
  private:
   [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
     throw ToolError(ToolError::kFile,
-                    m_Source + ": " + (path.empty() ? "/" : path) + ": " + reason);
+                    m_Source + ": " + (path.empty() ? "/" : ShownPath(path)) + ": " +
+                        reason);
   }
 
   void ApplyObject(Node* node, const JsonValue& value, const std::string& path) {

@@ -270,7 +270,15 @@ std::string MethodTree::ShownValue(const Node& leaf) {
   switch (leaf.m_Kind) {
     case Kind::kInt: return IntText(IntValue(leaf));
     case Kind::kFloat: return FloatText(FloatValue(leaf));
-    case Kind::kString: return "\"" + EscapeText(StringValue(leaf), false) + "\"";
+    case Kind::kString: {
+      // A quote inside the text must not read as the end of it.
+      std::string text;
+      for (char c : EscapeText(StringValue(leaf), false)) {
+        if (c == '"') text += '\\';
+        text += c;
+      }
+      return "\"" + text + "\"";
+    }
     default: return std::string();
   }
 }
@@ -279,7 +287,14 @@ bool MethodTree::SameValue(const Node& a, const Node& b) {
   if (a.m_Kind != b.m_Kind) return false;
   switch (a.m_Kind) {
     case Kind::kInt: return IntValue(a) == IntValue(b);
-    case Kind::kFloat: return FloatValue(a) == FloatValue(b);
+    case Kind::kFloat: {
+      // As stored: the same NaN is equal to itself, -0.0 differs from 0.0.
+      std::uint32_t bits_a;
+      std::uint32_t bits_b;
+      std::memcpy(&bits_a, a.m_Address, sizeof bits_a);
+      std::memcpy(&bits_b, b.m_Address, sizeof bits_b);
+      return bits_a == bits_b;
+    }
     case Kind::kString: return StringValue(a) == StringValue(b);
     default: return false;
   }

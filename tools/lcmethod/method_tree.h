@@ -64,9 +64,11 @@ class MethodTree {
   static void SetInt(Node& leaf, int value);
   static void SetFloat(Node& leaf, float value);
   static void SetString(Node& leaf, const std::string& value);
-  // A leaf's value as value_text.h writes it; texts in double quotes.
+  // A leaf's value as value_text.h writes it; texts in double quotes, a
+  // double quote inside them as \".
   static std::string ShownValue(const Node& leaf);
-  // The same value in both leaves (floats by ==, as the classes compare).
+  // The same stored value in both leaves: floats by their bits, so that a
+  // NaN equals the same NaN and -0.0 differs from 0.0.
   static bool SameValue(const Node& a, const Node& b);
   static bool IsLeaf(const Node& node) {
     return node.m_Kind == Kind::kInt || node.m_Kind == Kind::kFloat ||

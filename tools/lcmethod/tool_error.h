@@ -4,7 +4,10 @@
 //
 // Exit statuses: 1 "different" (diff only), 2 a usage error (bad arguments,
 // a bad NAME=VALUE), 3 a file that cannot be read or written (missing,
-// unreadable, damaged, foreign, a malformed JSON or configuration file).
+// unreadable, damaged, foreign, a malformed JSON or configuration file),
+// 4 a file was changed but what the command says about it could not be
+// written (standard output). Every status but 0 and 4 means that no file
+// was changed.
 #ifndef LCMETHOD_TOOL_ERROR_H_
 #define LCMETHOD_TOOL_ERROR_H_
 
@@ -16,6 +19,7 @@ class ToolError : public std::runtime_error {
   static constexpr int kDifferent = 1;
   static constexpr int kUsage = 2;
   static constexpr int kFile = 3;
+  static constexpr int kChangedUnreported = 4;
 
   ToolError(int status, const std::string& message);
 

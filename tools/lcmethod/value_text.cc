@@ -185,6 +185,7 @@ bool UnescapeText(const std::string& text, std::string* bytes,
         case 'r': out += '\r'; continue;
         case '/': out += '/'; continue;
         case '=': out += '='; continue;
+        case '"': out += '"'; continue;
         case 'x': {
           int high = pos < text.size() ? HexDigit(text[pos]) : -1;
           int low = pos + 1 < text.size() ? HexDigit(text[pos + 1]) : -1;

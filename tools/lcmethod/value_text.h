@@ -10,7 +10,8 @@
 // Texts are code-page bytes; as text they are UTF-8 with escapes: "\\" a
 // backslash, "\t" "\n" "\r", "\xHH" any other control byte or a byte with no
 // printable character; in field names also "\/" and "\=" (a slash or an
-// equals sign that is part of the name).
+// equals sign that is part of the name). "\"" reads as a double quote, the
+// form a quoted text shows it in (method_tree.h).
 #ifndef LCMETHOD_VALUE_TEXT_H_
 #define LCMETHOD_VALUE_TEXT_H_
 
