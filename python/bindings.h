@@ -12,6 +12,7 @@ void BindComponents(pybind11::module_& module);   // components.cc
 void BindTable(pybind11::module_& module);        // table.cc
 void BindMethod(pybind11::module_& module);       // method.cc
 void BindConfiguration(pybind11::module_& module);  // configuration.cc
+void BindExtras(pybind11::module_& module);       // extras.cc
 
 }  // namespace velmaris_python
 

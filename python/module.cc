@@ -12,4 +12,5 @@ PYBIND11_MODULE(_velmaris, module) {
   velmaris_python::BindTable(module);
   velmaris_python::BindMethod(module);
   velmaris_python::BindConfiguration(module);
+  velmaris_python::BindExtras(module);
 }

@@ -24,6 +24,7 @@ use_registry_file(), use_memory_registry() and configuration().
 """
 
 from ._velmaris import (
+    Finding,
     Gradient,
     GradientEntry,
     GradientTable,
@@ -43,6 +44,7 @@ from ._velmaris import (
 )
 
 __all__ = [
+    "Finding",
     "Gradient",
     "GradientEntry",
     "GradientTable",
