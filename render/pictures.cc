@@ -14,6 +14,18 @@ std::string MethodSvg(const CVelMarisMethod& method, const std::string& title) {
   return plot.Svg();
 }
 
+std::string MethodDiffSvg(const CVelMarisMethod& before, const CVelMarisMethod& after,
+                          const std::string& before_label, const std::string& after_label,
+                          const std::string& title) {
+  const int type = GradientProfile::ConfiguredGradientType();
+  const GradientProfile old_profile(before, type);
+  const GradientProfile new_profile(after, type);
+  GradientPlot plot(new_profile);
+  plot.SetBefore(&old_profile, before_label, after_label);
+  plot.SetTitle(title);
+  return plot.Svg();
+}
+
 std::string MethodHtml(const CVelMarisMethod& method, const std::string& title) {
   ReportPage page(method);
   page.SetTitle(title);

@@ -19,6 +19,13 @@ namespace velmaris {
 // An <svg> element, standalone or for inlining in HTML.
 std::string MethodSvg(const CVelMarisMethod& method,
                       const std::string& title = std::string());
+// One picture of two versions: `before` dashed behind `after`, on shared
+// axes, the labels (UTF-8) naming them in the legend.
+std::string MethodDiffSvg(const CVelMarisMethod& before,
+                          const CVelMarisMethod& after,
+                          const std::string& before_label,
+                          const std::string& after_label,
+                          const std::string& title = std::string());
 // A complete HTML page of the method report (report_page.h).
 std::string MethodHtml(const CVelMarisMethod& method,
                        const std::string& title = std::string());

@@ -39,6 +39,14 @@ TEST_F(PictureCommandsTest, PlotWritesTheSameSvgToStandardOutputAndToAFile) {
   ASSERT_EQ(to_file.m_Status, 0) << to_file.m_Err;
   EXPECT_EQ(to_file.m_Out, "");
   EXPECT_EQ(ReadBytes(out), to_stdout.m_Out);
+
+  const ToolRun both = RunTool({"plot", method, "--before", NewMethod("old.vmm")});
+  ASSERT_EQ(both.m_Status, 0) << both.m_Err;
+  EXPECT_NE(both.m_Out.find("<polyline class=\"vm-line vm-b vm-before\""), std::string::npos);
+  EXPECT_NE(both.m_Out.find("old.vmm"), std::string::npos);
+  const ToolRun missing = RunTool({"plot", method, "--before", m_Folder.File("none.vmm")});
+  EXPECT_EQ(missing.m_Status, 3);
+  EXPECT_EQ(missing.m_Out, "");
 }
 
 TEST_F(PictureCommandsTest, AnExistingOutputIsReplacedOnlyWithForce) {

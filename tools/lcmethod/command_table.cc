@@ -56,14 +56,18 @@ std::vector<CommandEntry> MakeCommands() {
       {"plot", "The gradient picture as SVG",
        "The solvent composition of the channels the gradient type shows and "
        "the flow over the run, the stop time marked, events A and B as tracks "
-       "under the plot. Standard output unless -o names a file; an existing "
-       "OUT is replaced only with --force.",
+       "under the plot; with --before, an earlier version dashed behind it. "
+       "Standard output unless -o names a file; an existing OUT is replaced "
+       "only with --force.",
        {Positional("FILE", "Method file", Completion::kFile),
+        Option("--before", "OLD", "Draw the method OLD dashed behind FILE's, on shared axes",
+               Completion::kFile),
         Option("-o,--output", "OUT", "Write to OUT instead of standard output",
                Completion::kFile),
         Flag("--force", "Replace an existing OUT")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
-         return CommandPlot(o, c.Value("FILE"), c.Value("--output"), c.Flag("--force"));
+         return CommandPlot(o, c.Value("FILE"), c.Value("--before"), c.Value("--output"),
+                            c.Flag("--force"));
        }},
       {"export", "Write the export record, bytes exactly as the library makes them",
        "The whole record (ALL) unless --section names one part.",

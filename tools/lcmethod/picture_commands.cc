@@ -21,12 +21,17 @@ void Write(const std::string& out, const std::string& text) {
 }  // namespace
 
 int CommandPlot(const GlobalOptions& options, const std::string& file,
-                const std::string& out, bool force) {
+                const std::string& before, const std::string& out, bool force) {
   UseConfiguration(options);
   CVelMarisMethod method;
   LoadMethodFile(file, &method);
+  CVelMarisMethod earlier;
+  if (!before.empty()) LoadMethodFile(before, &earlier);
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
-  Write(out, velmaris::MethodSvg(method, file));
+  Write(out, before.empty()
+                 ? velmaris::MethodSvg(method, file)
+                 : velmaris::MethodDiffSvg(earlier, method, before, file,
+                                           before + " \xE2\x86\x92 " + file));
   return 0;
 }
 

@@ -13,8 +13,9 @@
 
 #include "tools/lcmethod/commands.h"
 
+// `before` non-empty: that method dashed behind FILE's, on shared axes.
 int CommandPlot(const GlobalOptions& options, const std::string& file,
-                const std::string& out, bool force);
+                const std::string& before, const std::string& out, bool force);
 // One file only; --raw has no meaning for a page and is refused.
 int CommandReportHtml(const GlobalOptions& options,
                       const std::vector<std::string>& files, bool raw,
