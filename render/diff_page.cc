@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/persistence/secure_archive.h"
 #include "host/report/format.h"
 #include "host/report/text_report_printer.h"
 #include "render/gradient_plot.h"
@@ -86,6 +87,16 @@ std::vector<Aligned> AlignAll(const ReportDocument& before, const ReportDocument
   return all;
 }
 
+// The stored form, for a comparison bit for bit; empty when the method
+// cannot be stored.
+std::vector<unsigned char> StoredForm(const CVelMarisMethod& method) {
+  CVelMarisMethod copy(method);
+  std::vector<unsigned char> bytes;
+  SecureArchive archive(bytes, kModeSave);
+  if (copy.Archive(archive) != 1) bytes.clear();
+  return bytes;
+}
+
 const std::string& Heading(const Aligned& aligned) {
   return aligned.m_After != nullptr ? aligned.m_After->m_Heading : aligned.m_Before->m_Heading;
 }
@@ -128,7 +139,10 @@ DiffPage::DiffPage(const CVelMarisMethod& before, const CVelMarisMethod& after,
       m_Before(ReportDocument::Of(before)),
       m_After(ReportDocument::Of(after)),
       m_BeforeLabel(before_label),
-      m_AfterLabel(after_label) {}
+      m_AfterLabel(after_label) {
+  const std::vector<unsigned char> stored = StoredForm(before);
+  m_StoredAlike = !stored.empty() && stored == StoredForm(after);
+}
 
 void DiffPage::SetChanges(std::vector<Change> changes) {
   m_Changes = std::move(changes);
@@ -241,8 +255,10 @@ std::string DiffPage::Html() const {
   const std::string title = "Comparison: " + m_BeforeLabel + " \xE2\x86\x92 " + m_AfterLabel;
   std::string out = HtmlPage::Start(MarkupText::FromUtf8(title));
   out += "<p>";
-  if (changes.empty()) {
+  if (changes.empty() && m_StoredAlike) {
     out += "The two versions hold the same values.";
+  } else if (changes.empty()) {
+    out += "The two versions differ only in values the report does not show.";
   } else {
     out += FormatValue("%d", static_cast<int>(changes.size())) +
            (changes.size() == 1 ? " value differs" : " values differ") + ": " +

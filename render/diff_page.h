@@ -4,6 +4,8 @@
 // two versions side by side, each differing value marked in both
 // columns (the old struck, the new inserted).
 //
+// The two versions are the same when they are stored alike, bit for bit
+// (a NaN equals the same NaN, -0.0 differs from 0.0), as `diff` compares.
 // The report sections are matched by heading, their lines by position
 // (label and value lines among themselves, timetable rows by index after
 // the report's sort); a line only one version has is shown against an
@@ -53,6 +55,7 @@ class DiffPage {
   ReportDocument m_After;
   std::string m_BeforeLabel;
   std::string m_AfterLabel;
+  bool m_StoredAlike = false;  // the same stored bytes, bit for bit
   bool m_HasChanges = false;
   std::vector<Change> m_Changes;
 };

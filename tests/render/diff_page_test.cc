@@ -24,6 +24,20 @@ TEST_F(DiffPageTest, EqualVersionsShowNoMark) {
   EXPECT_EQ(Occurrences(html, "<svg "), 1u);
 }
 
+TEST_F(DiffPageTest, AValueTheReportDoesNotShowStillMakesTheVersionsDiffer) {
+  CVelMarisMethod before = MethodWith({{2, 10, 0, 0, 0.4f, 0, 0}}, 10);
+  CVelMarisMethod after = before;
+  CVelMarisGradientTable table = after.GetGradient();
+  CVelMarisGradientEntry row;
+  table.GetTableEntry(0, row);
+  row.Event8() = 1;
+  table.AddTableEntry(row);
+  after.SetGradient(table);
+  const std::string html = MethodDiffHtml(before, after);
+  EXPECT_NE(html.find("The two versions differ only in values the report does not show."),
+            std::string::npos);
+}
+
 TEST_F(DiffPageTest, EveryDifferingValueIsListedAndMarkedOnBothSides) {
   const CVelMarisMethod before = MethodWith({{2, 10, 0, 0, 0.4f, 0, 0}}, 10);
   const CVelMarisMethod after =

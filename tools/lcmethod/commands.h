@@ -89,6 +89,11 @@ void WarnOfTimeOrder(const std::string& file, CVelMarisMethod& method);
 // The row keys `gradient add` takes, in the order `gradient list` shows them.
 std::vector<std::string> GradientKeys();
 
+// The method as it would be stored, for comparisons bit for bit (a NaN
+// equals the same NaN, -0.0 differs from 0.0); throws ToolError when it
+// cannot be stored.
+std::vector<unsigned char> StoredBytes(CVelMarisMethod& method);
+
 // Writes `bytes` to standard output exactly; throws ToolError when standard
 // output cannot take them.
 void WriteStandardOutput(const std::string& bytes);

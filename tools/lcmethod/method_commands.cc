@@ -68,16 +68,6 @@ void ShowLines(const Node& node, const std::string& path, std::string* out) {
 
 // ---- diff ----
 
-std::vector<unsigned char> StoredBytes(CVelMarisMethod& method) {
-  std::vector<unsigned char> bytes;
-  SecureArchive archive(bytes, kModeSave);
-  if (method.Archive(archive) != 1) {
-    throw ToolError(ToolError::kFile, "a method could not be stored to be compared: " +
-                                          method.LastError().ToString());
-  }
-  return bytes;
-}
-
 // A row that only one side has, on one line: "{Gradient Time: 1.0, ...}".
 std::string RowText(const Node& row) {
   std::string text = "{";
@@ -383,4 +373,14 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   if (times_changed) WarnOfTimeOrder(file, method);
   ReportChange(file, report);
   return 0;
+}
+
+std::vector<unsigned char> StoredBytes(CVelMarisMethod& method) {
+  std::vector<unsigned char> bytes;
+  SecureArchive archive(bytes, kModeSave);
+  if (method.Archive(archive) != 1) {
+    throw ToolError(ToolError::kFile, "a method could not be stored to be compared: " +
+                                          method.LastError().ToString());
+  }
+  return bytes;
 }

@@ -61,7 +61,7 @@ int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
   LoadMethodFile(b, &after);
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
   Write(out, velmaris::MethodDiffHtml(before, after, a, b));
-  return before == after ? 0 : 1;
+  return StoredBytes(before) == StoredBytes(after) ? 0 : ToolError::kDifferent;
 }
 
 void RequireHtml(const std::string& command, const std::string& out, bool force) {
