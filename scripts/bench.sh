@@ -17,3 +17,10 @@ cd "$build"
   --benchmark_report_aggregates_only=true \
   --benchmark_out=bench.json --benchmark_out_format=json "$@"
 python3 "$root/bench/ratios.py" bench.json
+# The Python module's figures beside the C++ ones, when the module is built.
+if [[ -e "$build/python/interpreter" ]]; then
+  cmake --build "$build" --target velmaris_python -j "${VELMARIS_JOBS:-4}" >/dev/null
+  PYTHONPATH="$build/python" "$(cat "$build/python/interpreter")" \
+    "$root/python/bench/bench_python.py" --cpp ./bench/velmaris_bench \
+    ${VELMARIS_BENCH_DIR:+--dir "$VELMARIS_BENCH_DIR"}
+fi
