@@ -10,6 +10,7 @@
 
 #include "host/configuration/registry_backend.h"
 #include "host/configuration/win32_registry.h"
+#include "host/runtime/windows_error.h"
 
 namespace {
 
@@ -48,28 +49,7 @@ class RegistryKey {
 };
 
 std::string SystemMessage(LSTATUS status) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(status), 0, reinterpret_cast<char*>(&text),
-      0, nullptr);
-  std::string message;
-  if (length != 0 && text != nullptr) {
-    message.assign(text, length);
-  }
-  if (text != nullptr) {
-    LocalFree(text);
-  }
-  while (!message.empty() &&
-         (message.back() == '\r' || message.back() == '\n' ||
-          message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) {
-    message = "system error " + std::to_string(status);
-  }
-  return message;
+  return velmaris::WindowsErrorText(static_cast<unsigned long>(status));
 }
 
 std::string Describe(const std::string& key, const std::string& name) {

@@ -14,6 +14,16 @@ IoResult FileIo::KeepBackup(const std::string& /*target*/,
   return result;
 }
 
+IoResult FileIo::RenameNoReplace(const std::string& /*from*/,
+                                 const std::string& /*to*/) {
+  IoResult result;
+  result.m_Code = IoResult::Code::kUnsupported;
+  result.m_Message = "no rename that refuses an existing name here";
+  return result;
+}
+
+void FileIo::SweepLeftovers(const std::string& /*target*/) {}
+
 namespace {
 
 std::mutex& IoMutex() {

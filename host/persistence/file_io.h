@@ -30,6 +30,7 @@ struct VELMARIS_HOST_API IoResult {
     kNotFound,
     kFailed,
     kUnsupported,  // the file system cannot do this (KeepBackup only)
+    kExists,       // RenameNoReplace: a file already has the name
   };
   Code m_Code = Code::kOk;
   int m_SystemError = 0;   // errno or GetLastError()
@@ -63,6 +64,12 @@ class VELMARIS_HOST_API FileIo {
   virtual IoResult Close(FileHandle handle) = 0;
   // Atomically replaces `to` with `from`.
   virtual IoResult Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` only if nothing has that name, in one step:
+  // of two callers racing for one name exactly one succeeds, the other gets
+  // kExists and its `from` stays where it is. The default implementation
+  // reports kUnsupported.
+  virtual IoResult RenameNoReplace(const std::string& from,
+                                   const std::string& to);
   // Makes a rename in the folder that holds `path` durable.
   virtual IoResult SyncDirectory(const std::string& path) = 0;
   virtual IoResult Remove(const std::string& path) = 0;
@@ -77,6 +84,11 @@ class VELMARIS_HOST_API FileIo {
   // waiting for other holders. Close releases the lock.
   virtual IoResult LockExclusive(const std::string& path,
                                  FileHandle* handle) = 0;
+  // Best effort, after a save of `target` succeeded: removes the
+  // temporaries and second names of `target` that a save by a process that
+  // no longer runs left behind (leftover_files.h), never one of a live
+  // writer. The default implementation removes nothing.
+  virtual void SweepLeftovers(const std::string& target);
 };
 
 // The platform's implementation.

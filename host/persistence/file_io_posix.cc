@@ -1,5 +1,7 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -10,6 +12,8 @@
 #include <string>
 
 #include "host/persistence/file_io.h"
+#include "host/persistence/leftover_files.h"
+#include "host/persistence/pending_names.h"
 #include "host/report/format.h"
 
 namespace {
@@ -32,6 +36,12 @@ IoResult Error(int err, const std::string& what) {
 }
 
 int Fd(FileHandle handle) { return static_cast<int>(handle); }
+
+IoResult Exists(const std::string& path) {
+  IoResult result = Error(EEXIST, "cannot create " + path);
+  result.m_Code = IoResult::Code::kExists;
+  return result;
+}
 
 std::string Folder(const std::string& path) {
   std::string::size_type slash = path.find_last_of('/');
@@ -103,18 +113,27 @@ class PosixFileIo final : public FileIo {
     }
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate =
-          target + ".tmp" +
-          FormatDecimal(static_cast<unsigned long long>(::getpid())) + "." +
-          FormatDecimal(counter.fetch_add(1));
+      const std::string candidate =
+          velmaris::TemporaryNameFor(target, counter.fetch_add(1));
+      // Noted before the file exists, so that a signal at any moment from
+      // here on finds its name (pending_names.h).
+      velmaris::NotePendingName(candidate);
       int fd = ::open(candidate.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd < 0) {
-        if (errno == EEXIST || errno == EINTR) continue;
-        return Error(errno, "cannot create a temporary file beside " + target);
+        const int err = errno;
+        velmaris::ForgetPendingName(candidate);
+        if (err == EEXIST || err == EINTR) continue;
+        return Error(err, "cannot create a temporary file beside " + target);
       }
       if (target_exists && S_ISREG(target_stat.st_mode)) {
-        // Best effort: a failure leaves the default permissions.
+        // Best effort, owner and group first (a change of owner clears the
+        // set-id bits that the mode then puts back): only root may give a
+        // file away, but any owner may give it one of its own groups. A
+        // failure leaves ours, and the default permissions.
+        if (::fchown(fd, target_stat.st_uid, target_stat.st_gid) != 0) {
+          (void)::fchown(fd, static_cast<uid_t>(-1), target_stat.st_gid);
+        }
         (void)::fchmod(fd, target_stat.st_mode & 07777);
       }
       *temp_path = candidate;
@@ -152,6 +171,39 @@ class PosixFileIo final : public FileIo {
     if (::rename(from.c_str(), to.c_str()) != 0) {
       return Error(errno, "cannot replace " + to);
     }
+    velmaris::ForgetPendingName(from);
+    return IoResult::Success();
+  }
+
+  IoResult RenameNoReplace(const std::string& from,
+                           const std::string& to) override {
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                    RENAME_NOREPLACE) == 0) {
+      velmaris::ForgetPendingName(from);
+      return IoResult::Success();
+    }
+    const int rename_error = errno;
+    if (rename_error == EEXIST) return Exists(to);
+    // Only a kernel or file system without the flag falls back to links.
+    if (rename_error != EINVAL && rename_error != ENOSYS &&
+        rename_error != ENOTSUP && rename_error != EOPNOTSUPP) {
+      return Error(rename_error, "cannot create " + to);
+    }
+#endif
+    // A second name made with link() is refused when the name is taken,
+    // and made in one step when it is not.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      const int err = errno;
+      if (err == EEXIST) return Exists(to);
+      return Error(err, "cannot create " + to);
+    }
+    // The new file stands under its name; a temporary name that cannot go
+    // is left for a later save to sweep, and the commit stands.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+      if (::unlink(from.c_str()) == 0 || errno != EINTR) break;
+    }
+    velmaris::ForgetPendingName(from);
     return IoResult::Success();
   }
 
@@ -170,7 +222,12 @@ class PosixFileIo final : public FileIo {
   }
 
   IoResult Remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return Error(errno, "cannot remove " + path);
+    if (::unlink(path.c_str()) != 0) {
+      const int err = errno;
+      if (err == ENOENT) velmaris::ForgetPendingName(path);
+      return Error(err, "cannot remove " + path);
+    }
+    velmaris::ForgetPendingName(path);
     return IoResult::Success();
   }
 
@@ -179,14 +236,14 @@ class PosixFileIo final : public FileIo {
     backup_path->clear();
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate =
-          target + ".old" +
-          FormatDecimal(static_cast<unsigned long long>(::getpid())) + "." +
-          FormatDecimal(counter.fetch_add(1));
+      const std::string candidate =
+          velmaris::SecondNameFor(target, counter.fetch_add(1));
+      velmaris::NotePendingName(candidate);
       if (::link(target.c_str(), candidate.c_str()) == 0) {
         *backup_path = candidate;
         return IoResult::Success();
       }
+      velmaris::ForgetPendingName(candidate);
       const int err = errno;
       // A name left by a process that was killed: take the next one.
       if (err == EEXIST || err == EINTR) continue;
@@ -212,6 +269,35 @@ class PosixFileIo final : public FileIo {
     }
     *handle = fd;
     return IoResult::Success();
+  }
+
+  void SweepLeftovers(const std::string& target) override {
+    const std::string folder = Folder(target);
+    const std::string::size_type slash = target.find_last_of('/');
+    const std::string base =
+        slash == std::string::npos ? target : target.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    // Only names of this very target: a file of another name is never ours
+    // to judge here.
+    while (struct dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() <= base.size() ||
+          name.compare(0, base.size(), base) != 0) {
+        continue;
+      }
+      velmaris::LeftoverName leftover;
+      if (!velmaris::ParseLeftoverName(name, &leftover) ||
+          leftover.m_Target != base) {
+        continue;
+      }
+      const std::string path =
+          slash == std::string::npos ? name : folder + "/" + name;
+      if (velmaris::LeftoverWriterGone(path, leftover)) {
+        (void)::unlink(path.c_str());
+      }
+    }
+    ::closedir(dir);
   }
 };
 

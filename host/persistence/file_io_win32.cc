@@ -17,6 +17,8 @@
 #include <string>
 
 #include "host/persistence/file_io.h"
+#include "host/persistence/leftover_files.h"
+#include "host/runtime/windows_error.h"
 
 namespace {
 
@@ -37,27 +39,7 @@ FileHandle FromHandle(HANDLE handle) {
 }
 
 std::string SystemMessage(DWORD error) {
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message;
-  if (length != 0 && text != nullptr) {
-    message.assign(text, length);
-  }
-  if (text != nullptr) {
-    LocalFree(text);
-  }
-  while (!message.empty() &&
-         (message.back() == '\r' || message.back() == '\n' ||
-          message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) {
-    message = "system error " + std::to_string(error);
-  }
-  return message;
+  return velmaris::WindowsErrorText(error);
 }
 
 bool IsNotFound(DWORD error) {
@@ -93,16 +75,6 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, 2);
   }
   return std::string();
-}
-
-std::string Hex(std::uint64_t value) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0);
-  return text;
 }
 
 class Win32FileIo : public FileIo {
@@ -159,14 +131,10 @@ class Win32FileIo : public FileIo {
     }
     // Beside the target, so that the replace stays on one volume; the name
     // is new on every try and the file is created only if it does not exist.
-    std::string stem = FolderOf(target) + "~" +
-                       target.substr(FolderOf(target).size()) + "." +
-                       Hex(GetCurrentProcessId()) + ".";
     DWORD error = ERROR_FILE_EXISTS;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = stem + Hex(m_Counter.fetch_add(1) ^
-                                    (GetTickCount64() << 16)) +
-                         ".tmp";
+      const std::string name = velmaris::TemporaryNameFor(
+          target, m_Counter.fetch_add(1) ^ (GetTickCount64() << 16));
       HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
@@ -246,6 +214,58 @@ class Win32FileIo : public FileIo {
     return Failure(error);
   }
 
+  IoResult RenameNoReplace(const std::string& from,
+                           const std::string& to) override {
+    // Without MOVEFILE_REPLACE_EXISTING the move is refused when the name is
+    // taken, in the same step that would take it.
+    DWORD backoff = kFirstBackoffMs;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+      if (attempt > 0) {
+        Sleep(backoff);
+        backoff *= 2;
+      }
+      if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return IoResult::Success();
+      }
+      error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+        IoResult result = Failure(error);
+        result.m_Code = IoResult::Code::kExists;
+        return result;
+      }
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+        break;
+      }
+    }
+    return Failure(error);
+  }
+
+  void SweepLeftovers(const std::string& target) override {
+    const std::string folder = FolderOf(target);
+    const std::string base = target.substr(folder.size());
+    WIN32_FIND_DATAA found;
+    // Both forms begin with the target's name or with "~" and that name.
+    for (const std::string& pattern :
+         {folder + "~" + base + ".*.tmp", folder + base + ".old*"}) {
+      HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) continue;
+      do {
+        const std::string name = found.cFileName;
+        velmaris::LeftoverName leftover;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            !velmaris::ParseLeftoverName(name, &leftover) ||
+            leftover.m_Target != base) {
+          continue;
+        }
+        const std::string path = folder + name;
+        if (velmaris::LeftoverWriterGone(path, leftover)) {
+          (void)DeleteFileA(path.c_str());
+        }
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+  }
 
   IoResult SyncDirectory(const std::string&) override {
     // MOVEFILE_WRITE_THROUGH returns only once the replace is on disk;
@@ -286,10 +306,10 @@ class Win32FileIo : public FileIo {
       }
       return result;
     }
-    const std::string stem = target + ".old" + Hex(GetCurrentProcessId()) + ".";
     DWORD error = ERROR_ALREADY_EXISTS;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const std::string name = stem + Hex(m_Counter.fetch_add(1));
+      const std::string name =
+          velmaris::SecondNameFor(target, m_Counter.fetch_add(1));
       if (CreateHardLinkA(name.c_str(), target.c_str(), nullptr)) {
         CloseHandle(probe);
         *backup_path = name;

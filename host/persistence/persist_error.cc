@@ -20,6 +20,7 @@ const char* KindText(PersistError::Kind kind) {
     case PersistError::Kind::kTooLarge: return "too large";
     case PersistError::Kind::kInternal: return "internal error";
     case PersistError::Kind::kTooDeep: return "nested too deep";
+    case PersistError::Kind::kExists: return "file exists";
   }
   return "unknown error";
 }

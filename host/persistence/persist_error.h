@@ -30,6 +30,7 @@ class VELMARIS_HOST_API PersistError {
     kTooLarge,     // a file or payload larger than the framework accepts
     kInternal,     // the run was used wrongly (no archive under way)
     kTooDeep,      // objects nested deeper than the framework follows
+    kExists,       // a save that may not replace found a file at its path
   };
 
   PersistError() = default;

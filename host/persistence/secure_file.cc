@@ -51,21 +51,14 @@ SecureFile::SecureFile(std::shared_ptr<FileIo> io) : m_OwnIo(std::move(io)) {}
 SecureFile::~SecureFile() { Discard(); }
 
 void SecureFile::Discard() noexcept {
-  // Called from the destructor: a cleanup failure must never escape, and the
-  // temporary is only ours to remove.
+  // Called from the destructor: a cleanup failure must never escape.
   try {
     if (m_Handle != kInvalidFileHandle && m_Io) (void)m_Io->Close(m_Handle);
-    if (!m_TempPath.empty() && m_Io) {
-      (void)Retry([&] { return m_Io->Remove(m_TempPath); });
-    }
-    if (!m_BackupPath.empty() && m_Io) {
-      (void)Retry([&] { return m_Io->Remove(m_BackupPath); });
-    }
   } catch (...) {
   }
   m_Handle = kInvalidFileHandle;
-  m_TempPath.clear();
-  m_BackupPath.clear();
+  // The writer removes its own temporary.
+  m_Writer.reset();
 }
 
 int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
@@ -101,13 +94,10 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
     return fail(Kind::kOpen, 0, "no file name");
   }
   if (flags == kOpenWrite) {
-    FileHandle handle = kInvalidFileHandle;
-    std::string temp;
-    IoResult result =
-        Retry([&] { return m_Io->CreateTemp(m_Path, &temp, &handle); });
+    auto writer = std::make_unique<velmaris::AtomicFile>(m_Io);
+    IoResult result = writer->Create(m_Path);
     if (!result.Ok()) return fail(Kind::kOpen, 0, Reason(result));
-    m_Handle = handle;
-    m_TempPath = std::move(temp);
+    m_Writer = std::move(writer);
     m_Writing = true;
     m_Open = true;
     return 1;
@@ -214,7 +204,8 @@ int SecureFile::Commit(const std::vector<unsigned char>& body) {
 
 int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
   m_LastError.Clear();
-  if (!m_Open || !m_Writing || m_Committed || m_Handle == kInvalidFileHandle) {
+  if (!m_Open || !m_Writing || m_Committed || !m_Writer ||
+      !m_Writer->IsOpen()) {
     m_LastError = PersistError(Kind::kInternal, std::string(), 0,
                                "file is not open for writing");
     return 0;
@@ -224,9 +215,9 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
                                "no room for the file header");
     return 0;
   }
-  auto fail = [&](std::uint64_t offset, std::string message) {
-    m_LastError = PersistError(Kind::kOpen, std::string(), offset,
-                               "cannot save " + m_Path + ": " + message);
+  auto fail = [&](Kind kind, std::uint64_t offset, const IoResult& result) {
+    m_LastError = PersistError(kind, std::string(), offset,
+                               "cannot save " + m_Path + ": " + Reason(result));
     Discard();
     m_Open = false;
     return 0;
@@ -251,86 +242,23 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
   PutFixed32(bytes, crc32c::Value(bytes.data(), bytes.size()));
 
   std::size_t done = 0;
-  int stalls = 0;
-  while (done < bytes.size()) {
-    std::size_t written = 0;
-    IoResult result = m_Io->Write(m_Handle, bytes.data() + done,
-                                  bytes.size() - done, &written);
-    if (result.m_Code != IoResult::Code::kInterrupted && !result.Ok()) {
-      return fail(done, Reason(result));
-    }
-    if (written > bytes.size() - done) {
-      return fail(done, "write reported more bytes than it was given");
-    }
-    if (written == 0) {
-      if (++stalls >= kMaxRetries) {
-        return fail(done, result.Ok() ? "no progress writing" : Reason(result));
-      }
-      continue;
-    }
-    stalls = 0;
-    done += written;
-  }
-  // A flush that failed may have lost pages that the next one would not
-  // report again: never retry it, never rename such a file over the target.
-  // An interrupted one did nothing and is simply made again.
-  IoResult result = Retry([&] { return m_Io->Flush(m_Handle); });
-  if (!result.Ok()) return fail(bytes.size(), Reason(result));
-  const FileHandle handle = m_Handle;
-  m_Handle = kInvalidFileHandle;
-  // Close releases the handle whatever it reports; an interruption there
-  // says nothing about bytes that the flush already made durable.
-  result = m_Io->Close(handle);
-  if (!result.Ok() && result.m_Code != IoResult::Code::kInterrupted) {
-    return fail(bytes.size(), Reason(result));
-  }
-
-  // A second name for the old file lets a replacement whose folder cannot be
-  // synced be undone, so that a failed save always leaves the old file.
-  std::string backup;
-  result = Retry([&] { return m_Io->KeepBackup(m_Path, &backup); });
-  const bool new_target = result.m_Code == IoResult::Code::kNotFound;
-  if (result.Ok()) {
-    m_BackupPath = backup;
-  } else if (!new_target &&
-             result.m_Code != IoResult::Code::kUnsupported) {
-    return fail(bytes.size(), Reason(result));
-  }
-
-  result = Retry([&] { return m_Io->Rename(m_TempPath, m_Path); });
-  if (!result.Ok()) return fail(bytes.size(), Reason(result));
-  m_TempPath.clear();
-  m_Open = false;
-
-  // Until the folder is synced the replacement may not survive a power loss:
-  // a folder that cannot be synced is a failed save, and the old file goes
-  // back in place when it can.
-  result = Retry([&] { return m_Io->SyncDirectory(m_Path); });
+  IoResult result = m_Writer->Write(bytes.data(), bytes.size(), &done);
+  if (!result.Ok()) return fail(Kind::kOpen, done, result);
+  result = m_Writer->Commit(m_ReplaceExisting
+                                ? velmaris::AtomicFile::Replace::kExisting
+                                : velmaris::AtomicFile::Replace::kNever);
   if (!result.Ok()) {
-    std::string message = "cannot save " + m_Path + ": " + Reason(result);
-    if (!m_BackupPath.empty()) {
-      IoResult undo = Retry([&] { return m_Io->Rename(m_BackupPath, m_Path); });
-      if (undo.Ok()) {
-        m_BackupPath.clear();
-        message += "; the old file was put back";
-      } else {
-        message += "; the old file could not be put back: " + Reason(undo);
-      }
-    } else if (new_target &&
-               Retry([&] { return m_Io->Remove(m_Path); }).Ok()) {
-      message += "; the new file was removed";
+    if (result.m_Code == IoResult::Code::kExists) {
+      m_LastError = PersistError(Kind::kExists, std::string(), 0,
+                                 "cannot save " + m_Path + ": already exists");
+      Discard();
+      m_Open = false;
+      return 0;
     }
-    m_LastError =
-        PersistError(Kind::kOpen, std::string(), bytes.size(), message);
-    Discard();
-    return 0;
+    return fail(Kind::kOpen, bytes.size(), result);
   }
+  m_Writer.reset();
+  m_Open = false;
   m_Committed = true;
-  // The new file is durable; the second name of the old one only goes. If
-  // it cannot, a stray name is left, never a wrong file, and the save stands.
-  if (!m_BackupPath.empty()) {
-    (void)Retry([&] { return m_Io->Remove(m_BackupPath); });
-    m_BackupPath.clear();
-  }
   return 1;
 }

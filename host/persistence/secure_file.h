@@ -12,11 +12,10 @@
 //
 // Opened for writing, nothing touches the target until Commit: the bytes go
 // to a new temporary beside it, which is flushed, closed and then atomically
-// renamed over the target, and the folder is synced. The old file keeps a
-// second name (FileIo::KeepBackup) until the folder sync succeeded, so that
-// a sync failure puts it back; a new target is removed again in that case.
-// A file object destroyed without a successful Commit removes its temporary,
-// so a failed or interrupted save leaves any old file byte-identical. Every
+// renamed over the target, and the folder is synced; a sync failure puts the
+// old file back (velmaris::AtomicFile, atomic_file.h, is that road). A file
+// object destroyed without a successful Commit removes its temporary, so a
+// failed or interrupted save leaves any old file byte-identical. Every
 // system call goes through the installed FileIo (file_io.h); interrupted
 // calls are made again, a failed flush never is.
 //
@@ -34,8 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "host/runtime/export.h"
+#include "host/persistence/atomic_file.h"
 #include "host/persistence/file_io.h"
+#include "host/runtime/export.h"
 #include "host/persistence/persist_error.h"
 
 class FileException;
@@ -84,15 +84,22 @@ class VELMARIS_HOST_API SecureFile {
   // file's bytes.
   int CommitInPlace(std::vector<unsigned char>& file);
 
+  // Writing: whether a commit may replace a file that exists at the path
+  // (the default), or must leave it alone and fail with
+  // PersistError::Kind::kExists, so that of two saves racing to make one
+  // new file exactly one succeeds. Kept across Open.
+  void SetReplaceExisting(bool replace) { m_ReplaceExisting = replace; }
+  bool ReplacesExisting() const { return m_ReplaceExisting; }
+
  private:
   void Discard() noexcept;
 
   std::shared_ptr<FileIo> m_Io;
   std::shared_ptr<FileIo> m_OwnIo;  // the constructor's; null: the installed one
   std::string m_Path;
-  std::string m_TempPath;
-  std::string m_BackupPath;  // second name of the replaced file, until synced
-  FileHandle m_Handle = kInvalidFileHandle;
+  std::unique_ptr<velmaris::AtomicFile> m_Writer;
+  FileHandle m_Handle = kInvalidFileHandle;  // reading
+  bool m_ReplaceExisting = true;
   bool m_Open = false;
   bool m_Writing = false;
   bool m_Committed = false;

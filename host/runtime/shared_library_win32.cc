@@ -5,31 +5,12 @@
 #include <string>
 
 #include "host/runtime/shared_library.h"
+#include "host/runtime/windows_error.h"
 
 namespace {
 
 std::string SystemReason() {
-  const DWORD error = GetLastError();
-  char* text = nullptr;
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason;
-  if (length != 0 && text != nullptr) {
-    reason.assign(text, length);
-  }
-  if (text != nullptr) {
-    LocalFree(text);
-  }
-  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  if (reason.empty()) {
-    reason = "system error " + std::to_string(error);
-  }
-  return reason;
+  return velmaris::WindowsErrorText(GetLastError());
 }
 
 HMODULE ToModule(void* handle) { return static_cast<HMODULE>(handle); }

@@ -91,7 +91,7 @@ int CommandConfigInit(const GlobalOptions& options, const std::string& file,
     return 0;
   }
   RefuseToReplace(target, force);
-  WriteFileAtomically(target, text);
+  WriteFileAtomically(target, text, force);
   return 0;
 }
 

@@ -7,7 +7,9 @@
 #include <system_error>
 #include <vector>
 
+#include "host/persistence/atomic_file.h"
 #include "host/persistence/file_io.h"
+#include "host/persistence/pending_names.h"
 #include "host/report/format.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/tool_error.h"
@@ -98,38 +100,19 @@ std::string ReadFileBytes(const std::string& path, std::size_t max_bytes) {
   return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  std::shared_ptr<FileIo> io = CurrentFileIo();
-  std::string temp_path;
-  FileHandle handle = kInvalidFileHandle;
-  const std::string native = NativePath(path);
-  IoResult result = io->CreateTemp(native, &temp_path, &handle);
-  if (!result.Ok()) Fail(path, "cannot be written", result);
-  bool renamed = false;
-  try {
-    HandleCloser closer(*io, handle);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      std::size_t written = 0;
-      result = io->Write(handle, bytes.data() + done, bytes.size() - done, &written);
-      if (result.m_Code == IoResult::Code::kInterrupted) continue;
-      if (!result.Ok()) Fail(path, "cannot be written", result);
-      if (written == 0) Fail(path, "cannot be written (no progress)", result);
-      done += written;
-    }
-    result = io->Flush(handle);
-    if (!result.Ok()) Fail(path, "cannot be written", result);
-    result = closer.Close();
-    if (!result.Ok()) Fail(path, "cannot be written", result);
-    result = io->Rename(temp_path, native);
-    if (!result.Ok()) Fail(path, "cannot be replaced", result);
-    renamed = true;
-    result = io->SyncDirectory(native);
-    if (!result.Ok()) Fail(path, "was written but its folder could not be synced", result);
-  } catch (...) {
-    if (!renamed) io->Remove(temp_path);
-    throw;
+void WriteFileAtomically(const std::string& path, const std::string& bytes,
+                         bool replace) {
+  // An interrupted write takes its temporary with it.
+  velmaris::RemovePendingFilesOnSignals();
+  const IoResult result = velmaris::WriteFileAtomically(
+      NativePath(path), bytes.data(), bytes.size(),
+      replace ? velmaris::AtomicFile::Replace::kExisting
+              : velmaris::AtomicFile::Replace::kNever);
+  if (result.m_Code == IoResult::Code::kExists) {
+    throw ToolError(ToolError::kFile,
+                    path + ": already exists (--force replaces it)");
   }
+  if (!result.Ok()) Fail(path, "cannot be written", result);
 }
 
 bool PathExists(const std::string& path) {

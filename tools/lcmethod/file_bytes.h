@@ -1,8 +1,9 @@
 // Whole files as bytes, for what the tool reads and writes besides method
-// files (JSON, export records, configuration files). Goes through the
-// host's file seam (host/file_io.h), so a write is as safe as a method
-// save: a temporary beside the target, flushed, then renamed over it. A
-// failed write leaves any old file byte-identical.
+// files (JSON, export records, configuration files). A write takes the
+// library's own road (host/persistence/atomic_file.h), so it is as safe as
+// a method save: a temporary beside the target, flushed, then renamed over
+// it, undone when the folder cannot be synced. A failed write leaves any
+// old file byte-identical.
 //
 // Failures throw ToolError (status 3) naming the file and the system's
 // reason.
@@ -15,7 +16,10 @@
 // Reads `path` ("-" for standard input) whole; a file larger than
 // `max_bytes` is refused rather than read.
 std::string ReadFileBytes(const std::string& path, std::size_t max_bytes);
-void WriteFileAtomically(const std::string& path, const std::string& bytes);
+// Without `replace`, the file is made only if nothing has the name at that
+// moment ("already exists" otherwise, and nothing is left).
+void WriteFileAtomically(const std::string& path, const std::string& bytes,
+                         bool replace = true);
 // True when something (a file, a folder, a link) exists at `path`.
 bool PathExists(const std::string& path);
 

@@ -359,7 +359,12 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   // Read before the method file is touched: a slow pipe holds up nothing.
   const std::string table_text =
       action == "import" ? ReadGradientTable(arguments[0]) : std::string();
+  RefuseReadOnly(file, force);
+  // Held from before the load until the file is replaced (add, delete,
+  // import).
+  EditLock lock(file, RewriteTarget(file));
   LoadMethodFileToRewrite(file, &method, force);
+  lock.Require();
   if (action == "add") return Add(file, method, arguments);
   if (action == "import") {
     return ImportGradientTable(file, method, arguments[0], table_text, table);

@@ -276,7 +276,7 @@ int CommandExport(const GlobalOptions& options, const std::string& file,
   if (out.empty() || out == "-") {
     WriteStandardOutput(record.Text());
   } else {
-    WriteFileAtomically(out, record.Text());
+    WriteFileAtomically(out, record.Text(), force);
   }
   return 0;
 }
@@ -343,8 +343,12 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
 int CommandSet(const GlobalOptions& options, const std::string& file,
                const std::vector<std::string>& assignments, bool force) {
   UseConfiguration(options);
+  RefuseReadOnly(file, force);
+  const std::string target = RewriteTarget(file);
+  EditLock lock(file, target);
   CVelMarisMethod method;
   LoadMethodFileToRewrite(file, &method, force);
+  lock.Require();
   std::string report;
   bool times_changed = false;
   {
@@ -369,7 +373,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
     }
     tree.Commit();
   }
-  SaveMethodFile(RewriteTarget(file), method, true);
+  SaveMethodFile(target, method, true);
   if (times_changed) WarnOfTimeOrder(file, method);
   ReportChange(file, report);
   return 0;

@@ -1,18 +1,22 @@
 #include "tools/lcmethod/method_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <system_error>
 #include <vector>
 
 #include "host/persistence/file_io.h"
+#include "host/persistence/pending_names.h"
 #include "host/persistence/persist_error.h"
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_bytes.h"
+#include "tools/lcmethod/file_protection.h"
 #include "tools/lcmethod/tool_error.h"
 
 namespace {
@@ -159,18 +163,77 @@ void RefuseToReplace(const std::string& path, bool replace) {
   }
 }
 
+void RefuseReadOnly(const std::string& path, bool force) {
+  if (!force && IsReadOnlyFile(NativePath(path))) {
+    throw ToolError(ToolError::kFile,
+                    path + ": is read-only (--force replaces it all the same)");
+  }
+}
+
 void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
                     bool replace) {
   RefuseToReplace(path, replace);
+  // An interrupted save takes its temporary with it.
+  velmaris::RemovePendingFilesOnSignals();
+  const std::string target = replace ? RewriteTarget(path) : path;
+  const std::string native = NativePath(target);
+  const FileProtection before =
+      replace ? ProtectionOf(native) : FileProtection();
+  LiftReadOnly(native, before);
   SecureFile file;
-  if (!file.Open(NativePath(path).c_str(), SecureFile::kOpenWrite, nullptr)) {
-    std::string reason = file.LastError().ToString();
-    throw ToolError(ToolError::kFile,
-                    path + ": " + (reason.empty() ? "cannot be written" : reason));
+  file.SetReplaceExisting(replace);
+  std::string reason;
+  bool exists = false;
+  if (!file.Open(native.c_str(), SecureFile::kOpenWrite, nullptr)) {
+    reason = file.LastError().ToString();
+  } else if (method.Archive(&file, kModeSave) <= 0) {
+    exists = method.LastError().m_Kind == PersistError::Kind::kExists;
+    reason = method.LastError().ToString();
+    if (reason.empty()) reason = "cannot be written";
   }
-  if (method.Archive(&file, kModeSave) <= 0) {
-    std::string reason = method.LastError().ToString();
+  RestoreProtection(native, before);
+  if (exists) {
     throw ToolError(ToolError::kFile,
-                    path + ": " + (reason.empty() ? "cannot be written" : reason));
+                    path + ": already exists (--force replaces it)");
+  }
+  if (!reason.empty()) throw ToolError(ToolError::kFile, path + ": " + reason);
+  const std::string change = OwnershipChange(native, path, before);
+  if (!change.empty()) std::cerr << "lcmethod: " << change << "\n";
+}
+
+namespace {
+
+int LockWaitMs() {
+  const char* text = std::getenv("LCMETHOD_LOCK_WAIT_MS");
+  if (text == nullptr || *text == '\0') {
+    return velmaris::MethodFileLock::kDefaultWaitMs;
+  }
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 0 || value > 24L * 3600 * 1000) {
+    throw ToolError(ToolError::kUsage,
+                    std::string("LCMETHOD_LOCK_WAIT_MS: \"") + text +
+                        "\" is not a number of milliseconds");
+  }
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+EditLock::EditLock(const std::string& display, const std::string& target)
+    : m_Display(display) {
+  const int wait_ms = LockWaitMs();
+  if (m_Lock.Lock(NativePath(target), wait_ms) ==
+      velmaris::MethodFileLock::Result::kBusy) {
+    throw ToolError(ToolError::kFile,
+                    display + ": locked by another edit (waited " +
+                        std::to_string(wait_ms / 1000) + "." +
+                        std::to_string(wait_ms % 1000 / 100) + " s)");
+  }
+}
+
+void EditLock::Require() const {
+  if (!m_Lock.Held()) {
+    throw ToolError(ToolError::kFile, m_Display + ": " + m_Lock.Error());
   }
 }

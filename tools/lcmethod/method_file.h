@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/persistence/method_file_lock.h"
 #include "method/velmaris_method.h"
 
 // Why a file did not load, in parts, for a report of many files.
@@ -43,9 +44,38 @@ void LoadMethodFile(const std::string& path, CVelMarisMethod* method);
 void LoadMethodFileToRewrite(const std::string& path, CVelMarisMethod* method,
                              bool force);
 // Throws ToolError (status 3) when the file cannot be written, or when
-// something exists at `path` and `replace` is false.
+// something exists at `path` and `replace` is false: then the file is made
+// only if no file has the name at the moment it is made, so of two saves
+// racing to make one file exactly one succeeds and the other leaves
+// nothing. With `replace`, a symbolic link at `path` stays and the file it
+// names is replaced; a read-only mark is kept on the new file, and an owner
+// or group that the new file cannot keep is said on standard error.
 void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
                     bool replace);
+// Throws ToolError (status 3) when `path` is a read-only file and `force`
+// is false.
+void RefuseReadOnly(const std::string& path, bool force);
+
+// The edit lock on one method file (host/persistence/method_file_lock.h)
+// for the life of the object: every command that reads, changes and
+// rewrites a method file holds it from before the read until the file is
+// replaced. Waits for another edit at most LCMETHOD_LOCK_WAIT_MS
+// milliseconds (10 000 by default), then throws ToolError (status 3)
+// "locked by another edit".
+class EditLock {
+ public:
+  // `display` names the file in messages; `target` is the file to lock (a
+  // symbolic link's target, RewriteTarget).
+  EditLock(const std::string& display, const std::string& target);
+  // Throws the lock's own failure (status 3) if it could not be taken for a
+  // reason other than another edit; called once the file has loaded, so
+  // that a missing or damaged file gets its own message first.
+  void Require() const;
+
+ private:
+  velmaris::MethodFileLock m_Lock;
+  std::string m_Display;
+};
 // Where a command that rewrites `path` in place must save: the file a
 // symbolic link leads to, so that the link stays and the file it names is
 // the one that changes. Throws ToolError (status 3) for a dangling link.
