@@ -89,6 +89,7 @@ const char* FaultyFileIo::OpName(Op op) {
     case Op::kRemove: return "Remove";
     case Op::kLockExclusive: return "LockExclusive";
     case Op::kKeepBackup: return "KeepBackup";
+    case Op::kRenameNoReplace: return "RenameNoReplace";
   }
   return "?";
 }
@@ -270,6 +271,19 @@ IoResult FaultyFileIo::KeepBackup(const std::string& target,
     return Injected(Op::kKeepBackup, fault);
   }
   return m_Inner->KeepBackup(target, backup_path);
+}
+
+IoResult FaultyFileIo::RenameNoReplace(const std::string& from,
+                                       const std::string& to) {
+  Fault fault;
+  if (Arrive(Op::kRenameNoReplace, &fault) && fault != Fault::kShort) {
+    return Injected(Op::kRenameNoReplace, fault);
+  }
+  return m_Inner->RenameNoReplace(from, to);
+}
+
+void FaultyFileIo::SweepLeftovers(const std::string& target) {
+  m_Inner->SweepLeftovers(target);
 }
 
 ScopedFileIo::ScopedFileIo(std::shared_ptr<FileIo> io)

@@ -67,8 +67,9 @@ class FaultyFileIo : public FileIo {
     kRemove,
     kLockExclusive,
     kKeepBackup,
+    kRenameNoReplace,
   };
-  static constexpr std::size_t kOpCount = 12;
+  static constexpr std::size_t kOpCount = 13;
 
   enum class Fault : int { kFail, kInterrupt, kShort, kNotFound, kUnsupported };
 
@@ -111,6 +112,11 @@ class FaultyFileIo : public FileIo {
   IoResult LockExclusive(const std::string& path, FileHandle* handle) override;
   IoResult KeepBackup(const std::string& target,
                       std::string* backup_path) override;
+  IoResult RenameNoReplace(const std::string& from,
+                           const std::string& to) override;
+  // Passed on uncounted and never faulted: a best-effort sweep after a
+  // commit that stands, which no fault could make less safe.
+  void SweepLeftovers(const std::string& target) override;
 
  private:
   struct Rule {

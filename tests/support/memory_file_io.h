@@ -109,6 +109,12 @@ class MemoryFileIo : public FileIo {
     return IoResult::Success();
   }
 
+  IoResult RenameNoReplace(const std::string& from,
+                           const std::string& to) override {
+    if (m_Files.count(to) != 0) return Failure(IoResult::Code::kExists);
+    return Rename(from, to);
+  }
+
   IoResult SyncDirectory(const std::string& /*path*/) override {
     return IoResult::Success();
   }
@@ -135,6 +141,7 @@ class MemoryFileIo : public FileIo {
     IoResult result;
     result.m_Code = code;
     result.m_Message = code == IoResult::Code::kNotFound ? "no such file"
+                       : code == IoResult::Code::kExists ? "file exists"
                                                          : "bad handle";
     return result;
   }

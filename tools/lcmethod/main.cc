@@ -5,6 +5,7 @@
 #include <iostream>
 #include <new>
 
+#include "host/persistence/pending_names.h"
 #include "tools/lcmethod/command_line.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/tool_error.h"
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();
+  // SIGINT, SIGTERM and SIGHUP take a save's temporary with them and end
+  // with 130, 143 and 129.
+  velmaris::RemovePendingFilesOnSignals();
   try {
     return CommandLine::Run(Utf8Arguments(argc, argv));
   } catch (const ToolError& error) {

@@ -1,0 +1,123 @@
+// The names a save gives its temporaries and second names, read back; the
+// writer judged by its process; a save of a target sweeping what killed
+// writers of that target left, and nothing of a live one.
+#include "host/persistence/leftover_files.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "host/persistence/atomic_file.h"
+#include "host/persistence/file_io.h"
+#include "tests/host/persist_test_classes.h"
+
+namespace {
+
+using velmaris::LeftoverName;
+using Kind = LeftoverName::Kind;
+
+// A process id that no process has now: a child that has ended and been
+// waited for.
+pid_t EndedPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::string Number(unsigned long long n) { return std::to_string(n); }
+
+TEST(LeftoverNameTest, NamesAreReadBackAndOthersRefused) {
+  struct Case {
+    const char* m_Name;
+    bool m_Ours;
+    Kind m_Kind;
+    const char* m_Target;
+    std::uint64_t m_Pid;
+    std::uint64_t m_Start;
+  };
+  const Case kCases[] = {
+      {"m.vmm.tmp123.456.7", true, Kind::kTemporary, "m.vmm", 123, 456},
+      {"m.vmm.old123.456.0", true, Kind::kSecondName, "m.vmm", 123, 456},
+      {"m.vmm.tmp123.7", true, Kind::kTemporary, "m.vmm", 123, 0},  // earlier form
+      {"a.tmp1.vmm.tmp9.8.7", true, Kind::kTemporary, "a.tmp1.vmm", 9, 8},
+      {"m.vmm", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.tmp", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.tmp12", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.tmp12.", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.tmp1..2", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.tmp1.2.3.4", false, Kind::kTemporary, "", 0, 0},
+      {".tmp1.2", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.tmp0.2", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.bak1.2", false, Kind::kTemporary, "", 0, 0},
+      {"m.vmm.tmpx1.2", false, Kind::kTemporary, "", 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.m_Name);
+    LeftoverName name;
+    ASSERT_EQ(velmaris::ParseLeftoverName(c.m_Name, &name), c.m_Ours);
+    if (!c.m_Ours) continue;
+    EXPECT_EQ(name.m_Kind, c.m_Kind);
+    EXPECT_EQ(name.m_Target, c.m_Target);
+    EXPECT_EQ(name.m_Pid, c.m_Pid);
+    EXPECT_EQ(name.m_Start, c.m_Start);
+  }
+  // The names this process makes read back as its own.
+  LeftoverName own;
+  ASSERT_TRUE(velmaris::ParseLeftoverName(
+      velmaris::TemporaryNameFor("m.vmm", 5), &own));
+  EXPECT_EQ(own.m_Pid, static_cast<std::uint64_t>(::getpid()));
+  EXPECT_FALSE(velmaris::LeftoverWriterGone("m.vmm", own));
+}
+
+TEST(LeftoverNameTest, AWriterIsGoneWhenItsProcessEndedOrItsIdWasGivenAgain) {
+  LeftoverName own;
+  ASSERT_TRUE(velmaris::ParseLeftoverName(
+      velmaris::SecondNameFor("m.vmm", 1), &own));
+  EXPECT_FALSE(velmaris::LeftoverWriterGone("m.vmm", own));
+  if (own.m_Start != 0) {
+    LeftoverName reused = own;
+    reused.m_Start = own.m_Start + 1;  // this pid, but a process started later
+    EXPECT_TRUE(velmaris::LeftoverWriterGone("m.vmm", reused));
+  }
+  LeftoverName ended = own;
+  ended.m_Pid = static_cast<std::uint64_t>(EndedPid());
+  EXPECT_TRUE(velmaris::LeftoverWriterGone("m.vmm", ended));
+  // An earlier-form name of a live process cannot be judged: it stays.
+  LeftoverName earlier = own;
+  earlier.m_Start = 0;
+  EXPECT_FALSE(velmaris::LeftoverWriterGone("m.vmm", earlier));
+}
+
+TEST(LeftoverSweepTest, ASaveRemovesWhatEndedWritersOfItsTargetLeftAndNothingElse) {
+  TempFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string target = folder.File("m.vmm");
+  const std::string dead = Number(static_cast<unsigned long long>(EndedPid()));
+  LeftoverName own;
+  ASSERT_TRUE(velmaris::ParseLeftoverName(
+      velmaris::TemporaryNameFor("m.vmm", 900), &own));
+  const std::string live = Number(own.m_Pid) + "." + Number(own.m_Start);
+  const std::set<std::string> gone = {
+      "m.vmm.tmp" + dead + ".1.0", "m.vmm.old" + dead + ".1.3",
+      "m.vmm.tmp" + dead + ".4"};
+  const std::set<std::string> kept = {
+      "m.vmm",
+      "m.vmm.tmp" + live + ".900",       // a live writer's
+      "other.vmm.tmp" + dead + ".1.0",   // another target's
+      "m.vmm.tmp" + dead + ".x",         // not one of ours
+      "notes.txt"};
+  for (const std::string& name : gone) WriteAll(folder.File(name), Bytes{1});
+  for (const std::string& name : kept) WriteAll(folder.File(name), Bytes{1});
+  const Bytes bytes{9, 9};
+  ASSERT_TRUE(
+      velmaris::WriteFileAtomically(target, bytes.data(), bytes.size()).Ok());
+  EXPECT_EQ(folder.Names(), kept);
+  EXPECT_EQ(ReadAll(target), bytes);
+}
+
+}  // namespace
