@@ -122,7 +122,7 @@ int ExportGradientTable(CVelMarisMethod& method, const GradientTableOptions& tab
                   : CVelMarisGradientTableWriter::Separator::kTab,
       table.m_Events);
   if (to_file) {
-    WriteFileAtomically(out, text);
+    WriteFileAtomically(out, text, force);
   } else {
     WriteStandardOutput(text);
   }
