@@ -1,6 +1,8 @@
 # Checks the export table of velmaris_method.dll: every exported symbol
-# belongs to one of the classes a host uses, each of those classes is
-# exported, and of CVelMarisExternalEvent only the destructor is.
+# belongs to one of the classes a host uses or to the opt-in services built
+# on them (the `velmaris` namespace, the timetable's text tables), each of
+# the classes a host uses is exported, and of CVelMarisExternalEvent only
+# the destructor is.
 #
 #   cmake -DDLL=<velmaris_method.dll> -DOBJDUMP=<objdump> -DCXXFILT=<c++filt>
 #         -P check_exports.cmake
@@ -16,6 +18,11 @@ set(classes
   CVelMarisGradient CVelMarisInitialConditions CVelMarisInitialEvents
   CTavikAutoSamplerInitialCons CTavikAutoSamplerMethodConfig
   CVelMarisUVDetectorMethod)
+# Exported when present, never required: what a host may use beyond the
+# method itself.
+set(optional_owners
+  velmaris CVelMarisShareRounding CVelMarisGradientTableReader
+  CVelMarisGradientTableWriter)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}"
                 OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -73,7 +80,10 @@ foreach(symbol IN LISTS demangled)
     continue()
   endif()
   list(FIND classes "${owner}" index)
-  if(index LESS 0)
+  list(FIND optional_owners "${owner}" optional)
+  if(index LESS 0 AND optional GREATER_EQUAL 0)
+    continue()
+  elseif(index LESS 0)
     list(APPEND stray "${symbol}")
   else()
     list(APPEND seen "${owner}")
