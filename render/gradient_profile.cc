@@ -60,21 +60,15 @@ GradientProfile::GradientProfile(const CVelMarisMethod& method,
   }
 
   m_RowCount = table.GetSize();
-  std::vector<CVelMarisGradientEntry> rows;
-  rows.reserve(static_cast<std::size_t>(m_RowCount));
   int unplaced = 0;
   int negative = 0;
   CVelMarisGradientEntry entry;
-  for (int i = 0; i < m_RowCount; ++i) {
-    table.GetTableEntry(i, entry);
-    const double time = entry.Time();
-    if (!std::isfinite(time)) {
-      ++unplaced;
-      continue;
-    }
-    if (time < 0) ++negative;
-    rows.push_back(entry);
-  }
+  const std::size_t reserve = static_cast<std::size_t>(m_RowCount) + 2;
+  for (Channel& channel : m_Channels) channel.m_Points.reserve(reserve);
+  m_Flow.reserve(reserve);
+  m_EventA.reserve(reserve);
+  m_EventB.reserve(reserve);
+  m_RowTimes.reserve(reserve);
 
   const auto add = [&](double time, const Shares& shares, double flow) {
     for (Channel& channel : m_Channels) {
@@ -84,20 +78,33 @@ GradientProfile::GradientProfile(const CVelMarisMethod& method,
     m_Flow.push_back(Point{time, flow});
   };
 
-  const bool initial_first = rows.empty() || rows.front().Time() > 0;
-  if (initial_first) {
+  bool started = false;
+  for (int i = 0; i < m_RowCount; ++i) {
+    table.GetTableEntry(i, entry);
+    const double time = entry.Time();
+    if (!std::isfinite(time)) {
+      ++unplaced;
+      continue;
+    }
+    if (time < 0) ++negative;
+    if (!started && time > 0) {
+      // The pump runs the initial conditions until the first row.
+      add(0, ShownShares(gradient_type, initial.PercentB(), initial.PercentC(),
+                         initial.PercentD()),
+          initial.m_FlowRate);
+    }
+    started = true;
+    add(time, ShownShares(gradient_type, entry.PercentB(), entry.PercentC(),
+                          entry.PercentD()),
+        entry.Flow());
+    m_EventA.push_back(Point{time, static_cast<double>(entry.EventA())});
+    m_EventB.push_back(Point{time, static_cast<double>(entry.EventB())});
+    m_RowTimes.push_back(time);
+  }
+  if (!started) {
     add(0, ShownShares(gradient_type, initial.PercentB(), initial.PercentC(),
                        initial.PercentD()),
         initial.m_FlowRate);
-  }
-  for (CVelMarisGradientEntry& row : rows) {
-    const double time = row.Time();
-    add(time, ShownShares(gradient_type, row.PercentB(), row.PercentC(),
-                          row.PercentD()),
-        row.Flow());
-    m_EventA.push_back(Point{time, static_cast<double>(row.EventA())});
-    m_EventB.push_back(Point{time, static_cast<double>(row.EventB())});
-    m_RowTimes.push_back(time);
   }
 
   m_RunTime = initial.m_RunTime;
