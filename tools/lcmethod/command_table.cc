@@ -204,10 +204,39 @@ std::vector<CommandEntry> MakeCommands() {
              "Below a folder, leave out files that are not method files (by "
              "their first bytes)"),
         Flag("--json",
-             "One JSON object per file: path, ok, reason, byte, field")},
+             "One JSON object per file: path, ok, reason, byte, field"),
+        Flag("--lint",
+             "Also validate each method that loads, as lint does at warning "
+             "and above: its findings instead of ok (exit 1); with --json in "
+             "findings")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          return CommandCheck(o, c.Values("FILE"), c.Flag("--methods-only"),
-                             c.Flag("--json"));
+                             c.Flag("--json"), c.Flag("--lint"));
+       }},
+      {"lint",
+       "Every value of each method that the instrument cannot run or that "
+       "looks like a mistake, with its place and a reason",
+       "One line per finding: FILE: CODE severity: PATH = VALUE: what is wrong "
+       "and what would be right, in the method's stored order, then a "
+       "summary. Severities: error (the instrument cannot run it, or it "
+       "contradicts another value), warning (plausible but probably a "
+       "mistake), note. The rules and the limits are in docs/validation.md; "
+       "limits come from the configuration (Pump Max Pressure and the like "
+       "beside Gradient), and nothing is written.\n\n"
+       "Exit 0 when nothing is found at or above --min-severity, 1 when "
+       "something is, 3 when a file cannot be read.",
+       {Positionals("FILE", "Method files or folders", Completion::kFileOrFolder),
+        Flag("--json",
+             "A JSON array, one object per finding: file, code, severity, "
+             "path, row, value, message"),
+        Choice("--min-severity", "Show findings from this severity up",
+               {"note", "warning", "error"}, "warning"),
+        Flag("--methods-only",
+             "Below a folder, leave out files that are not method files (by "
+             "their first bytes)")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandLint(o, c.Values("FILE"), c.Flag("--json"),
+                            c.Value("--min-severity"), c.Flag("--methods-only"));
        }},
       {"config", "The configuration the tool runs on", "", {}, nullptr,
        "configuration"},
@@ -278,7 +307,8 @@ const std::vector<CommandArgument>& GlobalArguments() {
 const std::vector<ExitStatus>& ExitStatuses() {
   static const std::vector<ExitStatus> statuses = {
       {0, "done"},
-      {ToolError::kDifferent, "diff found differences"},
+      {ToolError::kDifferent,
+       "diff found differences; lint or check --lint found something"},
       {ToolError::kUsage,
        "a usage error (bad arguments, a bad NAME=VALUE); nothing was changed"},
       {ToolError::kFile,

@@ -70,9 +70,14 @@ int ExportGradientTable(CVelMarisMethod& method,
                         const GradientTableOptions& table, bool force);
 // `methods_only`: files that are not method files (by their first bytes)
 // are left out; `json`: one JSON object per file instead of lines.
+// `lint`: also validate every method that loads; exit 1 for findings.
 int CommandCheck(const GlobalOptions& options,
                  const std::vector<std::string>& paths, bool methods_only,
-                 bool json);
+                 bool json, bool lint);
+// Findings at or above `min_severity` ("note", "warning", "error"); exit 0
+// when there are none, 1 when there are, 3 when a file cannot be read.
+int CommandLint(const GlobalOptions& options, const std::vector<std::string>& paths,
+                bool json, const std::string& min_severity, bool methods_only);
 int CommandConfigShow(const GlobalOptions& options);
 int CommandConfigInit(const GlobalOptions& options, const std::string& file,
                       bool force);

@@ -15,6 +15,7 @@
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "tools/lcmethod/commands.h"
+#include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/method_tree.h"
 #include "tools/lcmethod/tool_error.h"
@@ -365,10 +366,20 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   EditLock lock(file, RewriteTarget(file));
   LoadMethodFileToRewrite(file, &method, force);
   lock.Require();
-  if (action == "add") return Add(file, method, arguments);
   if (action == "import") {
+    // Tells what it could not keep on its own; a table taken from a
+    // publication is linted on request.
     return ImportGradientTable(file, method, arguments[0], table_text, table);
   }
-  if (action == "set") return SetRow(file, method, arguments);
-  return Delete(file, method, arguments);
+  const std::vector<velmaris::Finding> before = velmaris::ValidateMethod(method);
+  int status = 0;
+  if (action == "add") {
+    status = Add(file, method, arguments);
+  } else if (action == "set") {
+    status = SetRow(file, method, arguments);
+  } else {
+    status = Delete(file, method, arguments);
+  }
+  WarnIntroduced(file, before, method);
+  return status;
 }

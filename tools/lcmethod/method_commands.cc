@@ -14,6 +14,7 @@
 #include "method/velmaris_method.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/file_bytes.h"
+#include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/method_json.h"
 #include "tools/lcmethod/method_tree.h"
@@ -314,6 +315,7 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
                     &tree);
   }
   SaveMethodFile(out, method, force);
+  WarnIntroduced(out, {}, method);
   return 0;
 }
 
@@ -349,6 +351,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   CVelMarisMethod method;
   LoadMethodFileToRewrite(file, &method, force);
   lock.Require();
+  const std::vector<velmaris::Finding> before = velmaris::ValidateMethod(method);
   std::string report;
   bool times_changed = false;
   {
@@ -376,6 +379,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   SaveMethodFile(target, method, true);
   if (times_changed) WarnOfTimeOrder(file, method);
   ReportChange(file, report);
+  WarnIntroduced(file, before, method);
   return 0;
 }
 
