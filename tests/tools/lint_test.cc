@@ -101,8 +101,8 @@ TEST_F(LintTest, TheExitStatusFollowsTheThreshold) {
   EXPECT_EQ(usage.m_Status, 2) << usage.m_Err;
   ToolRun missing = RunTool({"lint", m_Folder.File("missing.vmm")});
   EXPECT_EQ(missing.m_Status, 3);
-  EXPECT_EQ(missing.m_Out.rfind(m_Folder.File("missing.vmm") + ": cannot open: ", 0), 0u)
-      << missing.m_Out;
+  // The reason is the platform's own words.
+  EXPECT_EQ(missing.m_Out.rfind(m_Folder.File("missing.vmm") + ": ", 0), 0u) << missing.m_Out;
 }
 
 TEST_F(LintTest, JsonGivesOneObjectPerFinding) {
@@ -138,7 +138,8 @@ TEST_F(LintTest, JsonGivesOneObjectPerFinding) {
   ToolRun unread = RunTool({"lint", "--json", m_Folder.File("missing.vmm")});
   EXPECT_EQ(unread.m_Status, 3);
   EXPECT_EQ(nlohmann::json::parse(unread.m_Out), nlohmann::json::array());
-  EXPECT_NE(unread.m_Err.find("missing.vmm: cannot open: "), std::string::npos) << unread.m_Err;
+  EXPECT_EQ(unread.m_Err.rfind("lcmethod: " + m_Folder.File("missing.vmm") + ": ", 0), 0u)
+      << unread.m_Err;
 }
 
 // A 15 000 psi pump is not flagged where it is configured; a limit that is
