@@ -24,6 +24,9 @@ class EditTest : public ::testing::Test {
 
   std::string WithRows(const std::string& name) {
     std::string path = NewMethod(name);
+    // A run long enough for every row, so that only what a test does is
+    // found by validation.
+    EXPECT_EQ(RunTool({"set", path, "VelMarisPumpInitialConditions/RunTime=10"}).m_Status, 0);
     for (const char* time : {"time=1", "time=5", "time=9"}) {
       EXPECT_EQ(RunTool({"gradient", path, "add", time, "B=30", "flow=0.5"}).m_Status, 0);
     }
@@ -76,17 +79,28 @@ TEST_F(EditTest, SetOfARowTimeOutOfOrderWarnsAndStoresIt) {
     std::string m_Assignment;
     std::string m_Warning;  // empty: none
   };
+  // Each warning is followed by the validation findings the change brought
+  // in (lint's lines).
   const Case cases[] = {
       {std::string(kRow) + "1/Gradient Time=7", ""},
       {std::string(kRow) + "1/Gradient Time=0.5",
        "lcmethod: warning: " + path +
-           ": the timetable is out of time order: row 1 at 0.5 follows row 0 at 1.0\n"},
+           ": the timetable is out of time order: row 1 at 0.5 follows row 0 at 1.0\n" +
+           path + ": G103 warning: " + kRow +
+           "1/Gradient Time = 0.5: the row is stored after row 0 at 1.0 min, though it "
+           "comes earlier; store the rows in time order\n"},
       {std::string(kRow) + "2/Gradient Time=0.5",
        "lcmethod: warning: " + path +
-           ": the timetable is out of time order: row 1 at 0.5 follows row 0 at 1.0\n"},
+           ": the timetable is out of time order: row 1 at 0.5 follows row 0 at 1.0\n" +
+           path + ": G104 error: " + kRow +
+           "2/Gradient Time = 0.5: row 1 has the same time, so the two steps contradict "
+           "each other; give each row its own time\n"},
       {std::string(kRow) + "1/Gradient Time=1",
        "lcmethod: warning: " + path +
-           ": the timetable is out of time order: rows 0 and 1 have the same time 1.0\n"},
+           ": the timetable is out of time order: rows 0 and 1 have the same time 1.0\n" +
+           path + ": G104 error: " + kRow +
+           "1/Gradient Time = 1.0: row 0 has the same time, so the two steps contradict "
+           "each other; give each row its own time\n"},
       // Other columns say nothing, whatever the order.
       {std::string(kRow) + "1/Gradient Flow=0.7", ""},
   };
@@ -107,7 +121,11 @@ TEST_F(EditTest, GradientSetChangesOnlyTheNamedColumnsOfOneRow) {
   ToolRun set = RunTool({"gradient", path, "set", "1", "flow=0.6", "c=20"});
   ASSERT_EQ(set.m_Status, 0) << set.m_Err;
   EXPECT_EQ(set.m_Out, path + ": row 1: flow 0.3" + kArrow + "0.6, C 30" + kArrow + "20\n");
-  EXPECT_TRUE(set.m_Err.empty()) << set.m_Err;
+  // Stored as given; validation tells that the shares no longer add up.
+  EXPECT_EQ(set.m_Err, path + ": G109 error: " + kRow +
+                           "1/Gradient\\tA = 10: A and the channels mixed add up to 90 %, not "
+                           "100; the pump mixes and the report prints A' = 20 % (100 - B - C "
+                           "- D): set A to 20\n");
   ToolRun list = RunTool({"gradient", path, "list"});
   EXPECT_NE(list.m_Out.find("1   5.0  10  60  20   0   0.6       1"), std::string::npos)
       << list.m_Out;
