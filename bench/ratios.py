@@ -11,26 +11,37 @@ SIZES = (10, 1000, 100000)
 SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
-def load(path):
+def load(path, statistic="median"):
+    """Times by case: the median of the repetitions, or their fastest
+    ("min"). This machine's speed is bimodal (a run lands on a fast or a
+    slow phase), so the two are shown side by side."""
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
-    times, counters = {}, {}
-    have_median = any(b.get("aggregate_name") == "median"
-                      for b in data["benchmarks"])
+    runs, counters = {}, {}
     for b in data["benchmarks"]:
         if b.get("error_occurred"):
             print(f"error in {b['name']}: {b.get('error_message')}",
                   file=sys.stderr)
             continue
-        if have_median and b.get("aggregate_name") != "median":
-            continue
-        if not have_median and b.get("run_type") == "aggregate":
-            continue
         name = b.get("run_name", b["name"])
         if name.endswith("/real_time"):
             name = name[:-len("/real_time")]
-        times[name] = b["real_time"] * SCALE[b["time_unit"]]
+        value = b["real_time"] * SCALE[b["time_unit"]]
+        if b.get("run_type") == "aggregate":
+            if b.get("aggregate_name") == "median":
+                runs.setdefault(name, {})["median"] = value
+            continue
+        runs.setdefault(name, {}).setdefault("all", []).append(value)
         counters[name] = b.get("bytes")
+    times = {}
+    for name, seen in runs.items():
+        values = sorted(seen.get("all", []))
+        if statistic == "min" and values:
+            times[name] = values[0]
+        elif "median" in seen:
+            times[name] = seen["median"]
+        elif values:
+            times[name] = values[len(values) // 2]
     return data.get("context", {}), times, counters
 
 
@@ -126,28 +137,84 @@ def main():
     print(f"| FindTableEntry (one lookup) | | "
           f"| {fmt_time(get('BM_FindTableEntry', 100000))} |")
 
-    print("\nTargets:\n")
-    s10 = add(get("BM_ArchiveSave", 10), get("BM_ArchiveLoad", 10))
-    p10 = add(get("BM_ProtoSave", 10), get("BM_ProtoLoad", 10))
-    s1k = add(get("BM_ArchiveSave", 1000), get("BM_ArchiveLoad", 1000))
-    s100k = add(get("BM_ArchiveSave", 100000), get("BM_ArchiveLoad", 100000))
-    p100k = add(get("BM_ProtoSave", 100000), get("BM_ProtoLoad", 100000))
-    checks = [
-        ("10 entries, save+load in memory ≤ protobuf", s10, p10, 1.0),
-        ("100 000 entries, save+load ≤ 2× protobuf", s100k, p100k, 2.0),
-        ("1 000 → 100 000 growth ≤ 110×", s100k, s1k, 110.0),
+    fast = load(sys.argv[1], "min")[1]
+
+    def both(name, n):
+        key = f"{name}/{n}"
+        return t.get(key), fast.get(key)
+
+    def pair(name_a, name_b, n, combine_a=None, combine_b=None):
+        """(median ratio, fastest ratio) of two cases, or of sums of cases."""
+        out = []
+        for table in (t, fast):
+            def value(names):
+                return add(*(table.get(f"{x}/{n}") for x in names))
+            out.append((value(name_a), value(name_b)))
+        return out
+
+    ours = ("BM_ArchiveSave", "BM_ArchiveLoad")
+    peers = [
+        ("protobuf, plain structs", ("BM_ProtoPlainSave", "BM_ProtoPlainLoad")),
+        ("cereal binary, plain structs", ("BM_CerealSave", "BM_CerealLoad")),
+        ("protobuf through our classes", ("BM_ProtoSave", "BM_ProtoLoad")),
+        ("memcpy of the stored bytes", ("BM_MemcpyFloor",)),
     ]
+    print("\nSave+load in memory (names and checksum included), ours against "
+          "each peer and floor; median of five, then fastest of five:\n")
+    print("| against | " + " | ".join(f"{n} entries" for n in SIZES) + " |")
+    print("|---|" + "---:|" * len(SIZES))
+    for label, names in peers:
+        cells = []
+        for n in SIZES:
+            (a1, b1), (a2, b2) = pair(ours, names, n)
+            cells.append(f"{fmt_ratio(a1, b1)} / {fmt_ratio(a2, b2)}")
+        print(f"| {label} | " + " | ".join(cells) + " |")
+    for label, mine, floor in (("disk save / durable-write floor", "BM_DiskSave",
+                                "BM_AtomicWriteFloor"),
+                               ("disk load / cached-read floor", "BM_DiskLoad",
+                                "BM_CachedReadFloor")):
+        cells = []
+        for n in SIZES:
+            (a1, b1), (a2, b2) = pair((mine,), (floor,), n)
+            cells.append(f"{fmt_ratio(a1, b1)} / {fmt_ratio(a2, b2)}")
+        print(f"| {label} | " + " | ".join(cells) + " |")
+
+    print("\n| peer | entries | save | load | save+load | bytes |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for label, save_name, load_name in (
+            ("protobuf, plain structs", "BM_ProtoPlainSave", "BM_ProtoPlainLoad"),
+            ("cereal binary, plain structs", "BM_CerealSave", "BM_CerealLoad")):
+        for n in SIZES:
+            ps, pl = get(save_name, n), get(load_name, n)
+            pb = bytes_of.get(f"{save_name}/{n}")
+            print(f"| {label} | {n} | {fmt_time(ps)} | {fmt_time(pl)} "
+                  f"| {fmt_time(add(ps, pl))} | {int(pb) if pb else '–'} |")
+
+    print("\nTargets (median of five; fastest of five in brackets):\n")
+    checks = []
     for n in SIZES:
-        checks.append((f"disk save ≤ 1.2× atomic write, {n} entries",
-                       get("BM_DiskSave", n), get("BM_AtomicWriteFloor", n),
-                       1.2))
-    add_random = get("BM_AddTableEntry", "100000/1")
-    for label, a, b, limit in checks:
-        if a is None or b is None:
+        for label, names in peers[:2]:
+            checks.append((f"save+load ≤ 1.0× {label}, {n} entries",
+                           pair(ours, names, n), 1.0))
+    for n in SIZES:
+        checks.append((f"disk save ≤ 1.2× durable-write floor, {n} entries",
+                       pair(("BM_DiskSave",), ("BM_AtomicWriteFloor",), n), 1.2))
+    checks.append(("disk load ≤ 2× cached-read floor, 100000 entries",
+                   pair(("BM_DiskLoad",), ("BM_CachedReadFloor",), 100000), 2.0))
+    growth = []
+    for table in (t, fast):
+        big = add(table.get("BM_ArchiveSave/100000"), table.get("BM_ArchiveLoad/100000"))
+        small = add(table.get("BM_ArchiveSave/1000"), table.get("BM_ArchiveLoad/1000"))
+        growth.append((big, small))
+    checks.append(("growth 1 000 → 100 000 entries, save+load ≤ 105×", growth, 105.0))
+    for label, ((a1, b1), (a2, b2)), limit in checks:
+        if None in (a1, b1) or not b1:
             print(f"- {label}: not measured")
             continue
-        verdict = "met" if a / b <= limit else "MISSED"
-        print(f"- {label}: {a / b:.2f}× — {verdict}")
+        verdict = "met" if a1 / b1 <= limit else "MISSED"
+        fastest = f" ({a2 / b2:.2f}×)" if None not in (a2, b2) and b2 else ""
+        print(f"- {label}: {a1 / b1:.2f}×{fastest} — {verdict}")
+    add_random = get("BM_AddTableEntry", "100000/1")
     if add_random is not None:
         verdict = "met" if add_random < 1e9 else "MISSED"
         print(f"- 100 000 random AddTableEntry < 1 s: "

@@ -14,7 +14,7 @@ cmake --build "$build" --target velmaris_bench -j "${VELMARIS_JOBS:-4}" >/dev/nu
 cd "$build"
 ./bench/velmaris_bench --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
+  --benchmark_display_aggregates_only=true \
   --benchmark_out=bench.json --benchmark_out_format=json "$@"
 python3 "$root/bench/ratios.py" bench.json
 # The Python module's figures beside the C++ ones, when the module is built.
