@@ -44,3 +44,16 @@ foreach(test_file IN LISTS velmaris_python_tests)
     ENVIRONMENT "${velmaris_python_env}"
     DEPENDS velmaris_python)
 endforeach()
+
+# The installed module imports from its install folder (not under a
+# checker: the installed tree is the plain build's).
+if(NOT VELMARIS_SANITIZE AND NOT VELMARIS_PYTHON_VALGRIND)
+  add_test(NAME python_install
+           COMMAND "${CMAKE_COMMAND}"
+                   -DBUILD_DIR=${PROJECT_BINARY_DIR}
+                   -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_check
+                   -DPYTHON=${Python3_EXECUTABLE}
+                   -DPACKAGE_DIR=${VELMARIS_PYTHON_INSTALL_DIR}
+                   -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/install_check.cmake")
+  set_tests_properties(python_install PROPERTIES RUN_SERIAL TRUE)
+endif()
