@@ -106,7 +106,7 @@ int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
   }
   text_out += "\n";
   for (const std::string& line : report) text_out += name + ": " + line + "\n";
-  WriteStandardOutput(text_out);
+  ReportChange(file, text_out);
   return 0;
 }
 

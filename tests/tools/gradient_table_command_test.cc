@@ -13,7 +13,7 @@ namespace {
 
 const char kHeader[] = "t [min]\tA [%]\tB [%]\tC [%]\tD [%]\tflow rate [ml/min]\n";
 
-class GradientTableTest : public ::testing::Test {
+class GradientTableCommandTest : public ::testing::Test {
  protected:
   std::string NewMethod(const std::string& name) {
     std::string path = m_Folder.File(name);
@@ -38,7 +38,7 @@ class GradientTableTest : public ::testing::Test {
   TempFolder m_Folder;
 };
 
-TEST_F(GradientTableTest, ImportSaysWhatItRoundedAndExportGivesTheTableBack) {
+TEST_F(GradientTableCommandTest, ImportSaysWhatItRoundedAndExportGivesTheTableBack) {
   const std::string method = NewMethod("m.vmm");
   const std::string table = Table("published.tsv",
                                   "t [min]\tflow rate [ml/min]\tA [%]\tB [%]\n"
@@ -64,7 +64,7 @@ TEST_F(GradientTableTest, ImportSaysWhatItRoundedAndExportGivesTheTableBack) {
             "0,99,1,0,0,0.35\n12,5,95,0,0,0.35\n14,5,95,0,0,0.5\n");
 }
 
-TEST_F(GradientTableTest, MergesThroughTheTablesAddOrReplacesTheWholeTimetable) {
+TEST_F(GradientTableCommandTest, MergesThroughTheTablesAddOrReplacesTheWholeTimetable) {
   const std::string method = NewMethod("m.vmm");
   for (const char* row : {"time=0", "time=5", "time=30"}) {
     ASSERT_EQ(RunTool({"gradient", method, "add", row, "eventA=1"}).m_Status, 0);
@@ -87,7 +87,7 @@ TEST_F(GradientTableTest, MergesThroughTheTablesAddOrReplacesTheWholeTimetable) 
   EXPECT_EQ(Export(method), std::string(kHeader) + "5\t0\t40\t0\t0\t0.3\n10\t0\t90\t0\t0\t0.3\n");
 }
 
-TEST_F(GradientTableTest, AnAbsentFlowIsTheMethodsInitialFlow) {
+TEST_F(GradientTableCommandTest, AnAbsentFlowIsTheMethodsInitialFlow) {
   const std::string method = NewMethod("m.vmm");
   ASSERT_EQ(RunTool({"set", method, "VelMarisPumpInitialConditions/FlowRate=1.25"}).m_Status, 0);
   ASSERT_EQ(RunTool({"gradient", method, "import", "-", "--replace"},
@@ -97,7 +97,7 @@ TEST_F(GradientTableTest, AnAbsentFlowIsTheMethodsInitialFlow) {
   EXPECT_EQ(Export(method), std::string(kHeader) + "0\t60\t40\t0\t0\t1.25\n");
 }
 
-TEST_F(GradientTableTest, ARefusedTableWritesNothing) {
+TEST_F(GradientTableCommandTest, ARefusedTableWritesNothing) {
   const std::string method = NewMethod("m.vmm");
   ASSERT_EQ(RunTool({"gradient", method, "add", "time=1", "B=10"}).m_Status, 0);
   const std::string before = ReadBytes(method);
@@ -135,7 +135,7 @@ TEST_F(GradientTableTest, ARefusedTableWritesNothing) {
   EXPECT_EQ(run.m_Status, 0) << run.m_Err;
 }
 
-TEST_F(GradientTableTest, OptionsBelongToTheirAction) {
+TEST_F(GradientTableCommandTest, OptionsBelongToTheirAction) {
   const std::string method = NewMethod("m.vmm");
   const std::string table = Table("t.tsv", "t\tA\n0\t100\n");
   const std::string before = ReadBytes(method);
@@ -155,7 +155,7 @@ TEST_F(GradientTableTest, OptionsBelongToTheirAction) {
   }
 }
 
-TEST_F(GradientTableTest, ExportToAFileReplacesOneOnlyWithForce) {
+TEST_F(GradientTableCommandTest, ExportToAFileReplacesOneOnlyWithForce) {
   const std::string method = NewMethod("m.vmm");
   ASSERT_EQ(RunTool({"gradient", method, "add", "time=2.5", "B=20"}).m_Status, 0);
   const std::string out = m_Folder.File("out.tsv");
@@ -171,7 +171,7 @@ TEST_F(GradientTableTest, ExportToAFileReplacesOneOnlyWithForce) {
 
 // Every published table of the test data: imported, exported, imported
 // again and exported again, the two exports byte for byte the same.
-TEST_F(GradientTableTest, PublishedTablesRoundTripThroughAMethodFile) {
+TEST_F(GradientTableCommandTest, PublishedTablesRoundTripThroughAMethodFile) {
   const std::filesystem::path folder =
       std::filesystem::path(VELMARIS_TEST_DATA_DIR) / "gradient_tables";
   int files = 0;
