@@ -40,6 +40,8 @@ class GradientTableCommandTest : public ::testing::Test {
 
 TEST_F(GradientTableCommandTest, ImportSaysWhatItRoundedAndExportGivesTheTableBack) {
   const std::string method = NewMethod("m.vmm");
+  // A run long enough for the rows, so that the import brings in no finding.
+  ASSERT_EQ(RunTool({"set", method, "VelMarisPumpInitialConditions/RunTime=20"}).m_Status, 0);
   const std::string table = Table("published.tsv",
                                   "t [min]\tflow rate [ml/min]\tA [%]\tB [%]\n"
                                   "0\t0.35\t99.5\t0.5\n"
@@ -85,6 +87,24 @@ TEST_F(GradientTableCommandTest, MergesThroughTheTablesAddOrReplacesTheWholeTime
   ASSERT_EQ(run.m_Status, 0) << run.m_Err;
   EXPECT_EQ(run.m_Out, method + ": the timetable is now the 2 rows of " + table + "\n");
   EXPECT_EQ(Export(method), std::string(kHeader) + "5\t0\t40\t0\t0\t0.3\n10\t0\t90\t0\t0\t0.3\n");
+}
+
+TEST_F(GradientTableCommandTest, TheFindingsAnImportBringsInFollowOnStandardError) {
+  const std::string method = NewMethod("m.vmm");
+  ASSERT_EQ(RunTool({"set", method, "VelMarisPumpInitialConditions/RunTime=20"}).m_Status, 0);
+  const std::string table = Table("short.csv", "t,A,B\n0,60,30\n5,60,40\n");
+  ToolRun run = RunTool({"gradient", method, "import", table, "--replace"});
+  ASSERT_EQ(run.m_Status, 0) << run.m_Err;
+  EXPECT_EQ(run.m_Out, method + ": the timetable is now the 2 rows of " + table + "\n");
+  // Row 0 adds up to 90; row 1 is whole.
+  EXPECT_EQ(run.m_Err.rfind(method + ": G109 error: VelMarisPumpGradient/Gradient Table/"
+                                     "Gradient Array/0/Gradient\\tA = 60: ", 0), 0u)
+      << run.m_Err;
+  EXPECT_EQ(run.m_Err.find("Gradient Array/1/"), std::string::npos) << run.m_Err;
+  // Imported again, the same rows bring in nothing new.
+  run = RunTool({"gradient", method, "import", table, "--replace"});
+  ASSERT_EQ(run.m_Status, 0);
+  EXPECT_EQ(run.m_Err, "");
 }
 
 TEST_F(GradientTableCommandTest, AnAbsentFlowIsTheMethodsInitialFlow) {

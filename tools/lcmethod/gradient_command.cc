@@ -366,14 +366,13 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   EditLock lock(file, RewriteTarget(file));
   LoadMethodFileToRewrite(file, &method, force);
   lock.Require();
-  if (action == "import") {
-    // Tells what it could not keep on its own; a table taken from a
-    // publication is linted on request.
-    return ImportGradientTable(file, method, arguments[0], table_text, table);
-  }
   const std::vector<velmaris::Finding> before = velmaris::ValidateMethod(method);
   int status = 0;
-  if (action == "add") {
+  if (action == "import") {
+    // What the table could not keep is said first, then what the imported
+    // rows bring in, as for every other edit.
+    status = ImportGradientTable(file, method, arguments[0], table_text, table);
+  } else if (action == "add") {
     status = Add(file, method, arguments);
   } else if (action == "set") {
     status = SetRow(file, method, arguments);
