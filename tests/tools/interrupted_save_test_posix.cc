@@ -181,6 +181,20 @@ TEST_F(InterruptedSaveTest, SignalledSavesLeaveNothingAndTheNextSaveSweepsWhatKi
   EXPECT_GT(killed_in_save, 0);
   EXPECT_GT(leftovers, 0u) << "no kill fell inside a save";
   ASSERT_EQ(RunTool({"check", m_Method}).m_Status, 0);
+  // A check of the folder names them as what they are, not as damage.
+  ToolRun check = RunTool({"check", m_Folder.Path()});
+  EXPECT_EQ(check.m_Status, 0) << check.m_Out;
+  for (const std::string& name : Names(m_Folder.Path())) {
+    if (name == "large.vmm") continue;
+    EXPECT_NE(check.m_Out.find(m_Folder.File(name)), std::string::npos) << name;
+  }
+  EXPECT_NE(check.m_Out.find("left by an interrupted save of " + m_Method + ": "),
+            std::string::npos)
+      << check.m_Out;
+  EXPECT_NE(check.m_Out.find("1 file: 1 ok, 0 failed; " + std::to_string(leftovers) +
+                             " left by interrupted saves\n"),
+            std::string::npos)
+      << check.m_Out;
 
   ToolRun next = RunTool({"set", m_Method, std::string(kRunTime) + "7"});
   ASSERT_EQ(next.m_Status, 0) << next.m_Err;

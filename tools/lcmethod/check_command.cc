@@ -1,15 +1,24 @@
-// `lcmethod check FILE|FOLDER... [--methods-only] [--json] [--lint]`: loads
-// every method file named or found below a folder and says, per entry, ok
-// or why not; with --lint, also what method validation finds in it. Nothing below a folder is passed over in silence: an entry that
-// cannot be read or walked is a failed entry of its own.
+// `lcmethod check FILE|FOLDER... [--methods-only] [--json] [--lint]
+// [--clean]`: loads every method file named or found below a folder and
+// says, per entry, ok or why not; with --lint, also what method validation
+// finds in it. Nothing below a folder is passed over in silence: an entry
+// that cannot be read or walked is a failed entry of its own. The
+// temporaries and second names that interrupted saves left
+// (host/persistence/leftover_files.h) are no methods and no damage: they are
+// named together and, with --clean (or `lcmethod clean`), removed once their
+// writer is gone.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "host/persistence/file_io.h"
+#include "host/persistence/leftover_files.h"
 #include "method/velmaris_method.h"
 #include "tools/lcmethod/commands.h"
+#include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_entries.h"
 #include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
@@ -17,6 +26,8 @@
 #include "tools/lcmethod/value_text.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string JsonText(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false,
@@ -86,6 +97,15 @@ class Report {
     }
   }
 
+  // The lines about leftovers of interrupted saves (LeftoverLines), before
+  // the summary; in JSON they are left out.
+  void Leftovers(const std::string& lines, std::size_t found,
+                 std::size_t removed) {
+    m_Leftovers = found;
+    m_LeftoversRemoved = removed;
+    if (!m_Json) m_Text += lines;
+  }
+
   // Writes what is left, with the summary line when `summary`.
   void Finish(bool summary) {
     if (m_Json) {
@@ -100,6 +120,12 @@ class Report {
       }
       if (m_Skipped > 0) {
         m_Text += "; " + Count(m_Skipped) + " skipped";
+      }
+      if (m_Leftovers > 0) {
+        m_Text += "; " + Count(m_Leftovers) + " left by interrupted saves";
+        if (m_LeftoversRemoved > 0) {
+          m_Text += " (" + Count(m_LeftoversRemoved) + " removed)";
+        }
       }
       m_Text += "\n";
     }
@@ -122,13 +148,112 @@ class Report {
   std::size_t m_WithFindings = 0;
   std::size_t m_Failed = 0;
   std::size_t m_Skipped = 0;
+  std::size_t m_Leftovers = 0;
+  std::size_t m_LeftoversRemoved = 0;
+};
+
+// The leftovers found, one line per method they belong to:
+//   "left by an interrupted save of FOLDER/m.vmm: A, B"
+// With `clean`, those whose writer is gone are removed and the line says
+// so; a file whose writer still runs is named and kept.
+class LeftoverLines {
+ public:
+  void Add(const FileEntry& entry) {
+    const fs::path path = fs::u8path(entry.m_Path);
+    const std::string method =
+        (path.parent_path() / fs::u8path(entry.m_Reason)).u8string();
+    for (Group& group : m_Groups) {
+      if (group.m_Method == method) {
+        group.m_Paths.push_back(entry.m_Path);
+        return;
+      }
+    }
+    m_Groups.push_back(Group{method, {entry.m_Path}});
+  }
+
+  bool Empty() const { return m_Groups.empty(); }
+  std::size_t Count() const {
+    std::size_t n = 0;
+    for (const Group& group : m_Groups) n += group.m_Paths.size();
+    return n;
+  }
+  std::size_t Removed() const { return m_Removed; }
+  bool Failed() const { return m_Failed; }
+
+  // The lines, after removing what `clean` allows.
+  std::string Text(bool clean) {
+    std::shared_ptr<FileIo> io = CurrentFileIo();
+    std::string text;
+    for (const Group& group : m_Groups) {
+      std::vector<std::string> removed;
+      std::vector<std::string> running;
+      std::vector<std::string> kept;
+      for (const std::string& path : group.m_Paths) {
+        std::string native;
+        try {
+          native = NativePath(path);
+        } catch (const ToolError&) {
+          kept.push_back(path);
+          continue;
+        }
+        velmaris::LeftoverName name;
+        velmaris::ParseLeftoverName(fs::u8path(path).filename().u8string(), &name);
+        if (!velmaris::LeftoverWriterGone(native, name)) {
+          running.push_back(path);
+        } else if (!clean) {
+          kept.push_back(path);
+        } else {
+          const IoResult result = io->Remove(native);
+          if (result.Ok()) {
+            removed.push_back(path);
+          } else {
+            m_Failed = true;
+            kept.push_back(path + " (cannot be removed: " + OneLine(result.m_Message) + ")");
+          }
+        }
+      }
+      m_Removed += removed.size();
+      const std::string method = OneLine(group.m_Method);
+      if (!kept.empty()) {
+        text += "left by an interrupted save of " + method + ": " + Join(kept) + "\n";
+      }
+      if (!removed.empty()) {
+        text += "removed, left by an interrupted save of " + method + ": " +
+                Join(removed) + "\n";
+      }
+      if (!running.empty()) {
+        text += "kept, of a save of " + method + " whose process still runs: " +
+                Join(running) + "\n";
+      }
+    }
+    return text;
+  }
+
+ private:
+  struct Group {
+    std::string m_Method;
+    std::vector<std::string> m_Paths;
+  };
+
+  static std::string Join(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+      if (!text.empty()) text += ", ";
+      text += OneLine(path);
+    }
+    return text;
+  }
+
+  std::vector<Group> m_Groups;
+  std::size_t m_Removed = 0;
+  bool m_Failed = false;
 };
 
 }  // namespace
 
 int CommandCheck(const GlobalOptions& options,
                  const std::vector<std::string>& paths, bool methods_only,
-                 bool json, bool lint) {
+                 bool json, bool lint, bool clean) {
   UseConfiguration(options);
   std::unique_ptr<velmaris::MethodValidator> validator;
   if (lint) validator = std::make_unique<velmaris::MethodValidator>(ToolValidator());
@@ -137,6 +262,7 @@ int CommandCheck(const GlobalOptions& options,
       CollectFileEntries(paths, methods_only, &any_folder);
 
   Report report(json, lint);
+  LeftoverLines leftovers;
   // One method for every file: a load replaces every stored value, and a
   // failed one is only reported.
   CVelMarisMethod method;
@@ -161,11 +287,31 @@ int CommandCheck(const GlobalOptions& options,
       case FileEntry::Kind::kSkipped:
         report.Skip(entry.m_Path, entry.m_Reason);
         break;
+      case FileEntry::Kind::kLeftover:
+        leftovers.Add(entry);
+        break;
       case FileEntry::Kind::kFolder:
         break;
     }
   }
+  const std::string leftover_lines = leftovers.Text(clean);
+  report.Leftovers(leftover_lines, leftovers.Count(), leftovers.Removed());
   report.Finish(any_folder || entries.size() > 1);
-  if (report.Failed()) return ToolError::kFile;
+  if (report.Failed() || leftovers.Failed()) return ToolError::kFile;
   return report.HasFindings() ? ToolError::kDifferent : 0;
+}
+
+int CommandClean(const GlobalOptions& options,
+                 const std::vector<std::string>& paths) {
+  UseConfiguration(options);
+  bool any_folder = false;
+  const std::vector<FileEntry> entries = CollectFileEntries(paths, false, &any_folder);
+  LeftoverLines leftovers;
+  for (const FileEntry& entry : entries) {
+    if (entry.m_Kind == FileEntry::Kind::kLeftover) leftovers.Add(entry);
+  }
+  std::string text = leftovers.Text(true);
+  if (leftovers.Empty()) text = "nothing left by interrupted saves\n";
+  WriteStandardOutput(text);
+  return leftovers.Failed() ? ToolError::kFile : 0;
 }

@@ -198,7 +198,10 @@ std::vector<CommandEntry> MakeCommands() {
        "field); every entry below a folder that cannot be read (a folder "
        "that cannot be opened, a dangling symbolic link, a FIFO) has its own "
        "line and counts as failed. A summary line follows when a folder or "
-       "more than one file was checked. Exit 3 when any entry failed.",
+       "more than one file was checked. Exit 3 when any entry failed.\n\n"
+       "The temporaries and second names that an interrupted save leaves "
+       "beside a method are named on one line per method (\"left by an "
+       "interrupted save\") and count as neither ok nor failed.",
        {Positionals("FILE", "Method files or folders", Completion::kFileOrFolder),
         Flag("--methods-only",
              "Below a folder, leave out files that are not method files (by "
@@ -208,10 +211,12 @@ std::vector<CommandEntry> MakeCommands() {
         Flag("--lint",
              "Also validate each method that loads, as lint does at warning "
              "and above: its findings instead of ok (exit 1); with --json in "
-             "findings")},
+             "findings"),
+        Flag("--clean",
+             "Remove what interrupted saves left whose writer is gone")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          return CommandCheck(o, c.Values("FILE"), c.Flag("--methods-only"),
-                             c.Flag("--json"), c.Flag("--lint"));
+                             c.Flag("--json"), c.Flag("--lint"), c.Flag("--clean"));
        }},
       {"lint",
        "Every value of each method that the instrument cannot run or that "
@@ -237,6 +242,14 @@ std::vector<CommandEntry> MakeCommands() {
        [](const GlobalOptions& o, const ParsedCommand& c) {
          return CommandLint(o, c.Values("FILE"), c.Flag("--json"),
                             c.Value("--min-severity"), c.Flag("--methods-only"));
+       }},
+      {"clean", "Remove what interrupted saves left below folders",
+       "Temporaries and second names of method files whose writing process "
+       "is gone are removed; those of a save still running are named and "
+       "kept. Nothing else is touched. Exit 3 when one could not be removed.",
+       {Positionals("FOLDER", "Folders (or leftover files)", Completion::kFileOrFolder)},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandClean(o, c.Values("FOLDER"));
        }},
       {"config", "The configuration the tool runs on", "", {}, nullptr,
        "configuration"},

@@ -71,13 +71,19 @@ int ExportGradientTable(CVelMarisMethod& method,
 // `methods_only`: files that are not method files (by their first bytes)
 // are left out; `json`: one JSON object per file instead of lines.
 // `lint`: also validate every method that loads; exit 1 for findings.
+// `clean`: what interrupted saves left below a folder is removed once its
+// writer is gone.
 int CommandCheck(const GlobalOptions& options,
                  const std::vector<std::string>& paths, bool methods_only,
-                 bool json, bool lint);
+                 bool json, bool lint, bool clean);
 // Findings at or above `min_severity` ("note", "warning", "error"); exit 0
 // when there are none, 1 when there are, 3 when a file cannot be read.
 int CommandLint(const GlobalOptions& options, const std::vector<std::string>& paths,
                 bool json, const std::string& min_severity, bool methods_only);
+// Removes, below each folder, what interrupted saves left whose writer is
+// gone, and names what it removed and what it kept.
+int CommandClean(const GlobalOptions& options,
+                 const std::vector<std::string>& paths);
 int CommandConfigShow(const GlobalOptions& options);
 int CommandConfigInit(const GlobalOptions& options, const std::string& file,
                       bool force);

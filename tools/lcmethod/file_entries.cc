@@ -1,5 +1,7 @@
 #include "tools/lcmethod/file_entries.h"
 
+#include "host/persistence/leftover_files.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -19,6 +21,18 @@ std::string TypeName(fs::file_type type) {
     case fs::file_type::character: return "a character device";
     default: return "of an unknown type";
   }
+}
+
+// A regular file (not a link) whose name is that of a save's temporary or
+// second name; `entry->m_Reason` becomes the method's bare name.
+bool IsLeftover(const fs::path& path, const fs::file_status& own, FileEntry* entry) {
+  velmaris::LeftoverName name;
+  if (!fs::is_regular_file(own) ||
+      !velmaris::ParseLeftoverName(path.filename().u8string(), &name)) {
+    return false;
+  }
+  entry->m_Reason = name.m_Target;
+  return true;
 }
 
 // The one place that decides what an entry is. A name given on the command
@@ -61,6 +75,8 @@ FileEntry Classify(const fs::path& path, bool below_folder) {
   }
   if (fs::is_directory(status)) {
     entry.m_Kind = FileEntry::Kind::kFolder;
+  } else if (IsLeftover(path, own, &entry)) {
+    entry.m_Kind = FileEntry::Kind::kLeftover;
   } else if (fs::is_regular_file(status)) {
     entry.m_Kind = FileEntry::Kind::kFile;
   } else {
@@ -104,6 +120,11 @@ std::vector<FileEntry> CollectFileEntries(const std::vector<std::string>& paths,
   for (const std::string& path : paths) {
     FileEntry entry = Classify(fs::u8path(path), false);
     entry.m_Path = path;
+    std::error_code error;
+    if (entry.m_Kind == FileEntry::Kind::kFile &&
+        IsLeftover(fs::u8path(path), fs::symlink_status(fs::u8path(path), error), &entry)) {
+      entry.m_Kind = FileEntry::Kind::kLeftover;
+    }
     if (entry.m_Kind != FileEntry::Kind::kFolder) {
       entries.push_back(std::move(entry));
       continue;

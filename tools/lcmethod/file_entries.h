@@ -17,6 +17,10 @@ struct FileEntry {
     kFolder,      // to be walked
     kUnreadable,  // a failure of its own (m_Reason)
     kSkipped,     // left alone on purpose (m_Reason; empty: asked for)
+    // A temporary or second name that a save of the method m_Reason (a bare
+    // name beside it) made and did not finish (host/persistence/
+    // leftover_files.h): no method, and no damage.
+    kLeftover,
   };
   std::string m_Path;
   Kind m_Kind = Kind::kFile;

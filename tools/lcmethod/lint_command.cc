@@ -53,6 +53,10 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
       case FileEntry::Kind::kSkipped:
         ++skipped;
         continue;
+      case FileEntry::Kind::kLeftover:
+        // What an interrupted save left is no method to validate; check
+        // names it.
+        continue;
       case FileEntry::Kind::kUnreadable:
         reason = entry.m_Reason;
         break;

@@ -1,0 +1,68 @@
+// What a replace does to a file's other protection on POSIX: a symbolic link
+// stays a link for `new --force` and `import --force` as it does for `set`,
+// and a file replaced by root keeps its owner and group.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/tools/tool_process.h"
+
+namespace {
+
+TEST(FileProtectionPosixTest, NewAndImportWithForceWriteTheFileALinkNames) {
+  TempFolder folder;
+  const std::string real = folder.File("real.vmm");
+  const std::string link = folder.File("link.vmm");
+  ASSERT_EQ(RunTool({"new", real}).m_Status, 0);
+  ASSERT_EQ(RunTool({"set", real, "VelMarisPumpInitialConditions/RunTime=9"}).m_Status, 0);
+  const std::string edited = ReadBytes(real);
+  const std::string json_path = folder.File("m.json");
+  WriteBytes(json_path, RunTool({"show", "--json", real}).m_Out);
+  ASSERT_EQ(::symlink("real.vmm", link.c_str()), 0);
+
+  ToolRun renewed = RunTool({"new", link, "--force"});
+  ASSERT_EQ(renewed.m_Status, 0) << renewed.m_Err;
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "new --force replaced the link itself";
+  EXPECT_NE(ReadBytes(real), edited);
+
+  ToolRun imported = RunTool({"import", json_path, link, "--force"});
+  ASSERT_EQ(imported.m_Status, 0) << imported.m_Err;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "import --force replaced the link itself";
+  EXPECT_EQ(ReadBytes(real), edited);
+
+  // Without --force a link is something that exists.
+  ToolRun refused = RunTool({"new", link});
+  EXPECT_EQ(refused.m_Status, 3);
+  EXPECT_NE(refused.m_Err.find("already exists"), std::string::npos) << refused.m_Err;
+}
+
+TEST(FileProtectionPosixTest, AFileReplacedByRootKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  TempFolder folder;
+  const std::string method = folder.File("m.vmm");
+  ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
+  ASSERT_EQ(::chown(method.c_str(), 12345, 23456), 0);
+  ASSERT_EQ(::chmod(method.c_str(), 0640), 0);
+  for (const std::vector<std::string>& edit :
+       {std::vector<std::string>{"set", method, "VelMarisPumpInitialConditions/RunTime=9"},
+        std::vector<std::string>{"gradient", method, "add", "time=3"},
+        std::vector<std::string>{"new", method, "--force"}}) {
+    SCOPED_TRACE(edit[0]);
+    ToolRun run = RunTool(edit);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Err;
+    EXPECT_EQ(run.m_Err, "");
+    struct stat st;
+    ASSERT_EQ(::stat(method.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 23456u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+  }
+}
+
+}  // namespace

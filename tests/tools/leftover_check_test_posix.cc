@@ -1,0 +1,72 @@
+// What interrupted saves leave beside a method, as `check` and `clean` see
+// it: named on one line per method instead of reported as damaged methods,
+// removed only once the process that wrote it is gone.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/tools/tool_process.h"
+
+namespace {
+
+// A process id that no process has now.
+std::string EndedPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return std::to_string(pid);
+}
+
+TEST(LeftoverCheckTest, CheckNamesLeftoversAndCleanRemovesOnlyThoseOfEndedWriters) {
+  TempFolder folder;
+  const std::string method = folder.File("a.vmm");
+  ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
+  const std::string bytes = ReadBytes(method);
+  const std::string dead = EndedPid();
+  const std::string temporary = folder.File("a.vmm.tmp" + dead + ".12.0");
+  const std::string second = folder.File("a.vmm.old" + dead + ".12.1");
+  // This process runs, and a name without a start time cannot tell a later
+  // process of the same id from it: kept.
+  const std::string live = folder.File("a.vmm.tmp" + std::to_string(::getpid()) + ".7");
+  WriteBytes(temporary, bytes.substr(0, bytes.size() / 2));
+  WriteBytes(second, bytes);
+  WriteBytes(live, "");
+
+  ToolRun check = RunTool({"check", folder.Path()});
+  EXPECT_EQ(check.m_Status, 0) << check.m_Out << check.m_Err;
+  EXPECT_EQ(check.m_Out,
+            method + ": ok\n"
+            "left by an interrupted save of " + method + ": " + second + ", " + temporary + "\n"
+            "kept, of a save of " + method + " whose process still runs: " + live + "\n"
+            "1 file: 1 ok, 0 failed; 3 left by interrupted saves\n");
+  EXPECT_TRUE(Exists(temporary) && Exists(second) && Exists(live));
+
+  ToolRun clean = RunTool({"check", "--clean", folder.Path()});
+  EXPECT_EQ(clean.m_Status, 0) << clean.m_Err;
+  EXPECT_NE(clean.m_Out.find("removed, left by an interrupted save of " + method + ": " +
+                             second + ", " + temporary + "\n"),
+            std::string::npos)
+      << clean.m_Out;
+  EXPECT_NE(clean.m_Out.find("; 3 left by interrupted saves (2 removed)\n"), std::string::npos)
+      << clean.m_Out;
+  EXPECT_FALSE(Exists(temporary));
+  EXPECT_FALSE(Exists(second));
+  EXPECT_TRUE(Exists(live));
+  EXPECT_EQ(ReadBytes(method), bytes);
+
+  const std::string again = folder.File("a.vmm.tmp" + dead + ".12.2");
+  WriteBytes(again, "");
+  ToolRun command = RunTool({"clean", folder.Path()});
+  EXPECT_EQ(command.m_Status, 0) << command.m_Err;
+  EXPECT_EQ(command.m_Out,
+            "removed, left by an interrupted save of " + method + ": " + again + "\n"
+            "kept, of a save of " + method + " whose process still runs: " + live + "\n");
+  EXPECT_FALSE(Exists(again));
+  EXPECT_TRUE(Exists(method));
+}
+
+}  // namespace
