@@ -2,6 +2,7 @@
 
 #include "render/gradient_plot.h"
 #include "render/gradient_profile.h"
+#include "method/method_validator.h"
 #include "render/diff_page.h"
 #include "render/report_page.h"
 
@@ -29,6 +30,7 @@ std::string MethodDiffSvg(const CVelMarisMethod& before, const CVelMarisMethod& 
 std::string MethodHtml(const CVelMarisMethod& method, const std::string& title) {
   ReportPage page(method);
   page.SetTitle(title);
+  page.AddFindings(method, ValidateMethod(method));
   return page.Html();
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/report/text_report_printer.h"
+#include "render/finding_cells.h"
 #include "render/gradient_plot.h"
 #include "render/html_page.h"
 #include "render/gradient_profile.h"
@@ -45,6 +47,27 @@ void ReportPage::AddSectionNote(std::size_t section, const std::string& text) {
   m_SectionNotes.emplace_back(section, text);
 }
 
+void ReportPage::AddFindings(const CVelMarisMethod& method, const std::vector<Finding>& findings) {
+  FindingCells cells(method, m_Document);
+  for (const Finding& finding : findings) {
+    const std::string reason = std::string(SeverityName(finding.m_Severity)) + ", " +
+                               TextReportPrinter::ToUtf8(finding.m_Path) + ": " +
+                               TextReportPrinter::ToUtf8(finding.m_Message);
+    const FindingCells::Place place = cells.Locate(finding);
+    if (place.m_Section == FindingCells::kNoSection) {
+      m_OtherNotes.push_back(finding.m_Code + ": " + reason);
+    } else if (place.m_Cells.empty()) {
+      AddSectionNote(place.m_Section, finding.m_Code + ": " + reason);
+    } else {
+      // Listed once under the section, however many cells show the value.
+      for (std::size_t i = 0; i < place.m_Cells.size(); ++i) {
+        m_Marks.push_back({place.m_Section, place.m_Cells[i].first, place.m_Cells[i].second,
+                           finding.m_Code, reason, i == 0});
+      }
+    }
+  }
+}
+
 std::string ReportPage::SectionHtml(std::size_t index) const {
   const ReportDocument::Section& section = m_Document.Sections()[index];
   std::vector<const Mark*> marks;
@@ -53,14 +76,15 @@ std::string ReportPage::SectionHtml(std::size_t index) const {
   }
   // The marks of one cell, joined into the text its title shows.
   const auto mark_of = [&](std::size_t line, std::size_t cell) {
+    // Each reason on a line of its own in the tooltip.
     std::string reasons;
     for (const Mark* mark : marks) {
       if (mark->m_Line != line || mark->m_Cell != cell) continue;
-      if (!reasons.empty()) reasons += "\n";
-      reasons += (mark->m_Code.empty() ? "" : mark->m_Code + ": ") + mark->m_Reason;
+      if (!reasons.empty()) reasons += "&#10;";
+      reasons += MarkupText::FromUtf8((mark->m_Code.empty() ? "" : mark->m_Code + ": ") +
+                                      mark->m_Reason);
     }
-    return reasons.empty() ? std::string()
-                           : " class=\"finding\" title=\"" + MarkupText::FromUtf8(reasons) + "\"";
+    return reasons.empty() ? std::string() : " class=\"finding\" title=\"" + reasons + "\"";
   };
 
   std::string values;
@@ -123,6 +147,7 @@ std::string ReportPage::SectionHtml(std::size_t index) const {
   }
   std::vector<std::string> listed;
   for (const Mark* mark : marks) {
+    if (!mark->m_Listed) continue;
     listed.push_back((mark->m_Code.empty() ? "" : mark->m_Code + ": ") + mark->m_Reason);
   }
   for (const auto& note : m_SectionNotes) {
@@ -143,6 +168,11 @@ std::string ReportPage::Html() const {
   std::string out = HtmlPage::Start(MarkupText::FromUtf8(m_Title.empty() ? "Method report" : m_Title));
   out += "<figure>" + m_Svg + "</figure>\n";
   for (std::size_t i = 0; i < m_Document.Sections().size(); ++i) out += SectionHtml(i);
+  if (!m_OtherNotes.empty()) {
+    out += "<section>\n<h2>Findings outside the report</h2>\n<ul class=\"findings\">\n";
+    for (const std::string& note : m_OtherNotes) out += "<li>" + MarkupText::FromUtf8(note) + "</li>\n";
+    out += "</ul>\n</section>\n";
+  }
   out += HtmlPage::End();
   return out;
 }

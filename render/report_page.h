@@ -6,7 +6,8 @@
 //
 // Cells can carry marks (a finding of the method's validation, say): the
 // cell is marked, the reason shows on hover (its title), and every mark is
-// listed under its section.
+// listed under its section. MethodHtml (pictures.h) marks every finding of
+// the method's validation under the configuration in use.
 //
 // Not thread-safe while being set up; Html() is const.
 #ifndef VELMARIS_RENDER_REPORT_PAGE_H_
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "method/validation_finding.h"
 #include "method/velmaris_method.h"
 #include "render/report_document.h"
 
@@ -33,6 +35,7 @@ class ReportPage {
     std::size_t m_Cell;
     std::string m_Code;    // short and stable, may be empty
     std::string m_Reason;
+    bool m_Listed = true;  // listed under the section (once per remark)
   };
 
   explicit ReportPage(const CVelMarisMethod& method);
@@ -42,6 +45,11 @@ class ReportPage {
   void AddMark(const Mark& mark);
   // A remark on a section as a whole (no cell to mark).
   void AddSectionNote(std::size_t section, const std::string& text);
+  // The findings of validating `method`, the method this page shows: each
+  // marked on the cells that print its value (finding_cells.h) and listed
+  // under its section; those of a section the report leaves out are listed
+  // at the end.
+  void AddFindings(const CVelMarisMethod& method, const std::vector<Finding>& findings);
 
   const ReportDocument& Document() const { return m_Document; }
   std::string Html() const;
@@ -54,6 +62,7 @@ class ReportPage {
   std::string m_Title;
   std::vector<Mark> m_Marks;
   std::vector<std::pair<std::size_t, std::string>> m_SectionNotes;
+  std::vector<std::string> m_OtherNotes;  // of no section the report prints
 };
 
 }  // namespace velmaris

@@ -355,6 +355,17 @@ def main():
             for solvent in method["names"]:
                 solvent = " ".join(solvent.split())
                 check(solvent in text, "%s: solvent name %r as text" % (name, solvent))
+    # Validation findings: marked cells with the reason on hover, and each
+    # listed under its section.
+    tree = dom_tree(dump_dom(os.path.join(folder, "gradient.html")))
+    marked_cells = [cell for cell in tree.iter("td") if cell.get("class") == "finding"]
+    listed = [text_of(item) for item in tree.iter("li")]
+    check(marked_cells, "gradient.html: no finding marked on a cell")
+    for cell in marked_cells:
+        for reason in cell.get("title", "").split("\n"):
+            check(reason and " ".join(reason.split()) in listed,
+                  "gradient.html: finding %r marked but not listed" % reason)
+
     diff_tree = dom_tree(dump_dom(diff_page))
     check_no_script(diff_tree, "diff.html")
     marked = [text_of(cell) for cell in diff_tree.iter("td") if cell.get("class") in ("old", "new")]

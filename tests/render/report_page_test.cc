@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/persistence/secure_archive.h"
 #include "render/markup_text.h"
 #include "render/pictures.h"
 #include "tests/render/render_fixture.h"
@@ -60,8 +63,15 @@ TEST_F(ReportPageTest, EverySectionLabelAndValueOfTheReportIsOnThePage) {
       const std::string label = MarkupText::FromCodePage(Trimmed(text.substr(0, tab)));
       const std::string shown =
           MarkupText::FromCodePage(value == std::string::npos ? "" : text.substr(value));
-      EXPECT_NE(html.find(">" + label + "</th><td>" + shown + "</td>"), std::string::npos)
-          << text;
+      // The value cell may carry a finding's mark.
+      bool found = false;
+      const std::string head = ">" + label + "</th><td";
+      for (std::size_t at = html.find(head); at != std::string::npos && !found;
+           at = html.find(head, at + 1)) {
+        const std::size_t open = html.find('>', at + head.size());
+        found = html.compare(open + 1, shown.size() + 5, shown + "</td>") == 0;
+      }
+      EXPECT_TRUE(found) << text;
     }
   }
   EXPECT_EQ(headings, 6);
@@ -96,6 +106,87 @@ TEST_F(ReportPageTest, AMarkedCellCarriesItsReasonAndIsListedUnderItsSection) {
   EXPECT_NE(html.find("<li>flow-high: above &lt;10&gt; &amp; rising</li>"), std::string::npos);
   EXPECT_NE(html.find("<li>A note on the timetable</li>"), std::string::npos);
   EXPECT_EQ(Occurrences(html, "<ul class=\"findings\">"), 2u);
+}
+
+TEST_F(ReportPageTest, FindingsAreMarkedOnTheCellsThatPrintTheirValue) {
+  // Two rows stored out of time order (as a file may hold them): stored
+  // row 0 at 6 min, stored row 1 at 3 min, which the report prints first.
+  CVelMarisMethod sorted = MethodWith({{3, 30, 0, 0, 0.5f, 0, 0}, {6, 20, 0, 0, 25.0f, 0, 0}}, 10);
+  CVelMarisInitialConditions initial;
+  sorted.GetInitialCons(initial);
+  initial.m_FlowRate = 12.5f;
+  initial.m_SolventC = "<C>";
+  sorted.SetInitialCons(initial);
+  std::vector<unsigned char> bytes;
+  {
+    SecureArchive save(bytes, kModeSave);
+    ASSERT_EQ(sorted.Archive(save), 1);
+  }
+  const auto swap_float = [&](float from, float to) {
+    unsigned char a[4];
+    std::memcpy(a, &from, 4);
+    int found = 0;
+    for (std::size_t i = 0; i + 4 <= bytes.size(); ++i) {
+      if (std::memcmp(&bytes[i], a, 4) == 0) {
+        std::memcpy(&bytes[i], &to, 4);
+        ++found;
+        i += 3;
+      }
+    }
+    return found;
+  };
+  ASSERT_EQ(swap_float(3.0f, -1.0f), 1);
+  ASSERT_EQ(swap_float(6.0f, 3.0f), 1);
+  ASSERT_EQ(swap_float(-1.0f, 6.0f), 1);
+  CVelMarisMethod method;
+  {
+    SecureArchive load(bytes, kModeLoad);
+    ASSERT_EQ(method.Archive(load), 1);
+  }
+
+  const auto finding = [](const char* code, const std::string& path, int row) {
+    Finding f;
+    f.m_Code = code;
+    f.m_Severity = Severity::kError;
+    f.m_Path = path;
+    f.m_Row = row;
+    f.m_Message = "why <not>";
+    return f;
+  };
+  const std::string rows = "VelMarisPumpGradient/Gradient Table/Gradient Array/";
+  ReportPage page(method);
+  page.AddFindings(method, {finding("P102", "VelMarisPumpInitialConditions/FlowRate", -1),
+                            finding("P900", "VelMarisPumpInitialConditions/SolventC", -1),
+                            finding("P901", "VelMarisPumpInitialConditions/PumpDStatus", -1),
+                            finding("G112", rows + "1/Gradient Flow", 1),
+                            finding("G900", rows + "0/Gradient\tB", 0),
+                            finding("G901", rows + "0/Gradient\tEvent8", 0),
+                            finding("G902", rows, -1)});
+  const std::string html = page.Html();
+  const auto marked = [&](const std::string& code, const std::string& cell) {
+    const std::string title = " title=\"" + code + ": error, ";
+    const std::size_t at = html.find(title);
+    if (at == std::string::npos) return false;
+    const std::size_t close = html.find("\">", at);
+    return html.compare(close + 2, cell.size() + 5, cell + "</td>") == 0;
+  };
+  EXPECT_TRUE(marked("P102", "12.500")) << html;
+  EXPECT_TRUE(marked("P900", "  0  &lt;C&gt;")) << html;
+  // Stored row 1 prints first, with its flow marked; stored row 0 second,
+  // its B marked and not the A computed from it.
+  EXPECT_NE(html.find("<tr><td>3.00</td><td>80</td><td>20</td><td>0</td><td>0</td>"
+                      "<td class=\"finding\" title=\"G112: "),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<tr><td>6.00</td><td>70</td><td class=\"finding\" title=\"G900: "),
+            std::string::npos)
+      << html;
+  // Values the report does not print: listed under their section only.
+  for (const char* code : {"P901", "G901", "G902"}) {
+    EXPECT_NE(html.find(std::string("<li>") + code + ": error, "), std::string::npos) << code;
+    EXPECT_EQ(html.find(std::string("title=\"") + code), std::string::npos) << code;
+  }
+  EXPECT_NE(html.find("why &lt;not&gt;"), std::string::npos);
 }
 
 TEST_F(ReportPageTest, WithoutConfiguredInstrumentsThePageHasOnlyThePicture) {

@@ -76,7 +76,10 @@ TEST_F(PictureCommandsTest, ReportHtmlIsOnePageOfOneFile) {
   ASSERT_EQ(page.m_Status, 0) << page.m_Err;
   EXPECT_EQ(page.m_Out.rfind("<!DOCTYPE html>\n", 0), 0u);
   EXPECT_NE(page.m_Out.find("<h2>VelMaris HPLC Pump Gradient Timetable</h2>"), std::string::npos);
-  EXPECT_NE(page.m_Out.find("<td>10.00</td><td>60</td><td>40</td>"), std::string::npos);
+  // The row after the one-minute stop time is a finding, marked on its time.
+  EXPECT_NE(page.m_Out.find("<tr><td class=\"finding\" title=\"G106: warning, "), std::string::npos);
+  EXPECT_NE(page.m_Out.find(">10.00</td><td>60</td><td>40</td>"), std::string::npos);
+  EXPECT_NE(page.m_Out.find("<li>G106: warning, "), std::string::npos);
   EXPECT_NE(page.m_Out.find("Injection Volume(\xC2\xB5l)"), std::string::npos);
 
   const struct {
