@@ -278,41 +278,48 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
                     Count(kMaxTableBytes >> 20) + " MiB"};
     }
     std::size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
-    // Split into lines, refusing bytes no text table holds.
-    std::vector<std::string> lines;
+    // Bytes no text table holds are refused first, wherever they stand.
     {
-      std::string line;
+      std::size_t line_number = 1;
       for (std::size_t i = start; i < text.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(text[i]);
         if (byte == '\n') {
-          lines.push_back(line);
-          line.clear();
+          ++line_number;
+        } else if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
           continue;
-        }
-        if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+        } else if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
           static const char kHex[] = "0123456789ABCDEF";
-          throw Failure{"line " + Count(lines.size() + 1) +
-                        ": not a text table (byte 0x" + kHex[byte >> 4] +
-                        kHex[byte & 0xF] + ")"};
+          throw Failure{"line " + Count(line_number) + ": not a text table (byte 0x" +
+                        kHex[byte >> 4] + kHex[byte & 0xF] + ")"};
         }
-        line += static_cast<char>(byte);
       }
-      if (!line.empty()) lines.push_back(line);
     }
-    auto blank = [](const std::string& line, char separator) {
-      return line.find_first_not_of(std::string(" ") + separator) ==
+    // The lines one at a time, read in place: LF or CR LF ends a line, and
+    // the last line needs no end.
+    std::size_t next = start;
+    int line_number = 0;
+    std::string line;
+    auto read_line = [&]() {
+      if (next >= text.size()) return false;
+      const std::size_t end = text.find('\n', next);
+      std::size_t stop = end == std::string::npos ? text.size() : end;
+      if (stop > next && text[stop - 1] == '\r') --stop;
+      line.assign(text, next, stop - next);
+      next = end == std::string::npos ? text.size() : end + 1;
+      ++line_number;
+      return true;
+    };
+    auto blank = [](const std::string& text_line, char separator) {
+      return text_line.find_first_not_of(std::string(" ") + separator) ==
              std::string::npos;
     };
-    std::size_t header_index = 0;
-    while (header_index < lines.size() && blank(lines[header_index], '\t')) {
-      ++header_index;
-    }
-    if (header_index == lines.size()) throw Failure{"empty table: no header line"};
-    const std::string& header_line = lines[header_index];
+    bool have_header = false;
+    while (!have_header && read_line()) have_header = !blank(line, '\t');
+    if (!have_header) throw Failure{"empty table: no header line"};
+    const std::string header_line = line;
     const char separator =
         header_line.find('\t') != std::string::npos ? '\t' : ',';
-    const int header_number = static_cast<int>(header_index) + 1;
+    const int header_number = line_number;
     std::vector<Column> columns;
     for (const std::string& cell : SplitCells(header_line, separator, header_number)) {
       Column column = ReadHeader(cell, header_number, columns.size());
@@ -346,10 +353,9 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
     }
     std::map<float, int> first_line_of_time;
     std::vector<std::string> above;  // the last row's cells, for filling
-    for (std::size_t l = header_index + 1; l < lines.size(); ++l) {
-      const int line_number = static_cast<int>(l) + 1;
-      if (blank(lines[l], separator)) continue;
-      std::vector<std::string> cells = SplitCells(lines[l], separator, line_number);
+    while (read_line()) {
+      if (blank(line, separator)) continue;
+      std::vector<std::string> cells = SplitCells(line, separator, line_number);
       bool all_empty = true;
       for (const std::string& cell : cells) all_empty = all_empty && cell.empty();
       if (all_empty) continue;
