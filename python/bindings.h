@@ -13,6 +13,7 @@ void BindTable(pybind11::module_& module);        // table.cc
 void BindMethod(pybind11::module_& module);       // method.cc
 void BindConfiguration(pybind11::module_& module);  // configuration.cc
 void BindExtras(pybind11::module_& module);       // extras.cc
+void BindEdit(pybind11::module_& module);         // edit.cc
 
 }  // namespace velmaris_python
 

@@ -76,6 +76,10 @@ void AddExceptions(py::module_& module) {
       "An OSError; .filename names the file. Nothing was changed: a failed\n"
       "load gives no method, a failed save leaves an existing file as it was.",
       py::make_tuple(py::handle(g_method_error), py::handle(PyExc_OSError)));
+  // OSError shows "[Errno ...] strerror: filename" once a filename is set;
+  // the library's description says more, and names the file itself.
+  py::handle(g_file_error).attr("__str__") =
+      py::handle(PyExc_BaseException).attr("__str__");
   g_data_error = MakeType(
       module, "MethodDataError",
       "Bytes or a dict that are not a valid method (a ValueError).",

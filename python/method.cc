@@ -13,6 +13,7 @@
 #include "python/errors.h"
 #include "python/image_file_io.h"
 #include "python/member_binder.h"
+#include "python/method_files.h"
 #include "python/method_state.h"
 #include "python/values.h"
 
@@ -25,8 +26,9 @@ namespace {
 // Names an image in memory in the library's messages.
 constexpr char kImageName[] = "<bytes>";
 
-MethodStatePtr Load(py::handle path) {
-  const std::string native = PathBytes(path);
+}  // namespace
+
+MethodStatePtr LoadMethod(const std::string& native) {
   // Built with the GIL held: the defaults read the configuration.
   auto state = std::make_shared<MethodState>();
   PersistError error;
@@ -42,8 +44,7 @@ MethodStatePtr Load(py::handle path) {
   return state;
 }
 
-void Save(MethodState& self, py::handle path) {
-  const std::string native = PathBytes(path);
+void SaveMethod(MethodState& self, const std::string& native) {
   PersistError error;
   int saved = 0;
   {
@@ -55,6 +56,8 @@ void Save(MethodState& self, py::handle path) {
   }
   if (saved == 0) RaiseFileError(error, native);
 }
+
+namespace {
 
 py::bytes ToBytes(MethodState& self) {
   auto io = std::make_shared<ImageFileIo>();
@@ -171,16 +174,24 @@ void BindMethod(py::module_& module) {
   cls.def(py::init([]() { return std::make_shared<MethodState>(); }),
           "A method with every default. The autosampler configuration's "
           "transport vials follow the configured sampler type.");
-  cls.def_static("load", &Load, py::arg("path"),
+  cls.def_static("load",
+                 [](py::handle path) { return LoadMethod(PathBytes(path)); },
+                 py::arg("path"),
                  "Loads a method file. Raises MethodFileError (an OSError) "
                  "when the file is missing, unreadable, damaged or not a "
                  "method file; nothing of a failed load is returned. The "
                  "GIL is released while the file is read.");
-  cls.def("save", &Save, py::arg("path"),
-          "Saves the method to `path` atomically: a temporary beside it, "
-          "flushed and renamed over it, so an existing file is either "
-          "replaced whole or left as it was. Raises MethodFileError. The "
-          "GIL is released while the file is written.");
+  cls.def(
+      "save",
+      [](MethodState& self, py::handle path, py::handle timeout) {
+        SaveLocked(self, PathBytes(path), timeout);
+      },
+      py::arg("path"), py::kw_only(), py::arg("timeout") = 10.0,
+      "Saves the method to `path` atomically: a temporary beside it, "
+      "flushed and renamed over it, so an existing file is either replaced "
+      "whole or left as it was. An existing file is replaced under the edit "
+      "lock (waiting at most `timeout` seconds for another edit). Raises "
+      "MethodFileError. The GIL is released while the file is written.");
   cls.def_static("from_bytes", &FromBytes, py::arg("data"),
                  "A method from the bytes of a method file (as to_bytes() "
                  "or a file gives them), with every check a load makes. "

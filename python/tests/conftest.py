@@ -22,8 +22,8 @@ class Tool:
     def __init__(self, path):
         self.path = path
 
-    def run(self, *args, check=True):
-        env = dict(os.environ)
+    def run(self, *args, check=True, env=None):
+        env = dict(os.environ, **(env or {}))
         env.pop("VELMARIS_REGISTRY", None)
         # A sanitizer runtime preloaded into python3 is not the tool's.
         env.pop("LD_PRELOAD", None)
