@@ -18,6 +18,7 @@ def load(path, statistic="median"):
     with open(path, encoding="utf-8") as f:
         data = json.load(f)
     runs, counters = {}, {}
+    findings = {}
     for b in data["benchmarks"]:
         if b.get("error_occurred"):
             print(f"error in {b['name']}: {b.get('error_message')}",
@@ -33,6 +34,7 @@ def load(path, statistic="median"):
             continue
         runs.setdefault(name, {}).setdefault("all", []).append(value)
         counters[name] = b.get("bytes")
+        findings[name] = b.get("findings")
     times = {}
     for name, seen in runs.items():
         values = sorted(seen.get("all", []))
@@ -42,6 +44,7 @@ def load(path, statistic="median"):
             times[name] = seen["median"]
         elif values:
             times[name] = values[len(values) // 2]
+    load.findings = findings
     return data.get("context", {}), times, counters
 
 
@@ -190,6 +193,22 @@ def main():
             print(f"| {label} | {n} | {fmt_time(ps)} | {fmt_time(pl)} "
                   f"| {fmt_time(add(ps, pl))} | {int(pb) if pb else '–'} |")
 
+    print("\nValidation of the same method beside its load (median of five); "
+          "as stored, most rows of the longer tables come after the method's "
+          "run time, a finding each:\n")
+    print("| method | entries | Validate | findings | load (memory) "
+          "| disk load | Validate / load | Validate / disk load |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    for label, covered in (("as stored", 0), ("run time covers every row", 1)):
+        for n in SIZES:
+            name = f"BM_Validate/{n}/covered:{covered}"
+            v, found = t.get(name), load.findings.get(name)
+            load_, disk = get("BM_ArchiveLoad", n), get("BM_DiskLoad", n)
+            print(f"| {label} | {n} | {fmt_time(v)} "
+                  f"| {int(found) if found is not None else '–'} "
+                  f"| {fmt_time(load_)} | {fmt_time(disk)} "
+                  f"| {fmt_ratio(v, load_)} | {fmt_ratio(v, disk)} |")
+
     print("\nTargets (median of five; fastest of five in brackets):\n")
     checks = []
     for n in SIZES:
@@ -207,6 +226,14 @@ def main():
         small = add(table.get("BM_ArchiveSave/1000"), table.get("BM_ArchiveLoad/1000"))
         growth.append((big, small))
     checks.append(("growth 1 000 → 100 000 entries, save+load ≤ 105×", growth, 105.0))
+    for label, covered in (("as stored", 0), ("run time covers every row", 1)):
+        for floor, what in (("BM_ArchiveLoad", "load (memory)"),
+                            ("BM_DiskLoad", "disk load")):
+            mine = f"BM_Validate/100000/covered:{covered}"
+            checks.append((f"Validate < {what}, 100000 entries, {label}",
+                           [(table.get(mine), table.get(f"{floor}/100000"))
+                            for table in (t, fast)],
+                           1.0))
     for label, ((a1, b1), (a2, b2)), limit in checks:
         if None in (a1, b1) or not b1:
             print(f"- {label}: not measured")

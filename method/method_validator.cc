@@ -7,12 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <tuple>
+#include <typeindex>
 #include <typeinfo>
 #include <utility>
 
 #include "detector/uv_detector_method.h"
 #include "host/configuration/registry.h"
 #include "host/configuration/registry_backend.h"
+#include "host/persistence/persist_types.h"
+#include "host/persistence/persistent_field.h"
 #include "method/stored_names.h"
 #include "method/validation_rule.h"
 #include "method/velmaris_method.h"
@@ -123,46 +126,75 @@ bool IsOneOf(const std::string& text, const char* const* names, std::size_t coun
 // position in the rule table.
 class MethodValidator::Collector {
  public:
+  // The component the next findings belong to: its position among the
+  // method's fields and its stored name.
+  void Enter(int component, const std::string& name) {
+    m_Component = component;
+    m_ComponentName = name;
+  }
+  int Component() const { return m_Component; }
+  const std::string& ComponentName() const { return m_ComponentName; }
+
   void Add(const ValidationRule& rule, int component, int row, int field,
-           const std::string& path, Kind kind, std::string value,
-           std::string message) {
-    Keyed keyed;
-    keyed.m_Component = component;
-    keyed.m_Row = row;
-    keyed.m_Field = field;
-    keyed.m_Rule = &rule - ValidationRules().data();
-    keyed.m_Finding.m_Code = rule.m_Code;
-    keyed.m_Finding.m_Severity = rule.m_Severity;
-    keyed.m_Finding.m_Path = path;
-    keyed.m_Finding.m_Row = row;
-    keyed.m_Finding.m_Kind = kind;
-    keyed.m_Finding.m_Value = std::move(value);
-    keyed.m_Finding.m_Message = std::move(message);
-    m_Findings.push_back(std::move(keyed));
+           std::string path, Kind kind, std::string value, std::string message) {
+    m_Keys.push_back(Key{component, row, field, &rule - ValidationRules().data(),
+                         m_Findings.size()});
+    Finding finding;
+    finding.m_Code = rule.m_Code;
+    finding.m_Severity = rule.m_Severity;
+    finding.m_Path = std::move(path);
+    finding.m_Row = row;
+    finding.m_Kind = kind;
+    finding.m_Value = std::move(value);
+    finding.m_Message = std::move(message);
+    m_Findings.push_back(std::move(finding));
   }
 
   std::vector<Finding> Take() {
-    std::stable_sort(m_Findings.begin(), m_Findings.end(),
-                     [](const Keyed& a, const Keyed& b) {
-                       return std::tie(a.m_Component, a.m_Row, a.m_Field, a.m_Rule) <
-                              std::tie(b.m_Component, b.m_Row, b.m_Field, b.m_Rule);
-                     });
-    std::vector<Finding> findings;
-    findings.reserve(m_Findings.size());
-    for (Keyed& keyed : m_Findings) findings.push_back(std::move(keyed.m_Finding));
+    auto before = [](const Key& a, const Key& b) {
+      return std::tie(a.m_Component, a.m_Row, a.m_Field, a.m_Rule, a.m_Index) <
+             std::tie(b.m_Component, b.m_Row, b.m_Field, b.m_Rule, b.m_Index);
+    };
+    // Components are checked in stored order and a timetable's rows by
+    // index, so only short stretches (one component's values, a row's late
+    // findings) arrive out of order: each stretch that is out of order is
+    // sorted on its own, in place.
+    std::size_t start = 0;
+    while (start < m_Keys.size()) {
+      std::size_t end = start + 1;
+      while (end < m_Keys.size() && m_Keys[end].m_Component == m_Keys[start].m_Component) ++end;
+      const auto first = m_Keys.begin() + static_cast<std::ptrdiff_t>(start);
+      const auto last = m_Keys.begin() + static_cast<std::ptrdiff_t>(end);
+      if (!std::is_sorted(first, last, before)) {
+        std::sort(first, last, before);
+        std::vector<Finding> stretch;
+        stretch.reserve(end - start);
+        for (auto key = first; key != last; ++key) {
+          stretch.push_back(std::move(m_Findings[key->m_Index]));
+        }
+        std::move(stretch.begin(), stretch.end(),
+                  m_Findings.begin() + static_cast<std::ptrdiff_t>(start));
+      }
+      start = end;
+    }
+    std::vector<Finding> findings = std::move(m_Findings);
+    m_Keys.clear();
     m_Findings.clear();
     return findings;
   }
 
  private:
-  struct Keyed {
+  struct Key {
     int m_Component;
     int m_Row;
     int m_Field;
     std::ptrdiff_t m_Rule;
-    Finding m_Finding;
+    std::size_t m_Index;  // in m_Findings, which keeps the order of arrival
   };
-  std::vector<Keyed> m_Findings;
+  int m_Component = -1;
+  std::string m_ComponentName;
+  std::vector<Key> m_Keys;
+  std::vector<Finding> m_Findings;
 };
 
 namespace {
@@ -172,22 +204,48 @@ namespace {
 // entry for it.
 class Place {
  public:
-  Place(PersistentObject& object, const std::type_info& type)
-      : m_Names(object),
-        m_Component(StoredNames::ComponentIndex(type)),
-        m_Prefix(StoredNames::ComponentName(m_Component) + "/") {}
+  template <class Component>
+  Place(const Component& object, const std::string& component_name)
+      : m_Names(StoredNames::Of<Component>()),
+        m_Object(object),
+        m_Prefix(component_name + "/") {}
 
-  int Component() const { return m_Component; }
-  int Field(const void* member) const { return m_Names.IndexOf(member); }
+  int Field(const void* member) const { return m_Names.IndexOf(m_Object, member); }
   std::string Path(int field) const {
-    return field < 0 ? m_Prefix : m_Prefix + m_Names.NameAt(field);
+    return field < 0 ? m_Prefix
+                     : m_Prefix + m_Names.NameAt(static_cast<std::size_t>(field));
   }
 
  private:
-  StoredNames m_Names;
-  int m_Component;
+  const StoredNames& m_Names;
+  const PersistentObject& m_Object;
   std::string m_Prefix;
 };
+
+// Enters the component of type T, for a component validated on its own:
+// named as the method names the component of its type.
+template <class T, class Collector>
+void EnterAlone(Collector& out) {
+  const StoredNames& method = StoredNames::Of<CVelMarisMethod>();
+  for (std::size_t i = 0; i < method.Size(); ++i) {
+    if (method.TypeAt(i) == std::type_index(typeid(T))) {
+      out.Enter(static_cast<int>(i), method.NameAt(i));
+      return;
+    }
+  }
+  out.Enter(-1, std::string());
+}
+
+// The component of type T at `offset` within `method`, or null when the
+// field there holds another type.
+template <class T>
+const T* ComponentAt(const CVelMarisMethod& method, const StoredNames& names,
+                     std::size_t field) {
+  if (names.TypeAt(field) != std::type_index(typeid(T))) return nullptr;
+  const char* base =
+      reinterpret_cast<const char*>(static_cast<const PersistentObject*>(&method));
+  return static_cast<const T*>(static_cast<const void*>(base + names.OffsetAt(field)));
+}
 
 }  // namespace
 
@@ -216,30 +274,33 @@ MethodValidator MethodValidator::FromConfiguration() {
 
 std::vector<Finding> MethodValidator::Validate(const CVelMarisMethod& method) const {
   Collector out;
-  CVelMarisInitialConditions pump;
-  method.GetInitialCons(pump);
-  Check(pump, out);
-  CVelMarisGradientTable table = method.GetGradient();
-  Check(table, pump.m_RunTime, out);
-  CVelMarisInitialEvents events;
-  method.GetInitialEvents(events);
-  Check(events, out);
-  CTavikAutoSamplerInitialCons sampler;
-  method.GetSamplerInitialCons(sampler);
-  Check(sampler, out);
-  CVelMarisUVDetectorMethod detector;
-  method.GetUVDetector(detector);
-  Check(detector, out);
-  // A copy-out target: its own constructor's sampler-type read is the only
-  // configuration read of a validation besides FromConfiguration's.
-  CTavikAutoSamplerMethodConfig config;
-  method.GetSamplerMethodConfig(config);
-  Check(config, out);
+  // The method's own field table names its components and says where they
+  // are; each is read in place.
+  const StoredNames& names = StoredNames::Of<CVelMarisMethod>();
+  for (std::size_t i = 0; i < names.Size(); ++i) {
+    if (names.OffsetAt(i) < 0) continue;
+    out.Enter(static_cast<int>(i), names.NameAt(i));
+    if (auto* pump = ComponentAt<CVelMarisInitialConditions>(method, names, i)) {
+      Check(*pump, out);
+    } else if (auto* gradient = ComponentAt<CVelMarisGradient>(method, names, i)) {
+      CVelMarisGradientTable table = gradient->GetGradientTable();
+      Check(*gradient, table, method.GetRunTime(), out);
+    } else if (auto* events = ComponentAt<CVelMarisInitialEvents>(method, names, i)) {
+      Check(*events, out);
+    } else if (auto* sampler = ComponentAt<CTavikAutoSamplerInitialCons>(method, names, i)) {
+      Check(*sampler, out);
+    } else if (auto* detector = ComponentAt<CVelMarisUVDetectorMethod>(method, names, i)) {
+      Check(*detector, out);
+    } else if (auto* config = ComponentAt<CTavikAutoSamplerMethodConfig>(method, names, i)) {
+      Check(*config, out);
+    }
+  }
   return out.Take();
 }
 
 std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialConditions& pump) const {
   Collector out;
+  EnterAlone<CVelMarisInitialConditions>(out);
   Check(pump, out);
   return out.Take();
 }
@@ -247,13 +308,15 @@ std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialConditions&
 std::vector<Finding> MethodValidator::Validate(const CVelMarisGradient& gradient,
                                                float run_time) const {
   Collector out;
+  EnterAlone<CVelMarisGradient>(out);
   CVelMarisGradientTable table = gradient.GetGradientTable();
-  Check(table, run_time, out);
+  Check(gradient, table, run_time, out);
   return out.Take();
 }
 
 std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialEvents& events) const {
   Collector out;
+  EnterAlone<CVelMarisInitialEvents>(out);
   Check(events, out);
   return out.Take();
 }
@@ -261,6 +324,7 @@ std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialEvents& eve
 std::vector<Finding> MethodValidator::Validate(
     const CTavikAutoSamplerInitialCons& sampler) const {
   Collector out;
+  EnterAlone<CTavikAutoSamplerInitialCons>(out);
   Check(sampler, out);
   return out.Take();
 }
@@ -268,6 +332,7 @@ std::vector<Finding> MethodValidator::Validate(
 std::vector<Finding> MethodValidator::Validate(
     const CVelMarisUVDetectorMethod& detector) const {
   Collector out;
+  EnterAlone<CVelMarisUVDetectorMethod>(out);
   Check(detector, out);
   return out.Take();
 }
@@ -275,18 +340,18 @@ std::vector<Finding> MethodValidator::Validate(
 std::vector<Finding> MethodValidator::Validate(
     const CTavikAutoSamplerMethodConfig& config) const {
   Collector out;
+  EnterAlone<CTavikAutoSamplerMethodConfig>(out);
   Check(config, out);
   return out.Take();
 }
 
 void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& out) const {
-  // Fields is not const; the field table of a copy names the same fields.
-  CVelMarisInitialConditions pump = given;
-  const Place place(pump, typeid(CVelMarisInitialConditions));
+  const CVelMarisInitialConditions& pump = given;
+  const Place place(pump, out.ComponentName());
   auto add = [&](const char* code, const void* member, Kind kind, std::string value,
                  std::string message) {
     const int field = place.Field(member);
-    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+    out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
             std::move(value), std::move(message));
   };
   const double max_flow = m_Limits.Value(Limit::kPumpMaxFlow);
@@ -374,35 +439,62 @@ void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& 
   }
 }
 
-void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
-                            Collector& out) const {
-  const int component = StoredNames::ComponentIndex(typeid(CVelMarisGradient));
-  const std::string rows_prefix = StoredNames::ComponentName(component) + "/" +
-                                  StoredNames::RowsPath() + "/";
+void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& table,
+                            float run_time, Collector& out) const {
+  const int component = out.Component();
+  // Rows are stored below the program's routine field ("Gradient Table")
+  // and the table's ("Gradient Array").
+  const std::string rows_prefix = out.ComponentName() + "/" +
+                                  StoredNames::Of<CVelMarisGradient>().NameAt(0) + "/" +
+                                  StoredNames::Of<CVelMarisGradientTable>().NameAt(0) + "/";
   // Positions of the entry's fields, from a row of its own.
   CVelMarisGradientEntry layout;
-  const StoredNames names(layout);
-  const int time_field = names.IndexOf(&layout.Time());
-  const int a_field = names.IndexOf(&layout.PercentA());
-  const int share_fields[3] = {names.IndexOf(&layout.PercentB()),
-                               names.IndexOf(&layout.PercentC()),
-                               names.IndexOf(&layout.PercentD())};
-  const int flow_field = names.IndexOf(&layout.Flow());
+  const StoredNames& names = StoredNames::Of<CVelMarisGradientEntry>();
+  const int time_field = names.IndexOf(layout, &layout.Time());
+  const int a_field = names.IndexOf(layout, &layout.PercentA());
+  const int share_fields[3] = {names.IndexOf(layout, &layout.PercentB()),
+                               names.IndexOf(layout, &layout.PercentC()),
+                               names.IndexOf(layout, &layout.PercentD())};
+  const int flow_field = names.IndexOf(layout, &layout.Flow());
   const int event_fields[6] = {
-      names.IndexOf(&layout.EventA()), names.IndexOf(&layout.EventB()),
-      names.IndexOf(&layout.Event3()), names.IndexOf(&layout.Event6()),
-      names.IndexOf(&layout.Event7()), names.IndexOf(&layout.Event8())};
+      names.IndexOf(layout, &layout.EventA()), names.IndexOf(layout, &layout.EventB()),
+      names.IndexOf(layout, &layout.Event3()), names.IndexOf(layout, &layout.Event6()),
+      names.IndexOf(layout, &layout.Event7()), names.IndexOf(layout, &layout.Event8())};
 
-  auto add = [&](const char* code, int row, int field, Kind kind, std::string value,
+  // Rows are many: each rule is looked up once.
+  const ValidationRule& rule_E102 = Rule("E102");
+  const ValidationRule& rule_G101 = Rule("G101");
+  const ValidationRule& rule_G102 = Rule("G102");
+  const ValidationRule& rule_G103 = Rule("G103");
+  const ValidationRule& rule_G104 = Rule("G104");
+  const ValidationRule& rule_G105 = Rule("G105");
+  const ValidationRule& rule_G106 = Rule("G106");
+  const ValidationRule& rule_G107 = Rule("G107");
+  const ValidationRule& rule_G108 = Rule("G108");
+  const ValidationRule& rule_G109 = Rule("G109");
+  const ValidationRule& rule_G110 = Rule("G110");
+  const ValidationRule& rule_G111 = Rule("G111");
+  const ValidationRule& rule_G112 = Rule("G112");
+  const ValidationRule& rule_G113 = Rule("G113");
+  auto add = [&](const ValidationRule& rule, int row, int field, Kind kind, std::string value,
                  std::string message) {
-    out.Add(Rule(code), component, row, field,
-            rows_prefix + Int(row) + "/" + names.NameAt(field), kind,
+    const std::string& name = names.NameAt(static_cast<std::size_t>(field));
+    std::string path;
+    path.reserve(rows_prefix.size() + 12 + name.size());
+    path.append(rows_prefix).append(Int(row)).append(1, '/').append(name);
+    out.Add(rule, component, row, field, std::move(path), kind,
             std::move(value), std::move(message));
   };
 
   const double max_flow = m_Limits.Value(Limit::kPumpMaxFlow);
   const double max_step = m_Limits.Value(Limit::kPumpMaxFlowStep);
   const bool stop_known = IsPositiveNumber(run_time);
+  // The same words for every row after the stop time, made once.
+  const std::string after_stop =
+      stop_known ? "the row comes after the stop time of " + Float(run_time) +
+                       " min and never runs; set a time up to the stop time or a "
+                       "longer RunTime"
+                 : std::string();
 
   // Finite times with their rows, for the repeated-time rule.
   std::vector<std::pair<float, int>> times;
@@ -422,25 +514,22 @@ void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
 
     const float time = e.Time();
     if (!std::isfinite(time)) {
-      add("G101", row, time_field, Kind::kFloat, Float(time),
+      add(rule_G101, row, time_field, Kind::kFloat, Float(time),
           "the row has no time to run at; set a time of 0 min or more");
     } else {
       if (time < 0.0f) {
-        add("G102", row, time_field, Kind::kFloat, Float(time),
+        add(rule_G102, row, time_field, Kind::kFloat, Float(time),
             "the row is timed before the run starts; set a time of 0 min or more");
       }
       if (previous_row >= 0 && time < previous_time) {
         ascending = false;
-        add("G103", row, time_field, Kind::kFloat, Float(time),
+        add(rule_G103, row, time_field, Kind::kFloat, Float(time),
             "the row is stored after row " + Int(previous_row) + " at " +
                 Float(previous_time) + " min, though it comes earlier; store "
                 "the rows in time order");
       }
       if (stop_known && time > run_time) {
-        add("G106", row, time_field, Kind::kFloat, Float(time),
-            "the row comes after the stop time of " + Float(run_time) +
-                " min and never runs; set a time up to the stop time or a "
-                "longer RunTime");
+        add(rule_G106, row, time_field, Kind::kFloat, Float(time), after_stop);
       }
       if (earliest_row < 0 || time < earliest_time) {
         earliest_row = row;
@@ -459,13 +548,13 @@ void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
       if (TypeMixes(m_GradientType, channel + 1)) {
         mixed += share;
         if (share < 0 || share > 100) {
-          add("G107", row, share_fields[channel], Kind::kInt, Int(share),
+          add(rule_G107, row, share_fields[channel], Kind::kInt, Int(share),
               "channel " + letter + " has a share " +
                   (share < 0 ? "below 0" : "above 100") +
                   "; set a share from 0 to 100 %");
         }
       } else if (share != 0) {
-        add("G108", row, share_fields[channel], Kind::kInt, Int(share),
+        add(rule_G108, row, share_fields[channel], Kind::kInt, Int(share),
             "channel " + letter + " holds " + Int(share) +
                 " %, but the configured gradient type " + TypeText(m_GradientType) +
                 "; set the share to 0");
@@ -474,12 +563,12 @@ void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
     const std::int64_t effective_a = 100 - mixed;
     const int stored_a = e.PercentA();
     if (effective_a < 0) {
-      add("G110", row, a_field, Kind::kInt, Int(stored_a),
+      add(rule_G110, row, a_field, Kind::kInt, Int(stored_a),
           "the channels mixed add up to " + Int64(mixed) + " %, so A' = 100 - B - "
           "C - D is " + Int64(effective_a) +
               " %; lower B, C and D to 100 % together or less");
     } else if (stored_a != effective_a) {
-      add("G109", row, a_field, Kind::kInt, Int(stored_a),
+      add(rule_G109, row, a_field, Kind::kInt, Int(stored_a),
           "A and the channels mixed add up to " + Int64(stored_a + mixed) +
               " %, not 100; the pump mixes and the report prints A' = " +
               Int64(effective_a) + " % (100 - B - C - D): set A to " +
@@ -488,16 +577,16 @@ void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
 
     const float flow = e.Flow();
     if (!std::isfinite(flow) || flow < 0.0f) {
-      add("G111", row, flow_field, Kind::kFloat, Float(flow),
+      add(rule_G111, row, flow_field, Kind::kFloat, Float(flow),
           "the flow cannot be run; set a flow of 0 ml/min or more");
     } else {
       if (flow > max_flow) {
-        add("G112", row, flow_field, Kind::kFloat, Float(flow),
+        add(rule_G112, row, flow_field, Kind::kFloat, Float(flow),
             "the flow is above the pump's rating of " + LimitText(max_flow) +
                 " ml/min; set " + LimitText(max_flow) + " ml/min or less");
       }
       if (have_flow && std::fabs(static_cast<double>(flow) - previous_flow) > max_step) {
-        add("G113", row, flow_field, Kind::kFloat, Float(flow),
+        add(rule_G113, row, flow_field, Kind::kFloat, Float(flow),
             "the flow changes from " + Float(previous_flow) + " to " + Float(flow) +
                 " ml/min from the row before, more than " + LimitText(max_step) +
                 " ml/min at once; ramp it over more rows if the column needs it");
@@ -510,14 +599,14 @@ void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
                            e.Event6(), e.Event7(), e.Event8()};
     for (int i = 0; i < 6; ++i) {
       if (events[i] == 0 || events[i] == 1) continue;
-      add("E102", row, event_fields[i], Kind::kInt, Int(events[i]),
+      add(rule_E102, row, event_fields[i], Kind::kInt, Int(events[i]),
           "the event output is " + Int(events[i]) +
               ", neither off nor on; set 0 (off) or 1 (on)");
     }
   }
 
   if (earliest_row >= 0 && earliest_time > 0.0f) {
-    add("G105", earliest_row, time_field, Kind::kFloat, Float(earliest_time),
+    add(rule_G105, earliest_row, time_field, Kind::kFloat, Float(earliest_time),
         "the earliest row is at " + Float(earliest_time) +
             " min: until then the pump runs its initial conditions; add a row "
             "at 0 min if the gradient should start at once");
@@ -537,22 +626,22 @@ void MethodValidator::Check(CVelMarisGradientTable& table, float run_time,
       continue;
     }
     const int row = times[i].second;
-    add("G104", row, time_field, Kind::kFloat, Float(times[i].first),
+    add(rule_G104, row, time_field, Kind::kFloat, Float(times[i].first),
         "row " + Int(times[first].second) + " has the same time, so the two "
         "steps contradict each other; give each row its own time");
   }
 }
 
 void MethodValidator::Check(const CVelMarisInitialEvents& given, Collector& out) const {
-  CVelMarisInitialEvents events = given;
-  const Place place(events, typeid(CVelMarisInitialEvents));
+  const CVelMarisInitialEvents& events = given;
+  const Place place(events, out.ComponentName());
   const int* switches[6] = {&events.m_InitSwitch1, &events.m_InitSwitch2,
                             &events.m_InitSwitch3, &events.m_InitSwitch6,
                             &events.m_InitSwitch7, &events.m_InitSwitch8};
   for (const int* state : switches) {
     if (*state >= 0 && *state <= 3) continue;
     const int field = place.Field(state);
-    out.Add(Rule("E101"), place.Component(), -1, field, place.Path(field),
+    out.Add(Rule("E101"), out.Component(), -1, field, place.Path(field),
             Kind::kInt, Int(*state),
             "the state " + Int(*state) + " has no meaning of its own and shows as "
             "No Change; set 0 (No Change), 1 (On), 2 (Off) or 3 (Pulse)");
@@ -561,12 +650,12 @@ void MethodValidator::Check(const CVelMarisInitialEvents& given, Collector& out)
 
 void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
                             Collector& out) const {
-  CTavikAutoSamplerInitialCons sampler = given;
-  const Place place(sampler, typeid(CTavikAutoSamplerInitialCons));
+  const CTavikAutoSamplerInitialCons& sampler = given;
+  const Place place(sampler, out.ComponentName());
   auto add = [&](const char* code, const void* member, Kind kind, std::string value,
                  std::string message) {
     const int field = place.Field(member);
-    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+    out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
             std::move(value), std::move(message));
   };
   const float volume = sampler.m_InjectionVolume;
@@ -617,12 +706,12 @@ void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
 }
 
 void MethodValidator::Check(const CVelMarisUVDetectorMethod& given, Collector& out) const {
-  CVelMarisUVDetectorMethod detector = given;
-  const Place place(detector, typeid(CVelMarisUVDetectorMethod));
+  const CVelMarisUVDetectorMethod& detector = given;
+  const Place place(detector, out.ComponentName());
   auto add = [&](const char* code, const void* member, Kind kind, std::string value,
                  std::string message) {
     const int field = place.Field(member);
-    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+    out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
             std::move(value), std::move(message));
   };
   const double low = m_Limits.Value(Limit::kDetectorMinWavelength);
@@ -653,19 +742,19 @@ void MethodValidator::Check(const CVelMarisUVDetectorMethod& given, Collector& o
 
 void MethodValidator::Check(const CTavikAutoSamplerMethodConfig& given,
                             Collector& out) const {
-  CTavikAutoSamplerMethodConfig config = given;
-  const Place place(config, typeid(CTavikAutoSamplerMethodConfig));
+  const CTavikAutoSamplerMethodConfig& config = given;
+  const Place place(config, out.ComponentName());
   auto add = [&](const char* code, const void* member, Kind kind, std::string value,
                  std::string message) {
     const int field = place.Field(member);
-    out.Add(Rule(code), place.Component(), -1, field, place.Path(field), kind,
+    out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
             std::move(value), std::move(message));
   };
   Position first;
   Position last;
   bool first_ok = false;
   bool last_ok = false;
-  for (std::string* vial : {&config.m_FirstTransportVial, &config.m_LastTransportVial}) {
+  for (const std::string* vial : {&config.m_FirstTransportVial, &config.m_LastTransportVial}) {
     Position& position = vial == &config.m_FirstTransportVial ? first : last;
     bool& ok = vial == &config.m_FirstTransportVial ? first_ok : last_ok;
     // An empty vial is what an unknown sampler type gives: not set.

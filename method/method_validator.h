@@ -72,7 +72,9 @@ class VELMARIS_METHOD_API MethodValidator {
   class Collector;
 
   void Check(const CVelMarisInitialConditions& pump, Collector& out) const;
-  void Check(CVelMarisGradientTable& table, float run_time, Collector& out) const;
+  // `table`: a copy of the program's table, read row by row.
+  void Check(const CVelMarisGradient& gradient, CVelMarisGradientTable& table,
+             float run_time, Collector& out) const;
   void Check(const CVelMarisInitialEvents& events, Collector& out) const;
   void Check(const CTavikAutoSamplerInitialCons& sampler, Collector& out) const;
   void Check(const CVelMarisUVDetectorMethod& detector, Collector& out) const;

@@ -1,88 +1,40 @@
 #include "method/stored_names.h"
 
-#include <typeindex>
+#include <typeinfo>
 #include <utility>
-#include <vector>
 
 #include "host/persistence/persist_types.h"
-#include "method/velmaris_method.h"
-#include "pump/gradient.h"
-#include "pump/gradient_table.h"
+#include "host/persistence/persistent_field.h"
 
 namespace velmaris {
 
-namespace {
-
-struct Components {
-  std::vector<std::pair<std::type_index, std::string>> m_Entries;
-  std::string m_RowsPath;
-};
-
-std::string OnlyFieldName(PersistentObject& object) {
+StoredNames::StoredNames(PersistentObject& prototype) {
   PersistentFieldList fields;
   PersistErrorHandler handler = nullptr;
-  object.Fields(fields, handler);
-  return fields.empty() ? std::string() : fields.front().Name();
-}
-
-const Components& TheComponents() {
-  static const Components components = [] {
-    Components built;
-    CVelMarisMethod method;
-    PersistentFieldList fields;
-    PersistErrorHandler handler = nullptr;
-    method.Fields(fields, handler);
-    for (const PersistentField& field : fields) {
-      if (field.TypeCode() != kTypeObject || field.Address() == nullptr) continue;
-      PersistentObject* component = static_cast<PersistentObject*>(field.Address());
-      built.m_Entries.emplace_back(std::type_index(typeid(*component)),
-                                   field.Name());
+  prototype.Fields(fields, handler);
+  // Offsets from the object's own address: the address a caller's object
+  // of the same class gives for the same member.
+  const char* base = reinterpret_cast<const char*>(&prototype);
+  for (const PersistentField& field : fields) {
+    Field entry{-1, std::type_index(typeid(void)), field.Name()};
+    if (field.TypeCode() != kTypeRoutine && field.Address() != nullptr) {
+      entry.m_Offset = reinterpret_cast<const char*>(field.Address()) - base;
+      if (field.TypeCode() == kTypeObject) {
+        const PersistentObject* nested = static_cast<PersistentObject*>(field.Address());
+        entry.m_Type = std::type_index(typeid(*nested));
+      }
     }
-    CVelMarisGradient program;
-    CVelMarisGradientTable table;
-    built.m_RowsPath = OnlyFieldName(program) + "/" + OnlyFieldName(table);
-    return built;
-  }();
-  return components;
-}
-
-}  // namespace
-
-int StoredNames::ComponentIndex(const std::type_info& type) {
-  const Components& components = TheComponents();
-  for (std::size_t i = 0; i < components.m_Entries.size(); ++i) {
-    if (components.m_Entries[i].first == std::type_index(type)) {
-      return static_cast<int>(i);
-    }
+    m_Fields.push_back(std::move(entry));
   }
-  return -1;
 }
 
-const std::string& StoredNames::ComponentName(int index) {
-  static const std::string kNone;
-  const Components& components = TheComponents();
-  if (index < 0 || static_cast<std::size_t>(index) >= components.m_Entries.size()) {
-    return kNone;
-  }
-  return components.m_Entries[static_cast<std::size_t>(index)].second;
-}
-
-const std::string& StoredNames::RowsPath() { return TheComponents().m_RowsPath; }
-
-StoredNames::StoredNames(PersistentObject& object) {
-  PersistErrorHandler handler = nullptr;
-  object.Fields(m_Fields, handler);
-}
-
-int StoredNames::IndexOf(const void* member) const {
+int StoredNames::IndexOf(const PersistentObject& object, const void* member) const {
+  const std::ptrdiff_t offset =
+      reinterpret_cast<const char*>(member) - reinterpret_cast<const char*>(&object);
   for (std::size_t i = 0; i < m_Fields.size(); ++i) {
-    if (m_Fields[i].Address() == member) return static_cast<int>(i);
+    if (m_Fields[i].m_Offset == offset) return static_cast<int>(i);
   }
   return -1;
-}
-
-const std::string& StoredNames::NameAt(int index) const {
-  return m_Fields[static_cast<std::size_t>(index)].Name();
 }
 
 }  // namespace velmaris
