@@ -28,13 +28,14 @@ def load(path, statistic="median"):
         if name.endswith("/real_time"):
             name = name[:-len("/real_time")]
         value = b["real_time"] * SCALE[b["time_unit"]]
+        if b.get("findings") is not None and b.get("aggregate_name") in (None, "median"):
+            findings[name] = b["findings"]
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "median":
                 runs.setdefault(name, {})["median"] = value
             continue
         runs.setdefault(name, {}).setdefault("all", []).append(value)
         counters[name] = b.get("bytes")
-        findings[name] = b.get("findings")
     times = {}
     for name, seen in runs.items():
         values = sorted(seen.get("all", []))
