@@ -171,6 +171,27 @@ TEST_F(AtomicFileTest, AFaultAtAnyCallOfANewFileLeavesNoFile) {
   }
 }
 
+// The road itself: a write that skipped the flush, or renamed before it,
+// would pass every sweep above and lose the file at the next power cut.
+TEST_F(AtomicFileTest, ACommitFlushesAndClosesBeforeItRenamesAndSyncsTheFolderAfter) {
+  auto io = std::make_shared<FaultyFileIo>();
+  io->SkipDiskSync(true);
+  ScopedFileIo installed(io);
+  WriteAll(m_Path, Text("old"));
+  std::vector<Op> replace = CleanRun(*io, m_Path, AtomicFile::Replace::kExisting);
+  std::vector<Op> expected = {Op::kCreateTemp, Op::kWrite,  Op::kFlush,
+                              Op::kClose,      Op::kKeepBackup, Op::kRename,
+                              Op::kSyncDirectory};
+  // The old file's second name goes last, where the file system has them.
+  if (replace.size() == expected.size() + 1) expected.push_back(Op::kRemove);
+  EXPECT_EQ(replace, expected);
+
+  std::remove(m_Path.c_str());
+  EXPECT_EQ(CleanRun(*io, m_Path, AtomicFile::Replace::kNever),
+            (std::vector<Op>{Op::kCreateTemp, Op::kWrite, Op::kFlush, Op::kClose,
+                             Op::kRenameNoReplace, Op::kSyncDirectory}));
+}
+
 TEST_F(AtomicFileTest, InterruptedCallsAreMadeAgainAndBoundedWhenTheyNeverEnd) {
   auto io = std::make_shared<FaultyFileIo>();
   io->SkipDiskSync(true);
