@@ -20,6 +20,8 @@ namespace {
 
 // Caps one read or write call; larger transfers loop in the caller.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+// The most names of a folder that one save's sweep looks at.
+constexpr std::size_t kMaxSweptNames = 65536;
 
 IoResult Error(int err, const std::string& what) {
   IoResult result;
@@ -279,8 +281,12 @@ class PosixFileIo final : public FileIo {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return;
     // Only names of this very target: a file of another name is never ours
-    // to judge here.
+    // to judge here. The folder is read once per save, which costs about a
+    // microsecond per name; past kMaxSweptNames a huge folder is left for
+    // a tool's clean rather than slowing every save.
+    std::size_t seen = 0;
     while (struct dirent* entry = ::readdir(dir)) {
+      if (++seen > kMaxSweptNames) break;
       const std::string name = entry->d_name;
       if (name.size() <= base.size() ||
           name.compare(0, base.size(), base) != 0) {

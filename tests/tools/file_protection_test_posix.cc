@@ -3,10 +3,14 @@
 // and a file replaced by root keeps its owner and group.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/tools/tool_process.h"
 
@@ -63,6 +67,49 @@ TEST(FileProtectionPosixTest, AFileReplacedByRootKeepsItsOwnerAndGroup) {
     EXPECT_EQ(st.st_gid, 23456u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
   }
+}
+
+// Another user edits the file (in a folder open to both): the new file is
+// that user's, and the tool says so instead of changing it without a word.
+TEST(FileProtectionPosixTest, AReplaceThatCannotKeepTheOwnerSaysSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
+  TempFolder folder;
+  ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
+  const std::string method = folder.File("m.vmm");
+  ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
+  ASSERT_EQ(::chown(method.c_str(), 12345, 23456), 0);
+  ASSERT_EQ(::chmod(method.c_str(), 0666), 0);
+  const std::string err_path = folder.File("stderr.txt");
+
+  std::vector<std::string> args = {LCMETHOD_BINARY, "set", method,
+                                   "VelMarisPumpInitialConditions/RunTime=9"};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(err, 2);
+    ::unsetenv("VELMARIS_REGISTRY");
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << ReadBytes(err_path);
+  struct stat st;
+  ASSERT_EQ(::stat(method.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(ReadBytes(err_path),
+            "lcmethod: " + method +
+                ": owner and group changed from 12345:23456 to 65534:65534 (a "
+                "replaced file is a new one, and only root may give it away)\n");
 }
 
 }  // namespace

@@ -143,6 +143,28 @@ TEST_F(KilledSaveTest, KilledSaverNeverLeavesADamagedFile) {
   RecordProperty("leftover_names", leftovers);
 }
 
+// What killed savers leave (a temporary, the old file's second name) is
+// removed by the next save of the same target, once their process is gone.
+TEST_F(KilledSaveTest, TheNextSaveRemovesWhatKilledSaversLeft) {
+  ASSERT_EQ(m_A.PutMethodToDiskFile(m_Target), 1);
+  std::mt19937 random(1225);
+  std::uniform_int_distribution<int> delay_ms(0, 30);
+  std::size_t left = 0;
+  for (int kill = 0; kill < 10 && left == 0; ++kill) {
+    HANDLE saver = StartSaver();
+    ASSERT_NE(saver, nullptr);
+    const bool saving = WaitForB();
+    Sleep(static_cast<DWORD>(delay_ms(random)));
+    Kill(saver);
+    ASSERT_TRUE(saving) << "the saver never saved";
+    left = Names().size() - 1;
+  }
+  RecordProperty("leftover_names", static_cast<int>(left));
+  ASSERT_GT(left, 0u) << "no kill fell inside a save";
+  ASSERT_EQ(m_A.PutMethodToDiskFile(m_Target), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"method.vmm"});
+}
+
 TEST_F(KilledSaveTest, TwoSaversKilledAtOnceLeaveOneWholeMethod) {
   std::mt19937 random(1222);
   std::uniform_int_distribution<int> delay_ms(0, 30);
