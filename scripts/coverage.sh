@@ -19,9 +19,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_SHARED_LINKER_FLAGS="--coverage" >/dev/null
 cmake --build "$build" -j "$jobs"
 find "$build" -name '*.gcda' -delete
-# Tests that run the tool as an unprivileged user cannot write the counts;
-# what the tool says about it must not reach the output those tests read.
-export GCOV_ERROR_FILE=/dev/null
+# Some tests run the tool as an unprivileged user: the counts must be
+# writable by it too, or it complains on the output those tests read.
+umask 000
+chmod -R a+rwX "$build"
 ctest --test-dir "$build" -j "$jobs" --output-on-failure >"$build/ctest.log" ||
   { tail -30 "$build/ctest.log"; exit 1; }
 tail -3 "$build/ctest.log"
