@@ -232,6 +232,11 @@ bool ReadDecimal(const std::string& text, DecimalText* decimal) {
 }
 
 std::string NotANumber(const std::string& cell) {
+  std::string folded = Folded(cell);
+  if (!folded.empty() && (folded[0] == '+' || folded[0] == '-')) folded.erase(0, 1);
+  if (folded == "inf" || folded == "infinity" || folded == "nan") {
+    return Quoted(cell) + " is not a finite number";
+  }
   std::string message = Quoted(cell) + " is not a number";
   const std::size_t comma = cell.find(',');
   if (comma != std::string::npos && comma > 0 &&

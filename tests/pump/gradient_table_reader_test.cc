@@ -237,8 +237,10 @@ TEST(GradientTableReaderTest, RefusesABadTableWithOneMessageNamingLineAndColumn)
       {"decimal comma", "t\tA\tB\n0\t99,5\t0,5\n",
        "line 2, column 2 (A): \"99,5\" is not a number (decimals take a point)"},
       {"exponent", "t,A\n1e3,100\n", "line 2, column 1 (t): \"1e3\" is not a number"},
-      {"infinite time", "t,A\ninf,100\n", "line 2, column 1 (t): \"inf\" is not a number"},
-      {"not a number time", "t,A\nNaN,100\n", "line 2, column 1 (t): \"NaN\" is not a number"},
+      {"infinite time", "t,A\ninf,100\n", "line 2, column 1 (t): \"inf\" is not a finite number"},
+      {"not a number time", "t,A\nNaN,100\n", "line 2, column 1 (t): \"NaN\" is not a finite number"},
+      {"infinite flow", "t,A,flow\n0,100,-Infinity\n",
+       "line 2, column 3 (flow): \"-Infinity\" is not a finite number"},
       {"negative time", "t,A\n-1,100\n", "line 2, column 1 (t): \"-1\" is a negative time"},
       {"time beyond a float", "t,A\n1" + std::string(39, '0') + ",100\n",
        "line 2, column 1 (t): \"1" + std::string(39, '0') +

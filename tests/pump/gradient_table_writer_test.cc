@@ -114,6 +114,13 @@ TEST(GradientTableWriterTest, WhatTheReaderRefusesIsWrittenAndThenRefusedByName)
   EXPECT_FALSE(reader.Read(CVelMarisGradientTableWriter::Write(table, Separator::kTab),
                            CVelMarisGradientTableReader::Options()));
   EXPECT_EQ(reader.Error(), "line 3, column 2 (A [%]): \"150\" is outside 0 to 100");
+
+  CVelMarisGradientTable not_a_time;
+  not_a_time.AddTableEntry(Entry(std::nanf(""), 100, 0, 0, 0, 0.3f));
+  const std::string written = CVelMarisGradientTableWriter::Write(not_a_time, Separator::kComma);
+  EXPECT_EQ(written.substr(written.find('\n') + 1), "nan,100,0,0,0,0.3\n");
+  EXPECT_FALSE(reader.Read(written, CVelMarisGradientTableReader::Options()));
+  EXPECT_EQ(reader.Error(), "line 2, column 1 (t [min]): \"nan\" is not a finite number");
 }
 
 // Tables of the kinds labs publish, in both published layouts: imported,
