@@ -315,8 +315,8 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
       return true;
     };
     auto blank = [](const std::string& text_line, char separator) {
-      return text_line.find_first_not_of(std::string(" ") + separator) ==
-             std::string::npos;
+      const char blanks[] = {' ', separator, '\0'};
+      return text_line.find_first_not_of(blanks) == std::string::npos;
     };
     bool have_header = false;
     while (!have_header && read_line()) have_header = !blank(line, '\t');
@@ -358,6 +358,8 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
     }
     std::map<float, int> first_line_of_time;
     std::vector<std::string> above;  // the last row's cells, for filling
+    std::vector<Change> row_changes;
+    std::vector<bool> changed;
     while (read_line()) {
       if (blank(line, separator)) continue;
       std::vector<std::string> cells = SplitCells(line, separator, line_number);
@@ -376,31 +378,33 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
       entry.Flow() = options.m_DefaultFlow;
       std::vector<CVelMarisShareRounding::Share> shares;
       std::vector<std::size_t> share_columns;
-      std::vector<Change> row_changes(columns.size());
-      std::vector<bool> changed(columns.size(), false);
+      // Filled only for a cell the stored form cannot keep as written.
+      row_changes.resize(columns.size());
+      changed.assign(columns.size(), false);
       for (std::size_t c = 0; c < columns.size(); ++c) {
         const Column& column = columns[c];
-        const std::string where = Where(line_number, c, column.m_Header);
+        // Made only for a failure: most cells are fine.
+        auto where = [&] { return Where(line_number, c, column.m_Header); };
         std::string& cell = cells[c];
         if (cell.empty()) {
-          if (!options.m_FillEmpty) throw Failure{where + "empty cell"};
+          if (!options.m_FillEmpty) throw Failure{where() + "empty cell"};
           if (above.empty()) {
-            throw Failure{where + "empty cell, and no row above to fill it from"};
+            throw Failure{where() + "empty cell, and no row above to fill it from"};
           }
           cell = above[c];
         }
         DecimalText decimal;
-        if (!ReadDecimal(cell, &decimal)) throw Failure{where + NotANumber(cell)};
+        if (!ReadDecimal(cell, &decimal)) throw Failure{where() + NotANumber(cell)};
         switch (column.m_Kind) {
           case Kind::kTime:
           case Kind::kFlow: {
             const bool is_time = column.m_Kind == Kind::kTime;
             if (decimal.m_Negative && !decimal.m_Zero) {
-              throw Failure{where + Quoted(cell) + " is a negative " +
+              throw Failure{where() + Quoted(cell) + " is a negative " +
                             (is_time ? "time" : "flow")};
             }
             if (decimal.m_Decimals > kMaxFloatDecimals) {
-              throw Failure{where + Quoted(cell) + " has more than " +
+              throw Failure{where() + Quoted(cell) + " has more than " +
                             Count(kMaxFloatDecimals) + " decimals"};
             }
             // The nearest float to the written decimal, rounded once.
@@ -423,7 +427,7 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
               }
             }
             if (beyond || !std::isfinite(value)) {
-              throw Failure{where + Quoted(cell) + " is beyond a 32-bit float"};
+              throw Failure{where() + Quoted(cell) + " is beyond a 32-bit float"};
             }
             const double stored =
                 column.m_Seconds ? static_cast<double>(value) * 60.0 : value;
@@ -437,6 +441,7 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
               change.m_To = as_stored;
               change.m_Deviation =
                   Fixed(std::fabs(stored - written), decimal.m_Decimals);
+              change.m_Share = false;
               changed[c] = true;
             }
             (is_time ? entry.Time() : entry.Flow()) = value;
@@ -447,10 +452,10 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
             if ((decimal.m_Negative && !decimal.m_Zero) ||
                 (decimal.m_Decimals <= CVelMarisShareRounding::kMaxDecimals &&
                  !CVelMarisShareRounding::ParseShare(decimal.m_Unsigned, &share))) {
-              throw Failure{where + Quoted(cell) + " is outside 0 to 100"};
+              throw Failure{where() + Quoted(cell) + " is outside 0 to 100"};
             }
             if (decimal.m_Decimals > CVelMarisShareRounding::kMaxDecimals) {
-              throw Failure{where + Quoted(cell) + " has more than " +
+              throw Failure{where() + Quoted(cell) + " has more than " +
                             Count(CVelMarisShareRounding::kMaxDecimals) +
                             " decimals"};
             }
@@ -464,10 +469,10 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
                 decimal.m_Text.data(), decimal.m_Text.data() + decimal.m_Text.size(),
                 value);
             if (decimal.m_Decimals > 0 || cell.find('.') != std::string::npos) {
-              throw Failure{where + Quoted(cell) + " is not an integer"};
+              throw Failure{where() + Quoted(cell) + " is not an integer"};
             }
             if (result.ec != std::errc()) {
-              throw Failure{where + Quoted(cell) +
+              throw Failure{where() + Quoted(cell) +
                             " is out of range for a 32-bit integer"};
             }
             (column.m_Index == 0 ? entry.EventA() : entry.EventB()) = value;
