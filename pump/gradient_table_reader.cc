@@ -464,18 +464,23 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
             break;
           }
           case Kind::kEvent: {
-            int value = 0;
-            auto result = std::from_chars(
-                decimal.m_Text.data(), decimal.m_Text.data() + decimal.m_Text.size(),
-                value);
             if (decimal.m_Decimals > 0 || cell.find('.') != std::string::npos) {
               throw Failure{where() + Quoted(cell) + " is not an integer"};
             }
-            if (result.ec != std::errc()) {
-              throw Failure{where() + Quoted(cell) +
-                            " is out of range for a 32-bit integer"};
+            // By hand: the integer from_chars of this library version
+            // carries a table that would keep the method library from ever
+            // being unloaded.
+            long long value = 0;
+            const long long limit = decimal.m_Negative ? 2147483648LL : 2147483647LL;
+            for (char digit : decimal.m_Unsigned) {
+              value = value * 10 + (digit - '0');
+              if (value > limit) {
+                throw Failure{where() + Quoted(cell) +
+                              " is out of range for a 32-bit integer"};
+              }
             }
-            (column.m_Index == 0 ? entry.EventA() : entry.EventB()) = value;
+            (column.m_Index == 0 ? entry.EventA() : entry.EventB()) =
+                static_cast<int>(decimal.m_Negative ? -value : value);
             break;
           }
         }
