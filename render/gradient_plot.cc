@@ -33,7 +33,7 @@ const char kStyle[] =
     ".vm-flow{fill:none;stroke:#7a7a7a;stroke-width:1.5;stroke-linejoin:round}"
     ".vm-before{stroke-dasharray:6 4}"
     ".vm-stop{stroke:#6a3d9a;stroke-width:2;stroke-dasharray:5 3}"
-    ".vm-stoptext{fill:#6a3d9a}"
+    ".vm-stoptext{fill:#6a3d9a}.vm-stopold{stroke-opacity:0.5}"
     ".vm-a{stroke:#0072b2}.vm-b{stroke:#d55e00}.vm-c{stroke:#009e73}"
     ".vm-d{stroke:#cc79a7}"
     ".vm-ma{fill:#0072b2}.vm-mb{fill:#d55e00}.vm-mc{fill:#009e73}"
@@ -183,7 +183,7 @@ void AppendStopMark(std::string* out, const GradientProfile& profile,
                     const Axes& axes, bool before) {
   if (!profile.HasStopMark()) return;
   const double x = axes.X(profile.RunTime());
-  *out += "<line class=\"vm-stop" + std::string(before ? " vm-before\" stroke-opacity=\"0.5" : "") +
+  *out += "<line class=\"vm-stop" + std::string(before ? " vm-before vm-stopold" : "") +
           "\" x1=\"" + Number(x) + "\" y1=\"" + Number(GradientPlot::kTop) +
           "\" x2=\"" + Number(x) + "\" y2=\"" + Number(GradientPlot::kBottom) + "\"/>";
   if (!before) {

@@ -5,7 +5,8 @@
 # section, label and value of the text report, µ and ° as characters, no
 # script), every file parsed as XML and as HTML by Debian's parsers, and
 # hostile solvent names shown as text. Needs the Debian packages chromium,
-# python3-lxml, python3-html5lib and python3-pil (scripts/apt-packages.txt).
+# fonts-dejavu-core, python3-lxml, python3-html5lib and python3-pil
+# (scripts/apt-packages.txt).
 set -euo pipefail
 cd "$VELMARIS_ROOT"
 build=build/release

@@ -62,7 +62,9 @@ def chromium(arguments, timeout=90):
     command = ["chromium", "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
                "--disable-sync", "--user-data-dir=" + profile, "--hide-scrollbars",
-               "--force-device-scale-factor=1"]
+               "--force-device-scale-factor=1",
+               # A container's small /dev/shm must not crash the renderer.
+               "--disable-dev-shm-usage"]
     if os.geteuid() == 0:
         command.append("--no-sandbox")
     try:
