@@ -148,8 +148,13 @@ void BindEdit(py::module_& module) {
       "file and gives the method; leaving the block without an exception "
       "saves it back (atomically) before the lock is released; an "
       "exception leaves the file as it was.")
-      .def("__enter__", &MethodEdit::Enter)
-      .def("__exit__", &MethodEdit::Exit);
+      .def("__enter__", &MethodEdit::Enter,
+           "Takes the lock (raising MethodFileError after the timeout), "
+           "loads the file and returns the method.")
+      .def("__exit__", &MethodEdit::Exit, py::arg("type"), py::arg("value"),
+           py::arg("traceback"),
+           "Saves the method back when the block ended without an "
+           "exception, then releases the lock.");
   py::class_<MethodState, MethodStatePtr> method =
       py::reinterpret_borrow<py::class_<MethodState, MethodStatePtr>>(
           module.attr("Method"));

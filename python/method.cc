@@ -35,7 +35,7 @@ MethodStatePtr LoadMethod(const std::string& native) {
   int loaded = 0;
   {
     py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(state->Busy());
+    std::lock_guard<std::recursive_mutex> lock(state->Busy());
     CVelMarisMethod& method = state->Write();
     loaded = method.GetMethodFromDiskFile(native);
     if (loaded == 0) error = method.LastError();
@@ -49,7 +49,7 @@ void SaveMethod(MethodState& self, const std::string& native) {
   int saved = 0;
   {
     py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(self.Busy());
+    std::lock_guard<std::recursive_mutex> lock(self.Busy());
     CVelMarisMethod& method = self.Read();
     saved = method.PutMethodToDiskFile(native);
     if (saved == 0) error = method.LastError();

@@ -60,12 +60,17 @@ CVelMarisMethod& MethodState::Read() {
 
 CVelMarisMethod& MethodState::Write() {
   Commit();
-  m_Table.reset();
+  m_TableStale = true;
   return m_Method;
 }
 
 CVelMarisGradientTable& MethodState::Table(bool will_change) {
-  if (!m_Table) m_Table.emplace(m_Method.GetGradient());
+  if (!m_Table) {
+    m_Table.emplace(m_Method.GetGradient());
+  } else if (m_TableStale) {
+    m_Table->m_Rows = m_Method.GetGradient();
+  }
+  m_TableStale = false;
   if (will_change) m_TableChanged = true;
   return m_Table->m_Rows;
 }

@@ -16,7 +16,11 @@
 // time under the GIL; file operations release the GIL while they run, and
 // take Busy() only after releasing it (a thread holding Busy() never waits
 // for the GIL), so another thread that reaches the same method meanwhile
-// waits for the file operation instead of racing it.
+// waits for the file operation instead of racing it. Busy() is recursive:
+// making a Python object may run a finalizer that reaches the same method
+// on the same thread. For the same reason the mirror, once made, lives as
+// long as the state (a Write marks it stale, the next Table refills it),
+// so that a reference to it never dangles.
 #ifndef VELMARIS_PYTHON_METHOD_STATE_H_
 #define VELMARIS_PYTHON_METHOD_STATE_H_
 
@@ -45,7 +49,7 @@ class MethodState {
   MethodState& operator=(const MethodState&) = delete;
 
   // The whole method, with the timetable written back. Read keeps the
-  // mirror; Write forgets it, for callers that may change the gradient
+  // mirror; Write marks it stale, for callers that may change the gradient
   // program (printing sorts it, a load or an assignment replaces it).
   CVelMarisMethod& Read();
   CVelMarisMethod& Write();
@@ -65,13 +69,13 @@ class MethodState {
     return *m_SamplerMethodConfig;
   }
 
-  std::mutex& Busy() { return m_Busy; }
+  std::recursive_mutex& Busy() { return m_Busy; }
 
  private:
   void FindComponents();
   void Commit();
 
-  std::mutex m_Busy;
+  std::recursive_mutex m_Busy;
   CVelMarisMethod m_Method;
   // Held in a final wrapper: the table's destructor is not virtual.
   struct Mirror final {
@@ -80,6 +84,7 @@ class MethodState {
   };
   std::optional<Mirror> m_Table;
   bool m_TableChanged = false;
+  bool m_TableStale = false;  // the method's table changed since the copy
   CVelMarisInitialConditions* m_InitialCons = nullptr;
   CVelMarisInitialEvents* m_InitialEvents = nullptr;
   CTavikAutoSamplerInitialCons* m_SamplerInitialCons = nullptr;
@@ -100,8 +105,8 @@ class Access {
   ~Access();
 
  private:
-  std::mutex* m_First;
-  std::mutex* m_Second;
+  std::recursive_mutex* m_First;
+  std::recursive_mutex* m_Second;
 };
 
 }  // namespace velmaris_python

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "python/components.h"
 #include "python/member_binder.h"
@@ -55,6 +56,8 @@ int RowIndex(CVelMarisGradientTable& table, py::handle index) {
   return static_cast<int>(i);
 }
 
+constexpr std::size_t kRecordBytes = 52;
+
 const char* const kColumns[] = {"time",    "a",       "b",          "c",
                                 "d",       "flow",    "loading_flow", "event_a",
                                 "event_b", "event_3", "event_6",    "event_7",
@@ -70,26 +73,34 @@ py::object TableRows(TableRef& self) {
     fields.append(py::make_tuple(name, is_float ? "<f4" : "<i4"));
   }
   py::object dtype = numpy.attr("dtype")(fields);
-  Access access(*self.m_State);
-  CVelMarisGradientTable& table = self.m_State->Table(false);
-  const int size = table.GetSize();
-  py::array rows = numpy.attr("empty")(size, dtype);
-  auto* out = static_cast<unsigned char*>(rows.mutable_data());
-  CVelMarisGradientEntry entry;
-  for (int i = 0; i < size; ++i) {
-    table.GetTableEntry(i, entry);
-    const float floats[3] = {entry.Time(), entry.Flow(), entry.LoadingFlow()};
-    const std::int32_t ints[10] = {entry.PercentA(), entry.PercentB(),
-                                   entry.PercentC(), entry.PercentD(),
-                                   entry.EventA(),   entry.EventB(),
-                                   entry.Event3(),   entry.Event6(),
-                                   entry.Event7(),   entry.Event8()};
-    // Record layout, 52 bytes: time, a-d, flow, loading flow, events.
-    unsigned char* row = out + static_cast<std::size_t>(i) * 52;
-    std::memcpy(row, &floats[0], 4);
-    std::memcpy(row + 4, &ints[0], 16);
-    std::memcpy(row + 20, &floats[1], 8);
-    std::memcpy(row + 28, &ints[4], 24);
+  // The records are made under the lock and the array after it: making a
+  // Python object may run code that reaches this method.
+  std::vector<unsigned char> records;
+  {
+    Access access(*self.m_State);
+    CVelMarisGradientTable& table = self.m_State->Table(false);
+    const int size = table.GetSize();
+    records.resize(static_cast<std::size_t>(size) * kRecordBytes);
+    CVelMarisGradientEntry entry;
+    for (int i = 0; i < size; ++i) {
+      table.GetTableEntry(i, entry);
+      const float floats[3] = {entry.Time(), entry.Flow(), entry.LoadingFlow()};
+      const std::int32_t ints[10] = {entry.PercentA(), entry.PercentB(),
+                                     entry.PercentC(), entry.PercentD(),
+                                     entry.EventA(),   entry.EventB(),
+                                     entry.Event3(),   entry.Event6(),
+                                     entry.Event7(),   entry.Event8()};
+      // Record layout: time, a-d, flow, loading flow, events.
+      unsigned char* row = records.data() + static_cast<std::size_t>(i) * kRecordBytes;
+      std::memcpy(row, &floats[0], 4);
+      std::memcpy(row + 4, &ints[0], 16);
+      std::memcpy(row + 20, &floats[1], 8);
+      std::memcpy(row + 28, &ints[4], 24);
+    }
+  }
+  py::array rows = numpy.attr("empty")(records.size() / kRecordBytes, dtype);
+  if (!records.empty()) {
+    std::memcpy(rows.mutable_data(), records.data(), records.size());
   }
   return std::move(rows);
 }
@@ -213,10 +224,13 @@ void BindTable(py::module_& module) {
       "keeps its stored order until it is sorted (printing sorts it).");
   table.def(py::init([]() { return TableRef{std::make_shared<MethodState>()}; }),
             "An empty timetable of a method of its own.");
-  table.def("__len__", [](TableRef& self) {
-    Access access(*self.m_State);
-    return self.m_State->Table(false).GetSize();
-  });
+  table.def(
+      "__len__",
+      [](TableRef& self) {
+        Access access(*self.m_State);
+        return self.m_State->Table(false).GetSize();
+      },
+      "The number of rows.");
   table.def(
       "__getitem__",
       [](TableRef& self, py::object index) -> py::object {

@@ -200,3 +200,27 @@ def test_other_threads_wait_for_a_save_in_progress(tmp_path):
     assert errors == []
     for n in range(4):
         velmaris.Method.load(tmp_path / f"t{n}.vmm")
+
+
+def test_every_public_name_has_a_docstring():
+    undocumented = []
+    for name in velmaris.__all__:
+        obj = getattr(velmaris, name)
+        if not (obj.__doc__ or "").strip():
+            undocumented.append(name)
+        if not isinstance(obj, type):
+            continue
+        for attr, value in vars(obj).items():
+            if attr.startswith("_") and attr not in ("__len__", "__getitem__",
+                                                     "__iter__", "__enter__",
+                                                     "__exit__"):
+                continue
+            doc = (getattr(value, "__doc__", None) or "").strip()
+            # pybind11 writes the signature as the first line: a docstring
+            # of that line alone says nothing.
+            if len([line for line in doc.splitlines() if line.strip()]) < 2 \
+                    and not isinstance(value, property):
+                undocumented.append(f"{name}.{attr}")
+            if isinstance(value, property) and not doc:
+                undocumented.append(f"{name}.{attr}")
+    assert undocumented == []

@@ -156,3 +156,37 @@ def test_repr(table):
     assert repr(table) == "<GradientTable: 2 rows, 1.5 to 9.0 min>"
     assert repr(velmaris.GradientEntry(time=1.0, b=5)).startswith(
         "GradientEntry(time=1.0, a=95, b=5, c=0, d=0, flow=0.3")
+
+
+def test_code_that_a_collection_runs_mid_operation_may_change_the_method():
+    import gc
+    m = velmaris.Method()
+    for i in range(50):
+        m.gradient.table.add(time=float(i))
+
+    class Meddler:
+        """Freed by the cyclic collector, which runs while the module makes
+        Python objects; its finalizer replaces and prints the timetable."""
+
+        def __init__(self):
+            self.me = self
+
+        def __del__(self):
+            m.gradient.table = [velmaris.GradientEntry(time=float(len(rows)))]
+            m.report()
+            m.gradient.table.add(time=99.0)
+
+    rows = []
+    old = gc.get_threshold()
+    gc.set_threshold(1, 1, 1)
+    try:
+        for _ in range(30):
+            Meddler()
+            rows.extend(m.gradient.table[:])
+            Meddler()
+            rows.extend(m.gradient.table)
+            Meddler()
+            repr(m), repr(m.gradient.table), m.to_bytes()
+    finally:
+        gc.set_threshold(*old)
+    assert velmaris.Method.from_bytes(m.to_bytes()) == m
