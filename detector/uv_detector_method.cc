@@ -81,15 +81,15 @@ void CVelMarisUVDetectorMethod::Fields(
     PersistentFieldList& fields,
     EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
   fields.resize(6);
-  fields[0]("Wavelength 1", &m_Wavelength1, kTypeScalar4);
-  fields[1]("Signal Range", &m_SignalRange, kTypeScalar4);
+  fields[0]("Wavelength 1", &m_Wavelength1, FieldUnit::kNanometres);
+  fields[1]("Signal Range", &m_SignalRange);
   // Stored methods tell the second wavelength and the dual ratio apart by
   // the trailing blank alone: "Wavelength 2 " is the wavelength, and
   // "Wavelength 2" the dual ratio.
-  fields[2]("Wavelength 2 ", &m_Wavelength2, kTypeScalar4);
-  fields[3]("Maximum Output Voltage", &m_MaxOutputVoltage, kTypeScalar4);
-  fields[4]("Time Constant", &m_TimeConstant, kTypeScalar4);
-  fields[5]("Wavelength 2", &m_DualRatio, kTypeScalar4);
+  fields[2]("Wavelength 2 ", &m_Wavelength2, FieldUnit::kNanometres);
+  fields[3]("Maximum Output Voltage", &m_MaxOutputVoltage);
+  fields[4]("Time Constant", &m_TimeConstant);
+  fields[5]("Wavelength 2", &m_DualRatio);
 }
 
 void CVelMarisUVDetectorMethod::Print(ExportRecord* record) const {

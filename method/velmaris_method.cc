@@ -119,18 +119,12 @@ void CVelMarisMethod::Fields(
     EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
   // The stored top level of a method: names and order never change.
   fields.resize(6);
-  auto nested = [](PersistentObject& component) {
-    return static_cast<void*>(&component);
-  };
-  fields[0]("VelMarisPumpInitialConditions", nested(m_InitialCons),
-            kTypeObject);
-  fields[1]("VelMarisPumpGradient", nested(m_Gradient), kTypeObject);
-  fields[2]("VelMarisPumpInitialEvents", nested(m_InitialEvents), kTypeObject);
-  fields[3]("TavikSamplerInitialCons", nested(m_SamplerInitialCons),
-            kTypeObject);
-  fields[4]("VelMarisUVDetectorMethod", nested(m_UVDetector), kTypeObject);
-  fields[5]("TavikSamplerMethodConfig", nested(m_SamplerMethodConfig),
-            kTypeObject);
+  fields[0]("VelMarisPumpInitialConditions", &m_InitialCons);
+  fields[1]("VelMarisPumpGradient", &m_Gradient);
+  fields[2]("VelMarisPumpInitialEvents", &m_InitialEvents);
+  fields[3]("TavikSamplerInitialCons", &m_SamplerInitialCons);
+  fields[4]("VelMarisUVDetectorMethod", &m_UVDetector);
+  fields[5]("TavikSamplerMethodConfig", &m_SamplerMethodConfig);
 }
 
 CVelMarisMethod::~CVelMarisMethod() = default;

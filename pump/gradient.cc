@@ -1,5 +1,6 @@
 #include "pump/gradient.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -146,9 +147,17 @@ void CVelMarisGradient::SetGradientTable(const CVelMarisGradientTable& table) {
 void CVelMarisGradient::Fields(PersistentFieldList& fields,
                                EHResult (*&/*handler*/)(PersistError&,
                                                         PersistentObject*)) {
+  // The routine stores the table as one nested object; the walk over stored
+  // values shows it so.
+  static constexpr RoutineItems kTableItem = {
+      RoutineItems::Shape::kOne, nullptr,
+      [](PersistentObject&) -> std::size_t { return 1; },
+      [](PersistentObject& owner, std::size_t) -> PersistentObject& {
+        return static_cast<CVelMarisGradient&>(owner).m_GradientTable;
+      },
+      nullptr};
   fields.resize(1);
-  fields[0]("Gradient Table", RoutineAddress(&ArchiveGradientTable),
-            kTypeRoutine);
+  fields[0]("Gradient Table", &ArchiveGradientTable, kTableItem);
 }
 
 int CVelMarisGradient::ArchiveGradientTable(SecureFile* /*file*/, Mode /*mode*/,

@@ -136,17 +136,17 @@ void CVelMarisGradientEntry::Fields(
   // event, two blanks before "Loading Flow". The entry order is not the
   // member order.
   fields.resize(13);
-  fields[0]("Gradient Time", &m_Time, kTypeScalar4);
-  fields[1]("Gradient\tA", &m_PercentA, kTypeScalar4);
-  fields[2]("Gradient\tB", &m_PercentB, kTypeScalar4);
-  fields[3]("Gradient\tC", &m_PercentC, kTypeScalar4);
-  fields[4]("Gradient\tD", &m_PercentD, kTypeScalar4);
-  fields[5]("Gradient Flow", &m_Flow, kTypeScalar4);
-  fields[6]("Gradient  Loading Flow", &m_LoadingFlow, kTypeScalar4);
-  fields[7]("Gradient\tEventA", &m_EventA, kTypeScalar4);
-  fields[8]("Gradient\tEventB", &m_EventB, kTypeScalar4);
-  fields[9]("Gradient\tEvent3", &m_Event3, kTypeScalar4);
-  fields[10]("Gradient\tEvent6", &m_Event6, kTypeScalar4);
-  fields[11]("Gradient\tEvent7", &m_Event7, kTypeScalar4);
-  fields[12]("Gradient\tEvent8", &m_Event8, kTypeScalar4);
+  fields[0]("Gradient Time", &m_Time, FieldUnit::kMinutes);
+  fields[1]("Gradient\tA", &m_PercentA, FieldUnit::kPercent);
+  fields[2]("Gradient\tB", &m_PercentB, FieldUnit::kPercent);
+  fields[3]("Gradient\tC", &m_PercentC, FieldUnit::kPercent);
+  fields[4]("Gradient\tD", &m_PercentD, FieldUnit::kPercent);
+  fields[5]("Gradient Flow", &m_Flow, FieldUnit::kMlPerMinute);
+  fields[6]("Gradient  Loading Flow", &m_LoadingFlow);
+  fields[7]("Gradient\tEventA", &m_EventA);
+  fields[8]("Gradient\tEventB", &m_EventB);
+  fields[9]("Gradient\tEvent3", &m_Event3);
+  fields[10]("Gradient\tEvent6", &m_Event6);
+  fields[11]("Gradient\tEvent7", &m_Event7);
+  fields[12]("Gradient\tEvent8", &m_Event8);
 }

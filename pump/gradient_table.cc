@@ -1,6 +1,7 @@
 #include "pump/gradient_table.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <iterator>
 #include <new>
@@ -305,9 +306,30 @@ void CVelMarisGradientTable::Sort() {
 void CVelMarisGradientTable::Fields(
     PersistentFieldList& fields,
     EHResult (*&/*handler*/)(PersistError&, PersistentObject*)) {
+  // The routine stores the count and the rows; the walk over stored values
+  // sees the rows in that order, as a save would store them. A walk that may
+  // write them leaves the table's order unknown, as a load does.
+  static constexpr RoutineItems kRowItems = {
+      RoutineItems::Shape::kCountedList,
+      [](PersistentObject& owner, bool writing) {
+        auto& table = static_cast<CVelMarisGradientTable&>(owner);
+        table.Settle();
+        if (writing) table.ForgetOrder();
+      },
+      [](PersistentObject& owner) -> std::size_t {
+        return static_cast<CVelMarisGradientTable&>(owner).m_Entries.size();
+      },
+      [](PersistentObject& owner, std::size_t index) -> PersistentObject& {
+        return static_cast<CVelMarisGradientTable&>(owner).m_Entries[index];
+      },
+      [](PersistentObject& owner, std::size_t count) {
+        if (count > static_cast<std::size_t>(INT_MAX)) return false;
+        static_cast<CVelMarisGradientTable&>(owner).SetSize(
+            static_cast<int>(count));
+        return true;
+      }};
   fields.resize(1);
-  fields[0]("Gradient Array", RoutineAddress(&ArchiveGradientArray),
-            kTypeRoutine);
+  fields[0]("Gradient Array", &ArchiveGradientArray, kRowItems);
 }
 
 int CVelMarisGradientTable::ArchiveGradientArray(SecureFile* /*file*/,

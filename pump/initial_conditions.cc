@@ -116,25 +116,25 @@ void CVelMarisInitialConditions::Fields(
     PersistentFieldList& fields,
     EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
   fields.resize(18);
-  fields[0]("FlowRate", &m_FlowRate, kTypeScalar4);
-  fields[1]("RunTime", &m_RunTime, kTypeScalar4);
-  fields[2]("PumpAComp", &m_PumpAComp, kTypeScalar4);
-  fields[3]("PumpBComp", &m_PumpBComp, kTypeScalar4);
-  fields[4]("PumpCComp", &m_PumpCComp, kTypeScalar4);
-  fields[5]("PumpDComp", &m_PumpDComp, kTypeScalar4);
-  fields[6]("SolventA", &m_SolventA, kTypeString);
-  fields[7]("SolventB", &m_SolventB, kTypeString);
-  fields[8]("SolventC", &m_SolventC, kTypeString);
-  fields[9]("SolventD", &m_SolventD, kTypeString);
-  fields[10]("PumpBStatus", &m_PumpBStatus, kTypeScalar4);
-  fields[11]("PumpCStatus", &m_PumpCStatus, kTypeScalar4);
-  fields[12]("PumpDStatus", &m_PumpDStatus, kTypeScalar4);
-  fields[13]("HighPressure", &m_HighPressure, kTypeScalar4);
-  fields[14]("LowPressure", &m_LowPressure, kTypeScalar4);
-  fields[15]("Hold Gradient Active", &m_HoldGradientActive, kTypeScalar4);
+  fields[0]("FlowRate", &m_FlowRate, FieldUnit::kMlPerMinute);
+  fields[1]("RunTime", &m_RunTime, FieldUnit::kMinutes);
+  fields[2]("PumpAComp", &m_PumpAComp, FieldUnit::kPercent);
+  fields[3]("PumpBComp", &m_PumpBComp, FieldUnit::kPercent);
+  fields[4]("PumpCComp", &m_PumpCComp, FieldUnit::kPercent);
+  fields[5]("PumpDComp", &m_PumpDComp, FieldUnit::kPercent);
+  fields[6]("SolventA", &m_SolventA);
+  fields[7]("SolventB", &m_SolventB);
+  fields[8]("SolventC", &m_SolventC);
+  fields[9]("SolventD", &m_SolventD);
+  fields[10]("PumpBStatus", &m_PumpBStatus);
+  fields[11]("PumpCStatus", &m_PumpCStatus);
+  fields[12]("PumpDStatus", &m_PumpDStatus);
+  fields[13]("HighPressure", &m_HighPressure, FieldUnit::kPsi);
+  fields[14]("LowPressure", &m_LowPressure, FieldUnit::kPsi);
+  fields[15]("Hold Gradient Active", &m_HoldGradientActive);
   fields[16]("Hold Gradient Flow Reduce %", &m_FlowReducePercent,
-             kTypeScalar4);
-  fields[17]("Flow Reduce", &m_FlowReduce, kTypeScalar4);
+            FieldUnit::kPercent);
+  fields[17]("Flow Reduce", &m_FlowReduce);
 }
 
 namespace {

@@ -90,13 +90,13 @@ void CVelMarisInitialEvents::Fields(
     PersistentFieldList& fields,
     EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
   fields.resize(7);
-  fields[0]("Events Enabled", &m_EventsEnabled, kTypeScalar4);
-  fields[1]("Initial Switch1", &m_InitSwitch1, kTypeScalar4);
-  fields[2]("Initial Switch2", &m_InitSwitch2, kTypeScalar4);
-  fields[3]("Initial Switch3", &m_InitSwitch3, kTypeScalar4);
-  fields[4]("Initial Switch6", &m_InitSwitch6, kTypeScalar4);
-  fields[5]("Initial Switch7", &m_InitSwitch7, kTypeScalar4);
-  fields[6]("Initial Switch8", &m_InitSwitch8, kTypeScalar4);
+  fields[0]("Events Enabled", &m_EventsEnabled);
+  fields[1]("Initial Switch1", &m_InitSwitch1);
+  fields[2]("Initial Switch2", &m_InitSwitch2);
+  fields[3]("Initial Switch3", &m_InitSwitch3);
+  fields[4]("Initial Switch6", &m_InitSwitch6);
+  fields[5]("Initial Switch7", &m_InitSwitch7);
+  fields[6]("Initial Switch8", &m_InitSwitch8);
 }
 
 namespace {

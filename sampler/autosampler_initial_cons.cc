@@ -87,16 +87,17 @@ void CTavikAutoSamplerInitialCons::Fields(
   // The names are the keys of stored methods, odd spellings included, and
   // the order is the stored layout: neither may change.
   fields.resize(10);
-  fields[0]("VialNumber", &m_VialReference, kTypeString);
-  fields[1]("Sampling Syringe Speed", &m_SamplingSyringeSpeed, kTypeString);
-  fields[2]("InjectionVolume", &m_InjectionVolume, kTypeScalar4);
-  fields[3]("Flush Vol", &m_FlushVolume, kTypeScalar4);
-  fields[4]("Needle Height", &m_NeedleHeight, kTypeScalar4);
-  fields[5]("Syringe Volume", &m_SyringeVolume, kTypeScalar4);
-  fields[6]("Rinsing Syringe Speed", &m_RinsingSyringeSpeed, kTypeScalar4);
-  fields[7]("Injection Method", &m_InjectionMethod, kTypeString);
-  fields[8]("Tubing Volume", &m_TubingVolume, kTypeScalar4);
-  fields[9]("Loop Vol", &m_LoopVolume, kTypeScalar4);
+  fields[0]("VialNumber", &m_VialReference);
+  fields[1]("Sampling Syringe Speed", &m_SamplingSyringeSpeed);
+  fields[2]("InjectionVolume", &m_InjectionVolume,
+            FieldUnit::kMicrolitres);
+  fields[3]("Flush Vol", &m_FlushVolume, FieldUnit::kMicrolitres);
+  fields[4]("Needle Height", &m_NeedleHeight, FieldUnit::kMillimetres);
+  fields[5]("Syringe Volume", &m_SyringeVolume, FieldUnit::kMicrolitres);
+  fields[6]("Rinsing Syringe Speed", &m_RinsingSyringeSpeed);
+  fields[7]("Injection Method", &m_InjectionMethod);
+  fields[8]("Tubing Volume", &m_TubingVolume, FieldUnit::kMicrolitres);
+  fields[9]("Loop Vol", &m_LoopVolume, FieldUnit::kMicrolitres);
 }
 
 // The export keeps its own line order and its own "\n" texts; hosts that

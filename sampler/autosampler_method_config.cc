@@ -99,16 +99,16 @@ void CTavikAutoSamplerMethodConfig::Fields(
   // Stored keys, letter for letter ("Wash Volumn" included), in the stored
   // order.
   fields.resize(9);
-  fields[0]("L.D Factor", &m_LDFactor, kTypeScalar4);
-  fields[1]("First Transport Vial", &m_FirstTransportVial, kTypeString);
-  fields[2]("Last Transport Vial", &m_LastTransportVial, kTypeString);
+  fields[0]("L.D Factor", &m_LDFactor);
+  fields[1]("First Transport Vial", &m_FirstTransportVial);
+  fields[2]("Last Transport Vial", &m_LastTransportVial);
   fields[3]("Tray Cooling Temperature", &m_TrayCoolingTemperature,
-            kTypeScalar4);
-  fields[4]("Well Process Order", &m_WellProcessOrder, kTypeScalar4);
-  fields[5]("Tray Cooling", &m_TrayCooling, kTypeScalar4);
-  fields[6]("L.D Injection Control", &m_LDInjectionControl, kTypeScalar4);
-  fields[7]("Wash Method", &m_WashMethod, kTypeScalar4);
-  fields[8]("Wash Volumn", &m_WashVolume, kTypeScalar4);
+            FieldUnit::kDegreesCelsius);
+  fields[4]("Well Process Order", &m_WellProcessOrder);
+  fields[5]("Tray Cooling", &m_TrayCooling);
+  fields[6]("L.D Injection Control", &m_LDInjectionControl);
+  fields[7]("Wash Method", &m_WashMethod);
+  fields[8]("Wash Volumn", &m_WashVolume);
 }
 
 void CTavikAutoSamplerMethodConfig::Print(ExportRecord* record) const {

@@ -5,6 +5,7 @@
 #ifndef VELMARIS_HOST_PERSIST_TYPES_H_
 #define VELMARIS_HOST_PERSIST_TYPES_H_
 
+#include <cstdint>
 #include <string>
 
 // The framework's string class is the standard one.
@@ -21,6 +22,20 @@ constexpr int kTypeString = -3;   // the address is a std::string member
 constexpr int kTypeRoutine = -2;  // the address is an ArchiveRoutine
 constexpr int kTypeObject = -1;   // the address is a nested PersistentObject
 constexpr int kTypeScalar4 = 4;   // the address is a 4-byte int or float
+
+// What a field entry holds. The typed entries of PersistentField deduce it
+// from the member's C++ type; an entry filled with a bare type code knows
+// only that code, so a 4 stays kNumber4 (an int or a float, unknown). The
+// stored form does not carry it: ints and floats are both type code 4.
+enum class FieldKind : std::uint8_t {
+  kNumber4,  // type code 4 given by hand: four bytes of unknown kind
+  kInt32,    // type code 4, a 32-bit int
+  kFloat32,  // type code 4, a 32-bit float
+  kText,     // type code -3, a std::string
+  kObject,   // type code -1, a nested PersistentObject
+  kRoutine,  // type code -2, an ArchiveRoutine
+  kOther,    // any other type code
+};
 
 // Result of an error handler. The system installs no handler; the framework
 // keeps the hook so that a host may.

@@ -7,6 +7,9 @@ PersistentField& PersistentField::operator()(const std::string& name,
   m_Name = name;
   m_Address = address;
   m_TypeCode = type_code;
+  m_Kind = KindOfCode(type_code);
+  m_Unit = FieldUnit::kNone;
+  m_Items = nullptr;
   return *this;
 }
 

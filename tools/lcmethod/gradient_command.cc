@@ -252,7 +252,6 @@ int SetRow(const std::string& file, CVelMarisMethod& method,
       report += std::string(report.empty() ? "" : ", ") + column->m_Key + " " +
                 CellText(*column, old_values) + kArrow + CellText(*column, entry);
     }
-    tree.Commit();
   }
   SaveMethodFile(RewriteTarget(file), method, true);
   if (Given(given, kColumns[0])) WarnOfTimeOrder(file, method);

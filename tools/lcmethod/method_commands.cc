@@ -127,6 +127,21 @@ void DiffNodes(const Node& a, const Node& b, const std::string& path,
 
 // ---- set ----
 
+// The name a row's time is stored under, from the entry's own field table.
+const std::string& RowTimeName() {
+  static const std::string name = [] {
+    CVelMarisGradientEntry entry;
+    PersistentFieldList fields;
+    PersistErrorHandler handler = nullptr;
+    entry.Fields(fields, handler);
+    for (const PersistentField& field : fields) {
+      if (field.Address() == &entry.Time()) return field.Name();
+    }
+    return std::string();
+  }();
+  return name;
+}
+
 struct Assignment {
   std::vector<std::string> m_Path;  // stored names
   std::string m_Name;               // the name as given
@@ -368,13 +383,12 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
       }
       // A row's time, by the name its field is stored under.
       times_changed = times_changed || (assignment.m_Path.size() > 3 &&
-                                        assignment.m_Path.back() == "Gradient Time");
+                                        assignment.m_Path.back() == RowTimeName());
       std::string old_value = MethodTree::ShownValue(*leaf);
       Assign(file, text, assignment, leaf);
       report += assignment.m_Name + ": " + old_value + kArrow +
                 MethodTree::ShownValue(*leaf) + "\n";
     }
-    tree.Commit();
   }
   SaveMethodFile(target, method, true);
   if (times_changed) WarnOfTimeOrder(file, method);

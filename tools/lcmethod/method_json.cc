@@ -449,5 +449,4 @@ void ApplyMethodJson(const std::string& text, const std::string& source,
   }
   Applier applier(source, tree);
   applier.Apply(&tree->Root(), builder.Root(), std::string());
-  tree->Commit();
 }

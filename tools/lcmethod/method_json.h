@@ -22,7 +22,7 @@
 #include "tools/lcmethod/method_tree.h"
 
 std::string MethodJson(const MethodTree& tree);
-// Applies the JSON document `text` to `tree` and commits it. Throws
+// Applies the JSON document `text` to `tree`, and so to its method. Throws
 // ToolError (status 3) "source: /json/path: reason". On a throw the tree
 // may hold part of the document: the caller discards the method.
 void ApplyMethodJson(const std::string& text, const std::string& source,

@@ -4,172 +4,96 @@
 #include <cstring>
 #include <utility>
 
-#include "host/persistence/persist_types.h"
-#include "host/persistence/persistent_field.h"
-#include "host/persistence/secure_archive.h"
-#include "pump/gradient.h"
-#include "pump/gradient_table.h"
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
 namespace {
 
-// Field names of a stored method whose four bytes are a float. Everything
-// else stored in four bytes is a 32-bit int. Rows of the timetable count as
-// the gradient's component.
-struct FloatField {
-  const char* m_Component;
-  const char* m_Name;
+using Node = MethodTree::Node;
+using Kind = MethodTree::Kind;
+
+// Builds nodes below `root` from a walk that starts at the object `root`
+// stands for, found at `base`.
+class TreeBuilder : public MutableStoredValueVisitor {
+ public:
+  TreeBuilder(Node* root, const StoredPath& base) : m_Base(base) {
+    m_Stack.push_back(root);
+  }
+
+  bool Enter(const StoredPath& path, const MutableStoredValue& group) override {
+    Node child;
+    child.m_Name = path.Back();
+    if (group.Kind() == StoredKind::kList) {
+      child.m_Kind = Kind::kArray;
+      child.m_Path = Full(path);
+      child.m_Children.reserve(group.Count());
+    }
+    m_Stack.back()->m_Children.push_back(std::move(child));
+    m_Stack.push_back(&m_Stack.back()->m_Children.back());
+    return true;
+  }
+
+  void Leave(const StoredPath&, const MutableStoredValue&) override {
+    m_Stack.pop_back();
+  }
+
+  void Value(const StoredPath& path, const MutableStoredValue& value) override {
+    Node leaf;
+    leaf.m_Name = path.Back();
+    switch (value.Kind()) {
+      case StoredKind::kInt32:
+        leaf.m_Kind = Kind::kInt;
+        leaf.m_Address = value.Int();
+        break;
+      case StoredKind::kFloat32:
+        leaf.m_Kind = Kind::kFloat;
+        leaf.m_Address = value.Float();
+        break;
+      case StoredKind::kText:
+        leaf.m_Kind = Kind::kString;
+        leaf.m_Address = value.Text();
+        break;
+      default:
+        if (m_Error.empty()) {
+          m_Error = Full(path).Text() +
+                    ": stored in four bytes of a kind its class does not "
+                    "give, which this tool cannot show";
+        }
+        return;
+    }
+    m_Stack.back()->m_Children.push_back(std::move(leaf));
+  }
+
+  const std::string& Error() const { return m_Error; }
+
+ private:
+  StoredPath Full(const StoredPath& path) const {
+    StoredPath full = m_Base;
+    for (std::size_t i = 0; i < path.Size(); ++i) full.Push(path[i]);
+    return full;
+  }
+
+  StoredPath m_Base;
+  std::vector<Node*> m_Stack;
+  std::string m_Error;
 };
 
-const FloatField kFloatFields[] = {
-    {"VelMarisPumpInitialConditions", "FlowRate"},
-    {"VelMarisPumpInitialConditions", "RunTime"},
-    {"VelMarisPumpGradient", "Gradient Time"},
-    {"VelMarisPumpGradient", "Gradient Flow"},
-    {"VelMarisPumpGradient", "Gradient  Loading Flow"},
-    {"TavikSamplerInitialCons", "InjectionVolume"},
-    {"TavikSamplerInitialCons", "Tubing Volume"},
-    {"TavikSamplerMethodConfig", "L.D Factor"},
-    {"VelMarisUVDetectorMethod", "Signal Range"},
-    {"VelMarisUVDetectorMethod", "Maximum Output Voltage"},
-    {"VelMarisUVDetectorMethod", "Time Constant"},
-};
-
-// The routine fields the tool knows how to show: the program's field that
-// holds its table, and the table's field that holds the rows.
-const char kProgramTableField[] = "Gradient Table";
-
-void PutU16(std::vector<unsigned char>* out, std::uint16_t value) {
-  out->push_back(static_cast<unsigned char>(value & 0xFF));
-  out->push_back(static_cast<unsigned char>(value >> 8));
-}
-
-void PutU32(std::vector<unsigned char>* out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    out->push_back(static_cast<unsigned char>((value >> shift) & 0xFF));
+void Build(PersistentObject& object, const StoredPath& base, Node* node) {
+  TreeBuilder builder(node, base);
+  std::string error;
+  if (!WalkStoredValues(object, builder, &error)) {
+    throw ToolError(ToolError::kFile, error + " (this tool cannot show it)");
   }
-}
-
-std::vector<unsigned char> EntryBytes(CVelMarisGradientEntry& entry) {
-  std::vector<unsigned char> bytes;
-  SecureArchive archive(bytes, kModeSave);
-  if (entry.Archive(archive) != 1) {
-    throw ToolError(ToolError::kFile, "a gradient row could not be stored: " +
-                                          entry.LastError().ToString());
+  if (!builder.Error().empty()) {
+    throw ToolError(ToolError::kFile, builder.Error());
   }
-  return bytes;
-}
-
-std::string Where(const std::string& component, const PersistentField& field) {
-  return component.empty() ? EscapeText(field.Name(), true)
-                           : EscapeText(component, true) + "/" +
-                                 EscapeText(field.Name(), true);
 }
 
 }  // namespace
 
-MethodTree::MethodTree(CVelMarisMethod& method) {
+MethodTree::MethodTree(CVelMarisMethod& method) : m_Method(method) {
   m_Root.m_Kind = Kind::kObject;
-  Walk(method, std::string(), &m_Root);
-}
-
-bool MethodTree::IsFloatField(const std::string& component,
-                              const std::string& name) {
-  for (const FloatField& field : kFloatFields) {
-    if (component == field.m_Component && name == field.m_Name) return true;
-  }
-  return false;
-}
-
-void MethodTree::Walk(PersistentObject& object, const std::string& component,
-                      Node* node) {
-  PersistentFieldList fields;
-  PersistErrorHandler handler = nullptr;
-  object.Fields(fields, handler);
-  node->m_Children.reserve(fields.size());
-  for (const PersistentField& field : fields) {
-    Node child;
-    child.m_Name = field.Name();
-    // The top level names the components; below it every field belongs to
-    // the component it sits in.
-    const std::string owner = component.empty() ? field.Name() : component;
-    switch (field.TypeCode()) {
-      case kTypeString:
-        child.m_Kind = Kind::kString;
-        child.m_Address = field.Address();
-        break;
-      case kTypeScalar4:
-        child.m_Kind = IsFloatField(owner, field.Name()) ? Kind::kFloat
-                                                         : Kind::kInt;
-        child.m_Address = field.Address();
-        break;
-      case kTypeObject:
-        child.m_Kind = Kind::kObject;
-        Walk(*static_cast<PersistentObject*>(field.Address()), owner, &child);
-        break;
-      case kTypeRoutine:
-        WalkRoutine(object, field, owner, &child);
-        break;
-      default:
-        throw ToolError(ToolError::kFile,
-                        Where(component, field) + ": stored with type code " +
-                            IntText(field.TypeCode()) +
-                            ", which this tool cannot show");
-    }
-    node->m_Children.push_back(std::move(child));
-  }
-}
-
-void MethodTree::WalkRoutine(PersistentObject& owner,
-                             const PersistentField& field,
-                             const std::string& component, Node* node) {
-  auto* program = dynamic_cast<CVelMarisGradient*>(&owner);
-  if (program == nullptr || field.Name() != kProgramTableField) {
-    throw ToolError(ToolError::kFile,
-                    Where(component, field) +
-                        ": archived by a routine this tool does not know");
-  }
-  node->m_Kind = Kind::kObject;
-  CVelMarisGradientTable table = program->GetGradientTable();
-  PersistentFieldList table_fields;
-  PersistErrorHandler handler = nullptr;
-  table.Fields(table_fields, handler);
-  if (table_fields.size() != 1 || table_fields[0].TypeCode() != kTypeRoutine) {
-    throw ToolError(ToolError::kFile,
-                    Where(component, field) +
-                        ": the timetable has a layout this tool does not know");
-  }
-  Timetable timetable;
-  timetable.m_Program = program;
-  timetable.m_ArrayField = table_fields[0].Name();
-  timetable.m_Component = component;
-  const int count = table.GetSize();
-  timetable.m_Rows.resize(static_cast<std::size_t>(count < 0 ? 0 : count));
-  for (int i = 0; i < count; ++i) {
-    table.GetTableEntry(i, timetable.m_Rows[static_cast<std::size_t>(i)]);
-  }
-  m_Timetables.push_back(std::move(timetable));
-
-  Node array;
-  array.m_Name = table_fields[0].Name();
-  array.m_Kind = Kind::kArray;
-  array.m_Rows = static_cast<int>(m_Timetables.size()) - 1;
-  BuildRows(&array);
-  node->m_Children.push_back(std::move(array));
-}
-
-void MethodTree::BuildRows(Node* array) {
-  Timetable& timetable = m_Timetables[static_cast<std::size_t>(array->m_Rows)];
-  array->m_Children.clear();
-  array->m_Children.reserve(timetable.m_Rows.size());
-  for (std::size_t i = 0; i < timetable.m_Rows.size(); ++i) {
-    Node row;
-    row.m_Name = IntText(static_cast<int>(i));
-    row.m_Kind = Kind::kObject;
-    Walk(timetable.m_Rows[i], timetable.m_Component, &row);
-    array->m_Children.push_back(std::move(row));
-  }
+  Build(method, StoredPath(), &m_Root);
 }
 
 MethodTree::Node* MethodTree::Find(const std::vector<std::string>& path) {
@@ -189,52 +113,26 @@ MethodTree::Node* MethodTree::Find(const std::vector<std::string>& path) {
 }
 
 void MethodTree::ResizeArray(Node* array, std::size_t count) {
-  Timetable& timetable = m_Timetables[static_cast<std::size_t>(array->m_Rows)];
-  timetable.m_Rows.clear();
-  timetable.m_Rows.resize(count);
-  BuildRows(array);
-}
-
-void MethodTree::Commit() {
-  for (Timetable& timetable : m_Timetables) {
-    // The table offers no way to put a row at a given index without
-    // sorting, yet a stored table keeps its own order (it may be unsorted
-    // or hold repeated times). Loading the table from the form its own
-    // routine stores keeps every row where it stands, bit for bit.
-    std::vector<unsigned char> payload;
-    PutU32(&payload, static_cast<std::uint32_t>(timetable.m_Rows.size()));
-    for (CVelMarisGradientEntry& row : timetable.m_Rows) {
-      std::vector<unsigned char> bytes = EntryBytes(row);
-      payload.insert(payload.end(), bytes.begin(), bytes.end());
+  auto list = FindStoredValue(m_Method, array->m_Path);
+  // Emptied first, so that every row starts from a new entry's defaults.
+  if (!list.has_value() || !list->Resize(0) || !list->Resize(count)) {
+    throw ToolError(ToolError::kFile, array->m_Path.Text() + ": cannot hold " +
+                                          std::to_string(count) + " rows");
+  }
+  array->m_Children.clear();
+  array->m_Children.reserve(count);
+  StoredPath row_path = array->m_Path;
+  for (std::size_t i = 0; i < count; ++i) {
+    row_path.Push(std::to_string(i));
+    auto row = FindStoredValue(m_Method, row_path);
+    if (!row.has_value() || row->Object() == nullptr) {
+      throw ToolError(ToolError::kFile, row_path.Text() + ": not found");
     }
-    std::vector<unsigned char> object;
-    PutU32(&object, 1);
-    PutU16(&object, static_cast<std::uint16_t>(timetable.m_ArrayField.size()));
-    object.insert(object.end(), timetable.m_ArrayField.begin(),
-                  timetable.m_ArrayField.end());
-    PutU32(&object, static_cast<std::uint32_t>(kTypeRoutine));
-    PutU32(&object, static_cast<std::uint32_t>(payload.size()));
-    object.insert(object.end(), payload.begin(), payload.end());
-
-    CVelMarisGradientTable table;
-    SecureArchive archive(object, kModeLoad);
-    if (table.Archive(archive) != 1 ||
-        table.GetSize() != static_cast<int>(timetable.m_Rows.size())) {
-      throw ToolError(ToolError::kFile,
-                      "the gradient rows could not be put back: " +
-                          table.LastError().ToString());
-    }
-    // Make sure every row arrived as it was, bits included.
-    for (std::size_t i = 0; i < timetable.m_Rows.size(); ++i) {
-      CVelMarisGradientEntry loaded;
-      table.GetTableEntry(static_cast<int>(i), loaded);
-      if (EntryBytes(loaded) != EntryBytes(timetable.m_Rows[i])) {
-        throw ToolError(ToolError::kFile,
-                        "gradient row " + IntText(static_cast<int>(i)) +
-                            " changed on its way back into the method");
-      }
-    }
-    timetable.m_Program->SetGradientTable(table);
+    Node node;
+    node.m_Name = row_path.Back();
+    Build(*row->Object(), row_path, &node);
+    array->m_Children.push_back(std::move(node));
+    row_path.Pop();
   }
 }
 

@@ -1,29 +1,23 @@
-// Every stored value of one method, as a tree walked from the field tables
-// themselves (each class's virtual Fields), so that a field added to a
-// class shows, diffs, sets and round-trips through JSON without new code
-// here.
+// Every stored value of one method, as a tree built from the library's walk
+// over stored values (host/persistence/stored_values.h), so that a field
+// added to a class shows, diffs, sets and round-trips through JSON without
+// new code here: names, order, kinds and the timetable's shape all come
+// from the classes' own field tables.
 //
 // The root holds the method's six components; objects hold their fields
 // under their stored names (bytes, exactly as stored: "Gradient\tA",
-// "Wavelength 2 "). Leaves point into the method itself, so writing a leaf
-// changes the method. The gradient timetable is archived by routines that
-// a field table cannot describe; the tree shows it as the objects and the
-// array of rows those routines store ("Gradient Table" / "Gradient Array"),
-// rows walked through the entry's own Fields. Rows are working copies:
-// Commit() puts them back, in their order, into the method.
-//
-// A stored 4-byte field does not say whether it is an int or a float; the
-// one list of float fields lives in method_tree.cc.
+// "Wavelength 2 "); the timetable is the array of rows the gradient's
+// routines store ("Gradient Table" / "Gradient Array"). Leaves point into
+// the method itself, rows included, so writing a leaf changes the method.
 #ifndef LCMETHOD_METHOD_TREE_H_
 #define LCMETHOD_METHOD_TREE_H_
 
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <vector>
 
+#include "host/persistence/stored_values.h"
 #include "method/velmaris_method.h"
-#include "pump/gradient_entry.h"
 
 class MethodTree {
  public:
@@ -33,12 +27,12 @@ class MethodTree {
     std::string m_Name;  // stored field name; a row: its index
     Kind m_Kind = Kind::kObject;
     void* m_Address = nullptr;  // leaves: the int, float or std::string
-    int m_Rows = -1;            // kArray: which timetable
+    StoredPath m_Path;          // kArray: where the library finds it
     std::vector<Node> m_Children;
   };
 
-  // Throws ToolError when a field table holds something the tool cannot
-  // show (an unknown type code or archive routine).
+  // Throws ToolError when the method holds a value the walk cannot
+  // describe or whose kind its class does not give.
   explicit MethodTree(CVelMarisMethod& method);
   MethodTree(const MethodTree&) = delete;
   MethodTree& operator=(const MethodTree&) = delete;
@@ -49,13 +43,8 @@ class MethodTree {
   // The node at `path` (stored names; rows by decimal index), or null.
   Node* Find(const std::vector<std::string>& path);
   // Gives an array node exactly `count` rows, all with the defaults of a
-  // new entry.
+  // new entry. Nodes below the array are replaced.
   void ResizeArray(Node* array, std::size_t count);
-  // Writes every timetable's rows back into its gradient program, in order.
-  void Commit();
-
-  static bool IsFloatField(const std::string& component,
-                           const std::string& name);
 
   // Leaf values. The node must be a leaf of the kind named.
   static int IntValue(const Node& leaf);
@@ -76,21 +65,8 @@ class MethodTree {
   }
 
  private:
-  struct Timetable {
-    CVelMarisGradient* m_Program = nullptr;
-    std::string m_ArrayField;  // the table's own routine field
-    std::string m_Component;   // the component the rows belong to
-    std::vector<CVelMarisGradientEntry> m_Rows;
-  };
-
-  void Walk(PersistentObject& object, const std::string& component,
-            Node* node);
-  void WalkRoutine(PersistentObject& owner, const PersistentField& field,
-                   const std::string& component, Node* node);
-  void BuildRows(Node* array);
-
+  CVelMarisMethod& m_Method;
   Node m_Root;
-  std::deque<Timetable> m_Timetables;
 };
 
 #endif  // LCMETHOD_METHOD_TREE_H_
