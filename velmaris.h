@@ -17,6 +17,7 @@
 #include "host/report/export_record.h"
 #include "host/persistence/field_unit.h"
 #include "host/persistence/file_io.h"
+#include "host/configuration/configuration_values.h"
 #include "host/configuration/file_registry.h"
 #include "host/report/format.h"
 #include "host/runtime/framework.h"

@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstddef>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 #include "host/report/export_record.h"
 #include "host/report/format.h"
@@ -86,6 +88,78 @@ ConfiguredInstruments ReadInstruments(const ConstantTexts& texts) {
 
 }  // namespace
 
+struct CVelMarisMethod::Components {
+  template <class Component>
+  struct Part {
+    Component CVelMarisMethod::*m_Member;
+    const char* m_Name;  // the stored name at the top level of a method
+  };
+
+  // The order is the contract: members are copied and compared in it (a
+  // comparison stops at the first difference), and it is the stored layout
+  // of a method, whose names never change.
+  static constexpr auto kParts = std::make_tuple(
+      Part<CVelMarisInitialConditions>{&CVelMarisMethod::m_InitialCons,
+                                       "VelMarisPumpInitialConditions"},
+      Part<CVelMarisGradient>{&CVelMarisMethod::m_Gradient,
+                              "VelMarisPumpGradient"},
+      Part<CVelMarisInitialEvents>{&CVelMarisMethod::m_InitialEvents,
+                                   "VelMarisPumpInitialEvents"},
+      Part<CTavikAutoSamplerInitialCons>{&CVelMarisMethod::m_SamplerInitialCons,
+                                         "TavikSamplerInitialCons"},
+      Part<CVelMarisUVDetectorMethod>{&CVelMarisMethod::m_UVDetector,
+                                      "VelMarisUVDetectorMethod"},
+      Part<CTavikAutoSamplerMethodConfig>{
+          &CVelMarisMethod::m_SamplerMethodConfig, "TavikSamplerMethodConfig"});
+  static constexpr std::size_t kCount = std::tuple_size<decltype(kParts)>::value;
+
+  // Calls `f` with each part in order.
+  template <class F>
+  static void ForEach(F&& f) {
+    std::apply([&](const auto&... part) { (f(part), ...); }, kParts);
+  }
+  // Calls `f` with each part in order while it returns true.
+  template <class F>
+  static bool All(F&& f) {
+    return std::apply([&](const auto&... part) { return (f(part) && ...); },
+                      kParts);
+  }
+};
+
+// Copies made by each component's own copy constructor: a copy of the whole
+// method would first build every component by default, and the sampler
+// configuration's default reads the configuration store.
+struct CVelMarisMethod::Backup {
+  explicit Backup(const CVelMarisMethod& method)
+      : m_Copies(Copy(method, Components::kParts)) {}
+
+  void Restore(CVelMarisMethod& method) const {
+    RestoreParts(method,
+                 std::make_index_sequence<Components::kCount>());
+  }
+
+ private:
+  template <class... Component>
+  static std::tuple<Component...> Copy(
+      const CVelMarisMethod& method,
+      const std::tuple<Components::Part<Component>...>& parts) {
+    return std::apply(
+        [&](const auto&... part) {
+          return std::tuple<Component...>(method.*part.m_Member...);
+        },
+        parts);
+  }
+  template <std::size_t... I>
+  void RestoreParts(CVelMarisMethod& method,
+                    std::index_sequence<I...>) const {
+    ((method.*std::get<I>(Components::kParts).m_Member = std::get<I>(m_Copies)),
+     ...);
+  }
+
+  decltype(Copy(std::declval<const CVelMarisMethod&>(), Components::kParts))
+      m_Copies;
+};
+
 CVelMarisMethod::CVelMarisMethod() = default;
 
 // Built by default, then assigned, so that a copy is made exactly as an
@@ -95,36 +169,28 @@ CVelMarisMethod::CVelMarisMethod(const CVelMarisMethod& other) : LCMethod() {
 }
 
 CVelMarisMethod& CVelMarisMethod::operator=(const CVelMarisMethod& other) {
-  m_InitialCons = other.m_InitialCons;
-  m_Gradient = other.m_Gradient;
-  m_InitialEvents = other.m_InitialEvents;
-  m_SamplerInitialCons = other.m_SamplerInitialCons;
-  m_UVDetector = other.m_UVDetector;
-  m_SamplerMethodConfig = other.m_SamplerMethodConfig;
+  Components::ForEach([&](const auto& part) {
+    this->*part.m_Member = other.*part.m_Member;
+  });
   return *this;
 }
 
 int CVelMarisMethod::operator==(const CVelMarisMethod& other) const {
-  if (!(m_InitialCons == other.m_InitialCons)) return 0;
-  if (!(m_Gradient == other.m_Gradient)) return 0;
-  if (!(m_InitialEvents == other.m_InitialEvents)) return 0;
-  if (!(m_SamplerInitialCons == other.m_SamplerInitialCons)) return 0;
-  if (!(m_UVDetector == other.m_UVDetector)) return 0;
-  if (!(m_SamplerMethodConfig == other.m_SamplerMethodConfig)) return 0;
-  return 1;
+  return Components::All([&](const auto& part) {
+           return (this->*part.m_Member == other.*part.m_Member) != 0;
+         })
+             ? 1
+             : 0;
 }
 
 void CVelMarisMethod::Fields(
     PersistentFieldList& fields,
     EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
-  // The stored top level of a method: names and order never change.
-  fields.resize(6);
-  fields[0]("VelMarisPumpInitialConditions", &m_InitialCons);
-  fields[1]("VelMarisPumpGradient", &m_Gradient);
-  fields[2]("VelMarisPumpInitialEvents", &m_InitialEvents);
-  fields[3]("TavikSamplerInitialCons", &m_SamplerInitialCons);
-  fields[4]("VelMarisUVDetectorMethod", &m_UVDetector);
-  fields[5]("TavikSamplerMethodConfig", &m_SamplerMethodConfig);
+  fields.resize(Components::kCount);
+  std::size_t entry = 0;
+  Components::ForEach([&](const auto& part) {
+    fields[entry++](part.m_Name, &(this->*part.m_Member));
+  });
 }
 
 CVelMarisMethod::~CVelMarisMethod() = default;
@@ -135,32 +201,6 @@ double CVelMarisMethod::GetRunLength() {
 
 float CVelMarisMethod::GetRunTime() const { return m_InitialCons.m_RunTime; }
 
-struct CVelMarisMethod::Backup {
-  explicit Backup(const CVelMarisMethod& method)
-      : m_InitialCons(method.m_InitialCons),
-        m_Gradient(method.m_Gradient),
-        m_InitialEvents(method.m_InitialEvents),
-        m_SamplerInitialCons(method.m_SamplerInitialCons),
-        m_UVDetector(method.m_UVDetector),
-        m_SamplerMethodConfig(method.m_SamplerMethodConfig) {}
-
-  void Restore(CVelMarisMethod& method) const {
-    method.m_InitialCons = m_InitialCons;
-    method.m_Gradient = m_Gradient;
-    method.m_InitialEvents = m_InitialEvents;
-    method.m_SamplerInitialCons = m_SamplerInitialCons;
-    method.m_UVDetector = m_UVDetector;
-    method.m_SamplerMethodConfig = m_SamplerMethodConfig;
-  }
-
-  CVelMarisInitialConditions m_InitialCons;
-  CVelMarisGradient m_Gradient;
-  CVelMarisInitialEvents m_InitialEvents;
-  CTavikAutoSamplerInitialCons m_SamplerInitialCons;
-  CVelMarisUVDetectorMethod m_UVDetector;
-  CTavikAutoSamplerMethodConfig m_SamplerMethodConfig;
-};
-
 void CVelMarisMethod::Serialize(SecureArchive& archive) {
   if (!archive.IsLoading()) {
     (void)Archive(archive);
@@ -168,9 +208,6 @@ void CVelMarisMethod::Serialize(SecureArchive& archive) {
   }
   // A damaged archive would otherwise leave the members read before the
   // damage with their new values.
-  // The components' own copies: a copy of the whole method would first
-  // build every component by default, and the sampler configuration's
-  // default reads the configuration store.
   const Backup before(*this);
   try {
     if (Archive(archive) <= 0) before.Restore(*this);

@@ -85,6 +85,11 @@ class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
   void SetSamplerMethodConfig(const CTavikAutoSamplerMethodConfig& source);
 
  private:
+  // The six components with their stored names, in member order: the one
+  // list from which copying, comparison, Fields and the load backup follow
+  // (velmaris_method.cc). Construction and destruction follow the member
+  // declarations below, in the same order.
+  struct Components;
   // The six components as they were before a load, to put back when it
   // fails.
   struct Backup;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 
 namespace {
@@ -11,7 +12,7 @@ constexpr int kDefaultGradientType = 4;
 }  // namespace
 
 int GetGradientType() {
-  const std::string path = std::string(kConfigurationKey) + "\\Gradient";
+  const std::string path = kGradientTypeValue.Path();
   int type = 0;
   if (ReadRegistryPath(path, type, HKEY_LOCAL_MACHINE)) {
     return type;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/report/format.h"
+#include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 #include "pump/gradient_type.h"
 
@@ -169,8 +170,7 @@ int ChannelCount(int gradient_type) {
 // is stored.
 double ReadColumnCrp() {
   double crp = 1.0;
-  ReadRegistryPath(std::string(kConfigurationKey) + "\\Column\\CRP", crp,
-                   HKEY_LOCAL_MACHINE);
+  ReadRegistryPath(kColumnCrpValue.Path(), crp, HKEY_LOCAL_MACHINE);
   return crp;
 }
 

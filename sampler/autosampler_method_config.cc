@@ -1,12 +1,12 @@
 #include "sampler/autosampler_method_config.h"
 
 #include "host/report/export_record.h"
+#include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 #include "host/report/report_printer.h"
 
 namespace {
 
-constexpr char kSamplerTypeValue[] = "\\Sampler Type";
 constexpr char kWellPlate[] = "TAVIK Well Plate";
 constexpr char kCarousel[] = "TAVIK Carousel";
 
@@ -33,8 +33,7 @@ CTavikAutoSamplerMethodConfig::CTavikAutoSamplerMethodConfig()
       m_WashMethod(0),
       m_WashVolume(50) {
   std::string sampler_type;
-  ReadRegistryPath(std::string(kConfigurationKey) + kSamplerTypeValue,
-                   sampler_type, HKEY_LOCAL_MACHINE);
+  ReadRegistryPath(kSamplerTypeValue.Path(), sampler_type, HKEY_LOCAL_MACHINE);
   if (sampler_type == kWellPlate) {
     m_FirstTransportVial = "1";
     m_LastTransportVial = "4";

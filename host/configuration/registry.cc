@@ -8,8 +8,9 @@
 #include <memory>
 #include <system_error>
 
-#include "host/report/format.h"
+#include "host/configuration/configuration_values.h"
 #include "host/configuration/registry_backend.h"
+#include "host/report/format.h"
 
 // Typed reads over the untyped store. What each form accepts:
 // - text:   a string value. Any other type leaves the text unchanged.
@@ -230,7 +231,7 @@ int RegGetInstrumentMake(const char* kind, std::string& make) {
 
 int GetNumberOfDetectors(int) {
   int count = 0;
-  if (ReadRegistryPath(std::string(kInstrumentsKey) + "\\Detectors", count,
+  if (ReadRegistryPath(kDetectorCountValue.Path(), count,
                        HKEY_LOCAL_MACHINE) == 0) {
     return 0;
   }
@@ -257,8 +258,8 @@ int GetNextStoredDetector(int after) {
   bool count_listed = false;
   int next = 0;
   for (const RegistryEntry& entry : CurrentRegistryBackend()->List()) {
-    if (RegistryBackend::SameName(entry.m_Key, kInstrumentsKey) &&
-        RegistryBackend::SameName(entry.m_Name, "Detectors")) {
+    if (RegistryBackend::SameName(entry.m_Key, kDetectorCountValue.m_Key) &&
+        RegistryBackend::SameName(entry.m_Name, kDetectorCountValue.m_Name)) {
       count_listed = true;
       continue;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 #include "host/configuration/registry_backend.h"
 #include "tools/lcmethod/commands.h"
@@ -22,27 +23,36 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return RegistryBackend::SameName(text.substr(0, prefix.size()), prefix);
 }
 
-// Values the library reads as dwords; everything else it reads as text.
-bool IsDwordValue(const std::string& key, const std::string& name) {
-  return (RegistryBackend::SameName(key, kConfigurationKey) &&
-          RegistryBackend::SameName(name, "Gradient")) ||
-         (RegistryBackend::SameName(key, kInstrumentsKey) &&
-          RegistryBackend::SameName(name, "Detectors"));
+// How the library reads a value: as a dword, as a number held in a text,
+// or (anything it does not list) as a text.
+ConfigurationValue::Form FormRead(const std::string& key,
+                                  const std::string& name) {
+  for (const ConfigurationValue& value : kConfigurationValues) {
+    if (RegistryBackend::SameName(key, value.m_Key) &&
+        RegistryBackend::SameName(name, value.m_Name)) {
+      return value.m_Form;
+    }
+  }
+  return ConfigurationValue::Form::kText;
 }
 
-// Every value the line reads: the configuration key's own and the
-// instrument lookups' ("DETECTOR<n>" for any n).
+bool IsDwordValue(const std::string& key, const std::string& name) {
+  return FormRead(key, name) == ConfigurationValue::Form::kDword;
+}
+
+// Every value the line reads: the configuration values the library lists
+// and the instrument lookups' ("DETECTOR<n>" for any n).
 bool IsReadValue(const std::string& key, const std::string& name) {
+  for (const ConfigurationValue& value : kConfigurationValues) {
+    if (RegistryBackend::SameName(key, value.m_Key) &&
+        RegistryBackend::SameName(name, value.m_Name)) {
+      return true;
+    }
+  }
   auto same = [](const std::string& a, const std::string& b) {
     return RegistryBackend::SameName(a, b);
   };
-  const std::string configuration = kConfigurationKey;
   const std::string instruments = kInstrumentsKey;
-  if (same(key, configuration)) {
-    return same(name, "Gradient") || same(name, "Sampler Type");
-  }
-  if (same(key, configuration + "\\Column")) return same(name, "CRP");
-  if (same(key, instruments)) return same(name, "Detectors");
   if (same(key, instruments + "\\PUMP") || same(key, instruments + "\\AUTOSAMPLER")) {
     return same(name, "Make");
   }
@@ -56,10 +66,8 @@ bool IsReadValue(const std::string& key, const std::string& name) {
   return false;
 }
 
-// Values the library reads as a number held in a text ("Column\CRP").
 bool IsNumberText(const std::string& key, const std::string& name) {
-  return RegistryBackend::SameName(key, std::string(kConfigurationKey) + "\\Column") &&
-         RegistryBackend::SameName(name, "CRP");
+  return FormRead(key, name) == ConfigurationValue::Form::kNumberText;
 }
 
 bool ParsesAsNumber(const std::string& text) {
