@@ -45,6 +45,17 @@ TEST(LeftoverCheckTest, CheckNamesLeftoversAndCleanRemovesOnlyThoseOfEndedWriter
             "1 file: 1 ok, 0 failed; 3 left by interrupted saves\n");
   EXPECT_TRUE(Exists(temporary) && Exists(second) && Exists(live));
 
+  // For scripts: one object each, ok, with the method and what became of it.
+  ToolRun json = RunTool({"check", "--json", folder.Path()});
+  EXPECT_EQ(json.m_Status, 0) << json.m_Err;
+  EXPECT_NE(json.m_Out.find("{\"path\": \"" + temporary +
+                            "\", \"ok\": true, \"reason\": null, \"byte\": null, "
+                            "\"field\": null, \"leftover_of\": \"" + method +
+                            "\", \"leftover\": \"left\"}"),
+            std::string::npos)
+      << json.m_Out;
+  EXPECT_NE(json.m_Out.find("\"leftover\": \"running\""), std::string::npos) << json.m_Out;
+
   ToolRun clean = RunTool({"check", "--clean", folder.Path()});
   EXPECT_EQ(clean.m_Status, 0) << clean.m_Err;
   EXPECT_NE(clean.m_Out.find("removed, left by an interrupted save of " + method + ": " +

@@ -34,6 +34,14 @@ std::string JsonText(const std::string& text) {
                                    nlohmann::json::error_handler_t::replace);
 }
 
+// One file an interrupted save left, and what became of it: "left" (its
+// writer is gone), "removed" (by --clean), "running" (its writer still runs).
+struct LeftoverItem {
+  std::string m_Path;
+  std::string m_Method;
+  std::string m_State;
+};
+
 // One report line, or one JSON object, per entry.
 class Report {
  public:
@@ -64,7 +72,7 @@ class Report {
                   "\n";
       }
     } else {
-      m_Text += m_Ok + m_WithFindings + m_Failed > 1 ? ",\n" : "\n";
+      m_Text += m_Objects++ > 0 ? ",\n" : "\n";
       const bool ok = failure.m_Reason.empty();
       m_Text += "{\"path\": " + JsonText(path) +
                 ", \"ok\": " + (ok ? "true" : "false") +
@@ -98,18 +106,29 @@ class Report {
   }
 
   // The lines about leftovers of interrupted saves (LeftoverLines), before
-  // the summary; in JSON they are left out.
-  void Leftovers(const std::string& lines, std::size_t found,
+  // the summary; in JSON one object each, ok (they are no failure), with
+  // the method they belong to and what became of them.
+  void Leftovers(const std::string& lines, const std::vector<LeftoverItem>& items,
                  std::size_t removed) {
-    m_Leftovers = found;
+    m_Leftovers = items.size();
     m_LeftoversRemoved = removed;
-    if (!m_Json) m_Text += lines;
+    if (!m_Json) {
+      m_Text += lines;
+      return;
+    }
+    for (const LeftoverItem& item : items) {
+      m_Text += m_Objects++ > 0 ? ",\n" : "\n";
+      m_Text += "{\"path\": " + JsonText(item.m_Path) +
+                ", \"ok\": true, \"reason\": null, \"byte\": null, \"field\": null"
+                ", \"leftover_of\": " + JsonText(item.m_Method) +
+                ", \"leftover\": " + JsonText(item.m_State) + "}";
+    }
   }
 
   // Writes what is left, with the summary line when `summary`.
   void Finish(bool summary) {
     if (m_Json) {
-      m_Text += m_Ok + m_WithFindings + m_Failed > 0 ? "\n]\n" : "]\n";
+      m_Text += m_Objects > 0 ? "\n]\n" : "]\n";
     } else if (summary) {
       const std::size_t total = m_Ok + m_WithFindings + m_Failed;
       m_Text += Count(total) + (total == 1 ? " file" : " files");
@@ -150,6 +169,7 @@ class Report {
   std::size_t m_Skipped = 0;
   std::size_t m_Leftovers = 0;
   std::size_t m_LeftoversRemoved = 0;
+  std::size_t m_Objects = 0;  // JSON objects written
 };
 
 // The leftovers found, one line per method they belong to:
@@ -172,13 +192,10 @@ class LeftoverLines {
   }
 
   bool Empty() const { return m_Groups.empty(); }
-  std::size_t Count() const {
-    std::size_t n = 0;
-    for (const Group& group : m_Groups) n += group.m_Paths.size();
-    return n;
-  }
   std::size_t Removed() const { return m_Removed; }
   bool Failed() const { return m_Failed; }
+  // Every file, once Text has run.
+  const std::vector<LeftoverItem>& Items() const { return m_Items; }
 
   // The lines, after removing what `clean` allows.
   std::string Text(bool clean) {
@@ -194,16 +211,20 @@ class LeftoverLines {
           native = NativePath(path);
         } catch (const ToolError&) {
           kept.push_back(path);
+          m_Items.push_back(LeftoverItem{path, group.m_Method, "left"});
           continue;
         }
         velmaris::LeftoverName name;
         velmaris::ParseLeftoverName(fs::u8path(path).filename().u8string(), &name);
         if (!velmaris::LeftoverWriterGone(native, name)) {
           running.push_back(path);
+          m_Items.push_back(LeftoverItem{path, group.m_Method, "running"});
         } else if (!clean) {
           kept.push_back(path);
+          m_Items.push_back(LeftoverItem{path, group.m_Method, "left"});
         } else {
           const IoResult result = io->Remove(native);
+          m_Items.push_back(LeftoverItem{path, group.m_Method, result.Ok() ? "removed" : "left"});
           if (result.Ok()) {
             removed.push_back(path);
           } else {
@@ -245,6 +266,7 @@ class LeftoverLines {
   }
 
   std::vector<Group> m_Groups;
+  std::vector<LeftoverItem> m_Items;
   std::size_t m_Removed = 0;
   bool m_Failed = false;
 };
@@ -295,7 +317,7 @@ int CommandCheck(const GlobalOptions& options,
     }
   }
   const std::string leftover_lines = leftovers.Text(clean);
-  report.Leftovers(leftover_lines, leftovers.Count(), leftovers.Removed());
+  report.Leftovers(leftover_lines, leftovers.Items(), leftovers.Removed());
   report.Finish(any_folder || entries.size() > 1);
   if (report.Failed() || leftovers.Failed()) return ToolError::kFile;
   return report.HasFindings() ? ToolError::kDifferent : 0;
