@@ -33,6 +33,7 @@ for folder in host method pump sampler detector tools; do
   filters+=(--filter "$root/$folder/")
 done
 gcovr --root "$root" "${filters[@]}" --exclude-unreachable-branches \
+  --gcov-ignore-parse-errors \
   --object-directory "$build" --html-details "$build/html/index.html" \
   --txt "$build/coverage.txt" --json-summary "$build/summary.json" "$build" >/dev/null
 
