@@ -42,7 +42,13 @@ mkdir -p "$work"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=10
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-targets=(method_file method_roundtrip secure_archive reg_file method_config format)
+# Every target the build makes; the byte-mutation twins are the yardstick,
+# not targets.
+targets=()
+for binary in "$build"/fuzz/fuzz_*; do
+  target="${binary##*/fuzz_}"
+  [[ -x "$binary" && "$target" != bytes_* ]] && targets+=("$target")
+done
 
 options_for() {  # target -> libFuzzer options shared by every run of it
   local target="$1" max_len=8192
@@ -93,7 +99,7 @@ for target in "${targets[@]}"; do
 done
 left=$cores
 for target in "${targets[@]}"; do
-  n=$(( cores * need[$target] / (total_need > 0 ? total_need : 1) ))
+  n=$(( (2 * cores * need[$target] + total_need) / (2 * (total_need > 0 ? total_need : 1)) ))
   (( n < 1 )) && n=1
   workers[$target]=$n
   left=$(( left - n ))
