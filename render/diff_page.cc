@@ -9,6 +9,7 @@
 #include "render/gradient_plot.h"
 #include "render/html_page.h"
 #include "render/markup_text.h"
+#include "render/stored_value_diff.h"
 
 namespace velmaris {
 
@@ -142,6 +143,11 @@ DiffPage::DiffPage(const CVelMarisMethod& before, const CVelMarisMethod& after,
       m_AfterLabel(after_label) {
   const std::vector<unsigned char> stored = StoredForm(before);
   m_StoredAlike = !stored.empty() && stored == StoredForm(after);
+  bool complete = false;
+  m_Changes = StoredValueDiff::Changes(before, after, &complete);
+  // A walk that cannot describe a method leaves the report's cells to say
+  // what differs.
+  m_HasChanges = complete;
 }
 
 void DiffPage::SetChanges(std::vector<Change> changes) {

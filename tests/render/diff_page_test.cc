@@ -34,8 +34,13 @@ TEST_F(DiffPageTest, AValueTheReportDoesNotShowStillMakesTheVersionsDiffer) {
   table.AddTableEntry(row);
   after.SetGradient(table);
   const std::string html = MethodDiffHtml(before, after);
-  EXPECT_NE(html.find("The two versions differ only in values the report does not show."),
-            std::string::npos);
+  // Listed from the stored values, with the path as the tool prints it.
+  EXPECT_NE(html.find("1 value differs"), std::string::npos);
+  EXPECT_NE(html.find("<th scope=\"row\">VelMarisPumpGradient/Gradient Table/Gradient Array/0/"
+                      "Gradient\\tEvent8</th><td class=\"old\"><del>0</del></td>"
+                      "<td class=\"new\"><ins>1</ins></td>"),
+            std::string::npos)
+      << html;
 }
 
 TEST_F(DiffPageTest, EveryDifferingValueIsListedAndMarkedOnBothSides) {
@@ -64,7 +69,15 @@ TEST_F(DiffPageTest, EveryDifferingValueIsListedAndMarkedOnBothSides) {
   };
   EXPECT_EQ(where, expected);
   const std::string html = page.Html();
-  EXPECT_NE(html.find("12 values differ"), std::string::npos);
+  // Every stored value: the run time, the first row's A and B, and each of
+  // the thirteen values of the row only the later version has.
+  EXPECT_NE(html.find("16 values differ"), std::string::npos);
+  EXPECT_NE(html.find(">VelMarisPumpInitialConditions/RunTime</th><td class=\"old\"><del>10.0"
+                      "</del></td><td class=\"new\"><ins>12.0</ins></td>"),
+            std::string::npos);
+  EXPECT_NE(html.find(">VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient Time</th>"
+                      "<td class=\"old\"><del></del></td><td class=\"new\"><ins>8.0</ins></td>"),
+            std::string::npos);
   EXPECT_NE(html.find("<th scope=\"row\">Stop Time (mins)</th><td class=\"old\"><del>10.0</del>"
                       "</td><td class=\"new\"><ins>12.0</ins></td>"),
             std::string::npos);
