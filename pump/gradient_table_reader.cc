@@ -23,7 +23,10 @@ enum class Kind { kTime, kShare, kFlow, kEvent };
 struct Column {
   Kind m_Kind = Kind::kTime;
   int m_Index = 0;         // channel 0..3 for A..D, event 0..1 for A..B
-  bool m_Seconds = false;  // a time column in seconds
+  // Table units per stored unit: 60 for a time in seconds, 1000 for a flow
+  // in µl/min; 1 for minutes and ml/min.
+  double m_PerStoredUnit = 1;
+  const char* m_Label = "";  // the column as the report names it
   std::string m_Key;       // what makes two columns the same
   std::string m_Header;    // as written
 };
@@ -56,8 +59,14 @@ std::string Trimmed(const std::string& text) {
 // Lower case, blanks removed: "Flow Rate (mL/min)" -> "flowrate(ml/min)".
 std::string Folded(const std::string& text) {
   std::string folded;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == ' ') continue;
+    // A no-break space, as tables copied from a page hold them.
+    if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+      ++i;
+      continue;
+    }
     folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return folded;
@@ -110,13 +119,23 @@ Column ReadHeader(const std::string& header, int line, std::size_t index) {
   if (name == "t" || name == "time") {
     want_unit({"", "min", "s", "sec"}, "a time (min or s)");
     column.m_Kind = Kind::kTime;
-    column.m_Seconds = unit == "s" || unit == "sec";
+    const bool seconds = unit == "s" || unit == "sec";
+    column.m_PerStoredUnit = seconds ? 60 : 1;
+    column.m_Label = seconds ? "time [s]" : "time";
     column.m_Key = "time";
     return column;
   }
   if (name == "flow" || name == "flowrate" || (name == "ml/min" && unit.empty())) {
-    want_unit({"", "ml/min"}, "a flow (ml/min)");
+    // Capillary and nano LC publish flows in µl/min or nl/min: the micro
+    // sign in UTF-8, as the Greek mu, in the host code page, or as a u.
+    want_unit({"", "ml/min", "\xC2\xB5l/min", "\xCE\xBCl/min", "\xB5l/min", "ul/min",
+               "nl/min"},
+              "a flow (ml/min, \xC2\xB5l/min or nl/min)");
     column.m_Kind = Kind::kFlow;
+    const bool nano = unit == "nl/min";
+    const bool micro = !nano && !unit.empty() && unit != "ml/min";
+    column.m_PerStoredUnit = nano ? 1e6 : (micro ? 1e3 : 1);
+    column.m_Label = nano ? "flow [nl/min]" : (micro ? "flow [\xC2\xB5l/min]" : "flow");
     column.m_Key = "flow";
     return column;
   }
@@ -411,8 +430,8 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
             float value = 0;
             double written = 0;
             bool beyond = !ReadDouble(decimal, &written);
-            if (column.m_Seconds) {
-              value = static_cast<float>(written / 60.0);
+            if (column.m_PerStoredUnit != 1) {
+              value = static_cast<float>(written / column.m_PerStoredUnit);
             } else {
               auto result = std::from_chars(
                   decimal.m_Text.data(), decimal.m_Text.data() + decimal.m_Text.size(),
@@ -429,14 +448,13 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
             if (beyond || !std::isfinite(value)) {
               throw Failure{where() + Quoted(cell) + " is beyond a 32-bit float"};
             }
-            const double stored =
-                column.m_Seconds ? static_cast<double>(value) * 60.0 : value;
+            // Compared in the table's own unit, at its own decimals.
+            const double stored = static_cast<double>(value) * column.m_PerStoredUnit;
             const std::string as_stored = Fixed(stored, decimal.m_Decimals);
             if (as_stored != decimal.m_Text) {
               Change& change = row_changes[c];
               change.m_Line = line_number;
-              change.m_Column = is_time ? (column.m_Seconds ? "time [s]" : "time")
-                                        : "flow";
+              change.m_Column = column.m_Label;
               change.m_From = cell;
               change.m_To = as_stored;
               change.m_Deviation =

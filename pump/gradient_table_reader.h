@@ -6,10 +6,14 @@
 // brackets or parentheses, compared without case and without blanks:
 //   time   t, time                        unit min (default) or s, sec
 //   shares a b c d, a% %a ...             unit % (or none)
-//   flow   flow, flow rate, ml/min        unit ml/min (or none)
+//   flow   flow, flow rate, ml/min        unit ml/min (or none), µl/min
+//                                         (also ul/min, as Greek mu or in
+//                                         the code page) or nl/min
 //   events event a, event b               no unit
 // so "t [min]", "Time (min)", "time [s]", "A [%]", "%B", "Flow rate
-// (mL/min)" are all columns. Columns come in any order; time and at least
+// (mL/min)", "flow (nl/min)" are all columns; a no-break space counts as
+// a blank. Seconds, µl/min and nl/min are converted to the stored minutes
+// and ml/min. Columns come in any order; time and at least
 // one share are required; every name at most once. A share column that is
 // absent is 0, an absent flow takes the caller's default flow, absent
 // events are 0; the loading flow and events 3, 6, 7 and 8 keep an entry's

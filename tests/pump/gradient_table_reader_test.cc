@@ -105,6 +105,20 @@ TEST(GradientTableReaderTest, FindsColumnsByHeaderInEveryPublishedForm) {
       {"byte order mark, blank lines, blanks around cells, a row of separators",
        "\xEF\xBB\xBF\n t , A , B \n\n 0 , 90 , 10 \n,,\n  \n+1.0,.5,99.5\n",
        {{0, 90, 10, 0, 0, kDefault}, {1, 1, 99, 0, 0, kDefault}}},
+      {"flows of capillary and nano LC",
+       "t [min],A,flow (\xC2\xB5l/min)\n0,100,300\n",
+       {{0, 100, 0, 0, 0, 0.3f}}},
+      {"micro as the Greek mu", "t,A,flow [\xCE\xBCl/min]\n0,100,5\n",
+       {{0, 100, 0, 0, 0, static_cast<float>(5 / 1e3)}}},
+      {"micro in the code page", "t,A,flow [\xB5l/min]\n0,100,5\n",
+       {{0, 100, 0, 0, 0, static_cast<float>(5 / 1e3)}}},
+      {"micro as u", "t,A,flow [uL/min]\n0,100,5\n",
+       {{0, 100, 0, 0, 0, static_cast<float>(5 / 1e3)}}},
+      {"nano", "t,A,flow rate (nL/min)\n0,100,250\n",
+       {{0, 100, 0, 0, 0, static_cast<float>(250 / 1e6)}}},
+      {"no-break spaces in a header copied from a page",
+       "t\xC2\xA0[min]\tA\xC2\xA0[%]\n2\t100\n",
+       {{2, 100, 0, 0, 0, kDefault}}},
       {"header only", "t [min]\tA [%]\n", {}},
   };
   for (const HeaderCase& c : kCases) {
@@ -170,6 +184,10 @@ TEST(GradientTableReaderTest, ListsEveryValueTheStoredFormCannotKeep) {
         "1 time or flow stored as the nearest 32-bit float, which prints "
         "otherwise at the decimals written"}},
       {"seconds compare in seconds", "t [s],A\n10,100\n0.1,100\n", {}},
+      {"nl/min compare in nl/min", "t,A,flow (nl/min)\n0,100,300\n1,100,123456789\n",
+       {"line 3, flow [nl/min]: 123456789 \xE2\x86\x92 123456787",
+        "1 time or flow stored as the nearest 32-bit float, which prints "
+        "otherwise at the decimals written"}},
       {"ordinary times and flows are kept",
        "t,A,flow\n0.1,100,0.3\n2.35,100,0.275\n120.05,100,1.20\n", {}},
       {"a repeated time", "t,A\n1,100\n2,100\n1.0,50\n",
@@ -214,8 +232,8 @@ TEST(GradientTableReaderTest, RefusesABadTableWithOneMessageNamingLineAndColumn)
        "B, C, D, flow, event A, event B)"},
       {"unknown unit", "t [h]\tA\n", "line 1, column 1: unknown unit \"h\" for a time (min or s)"},
       {"share in ml", "t\tA [ml]\n", "line 1, column 2: unknown unit \"ml\" for a share (%)"},
-      {"flow in ul", "t\tA\tflow [ul/min]\n",
-       "line 1, column 3: unknown unit \"ul/min\" for a flow (ml/min)"},
+      {"flow in l/h", "t\tA\tflow [l/h]\n",
+       "line 1, column 3: unknown unit \"l/h\" for a flow (ml/min, \xC2\xB5l/min or nl/min)"},
       {"unclosed unit", "t [min\tA\n",
        "line 1, column 1: unknown column \"t [min\" (columns: time, A, B, C, D, "
        "flow, event A, event B)"},
