@@ -1,6 +1,7 @@
 // Everything a host application uses of the line's two libraries, in one
-// include: the method and its components (velmaris_method), and the host
-// services they are built on (velmaris_host): persistence and method files,
+// include: the method and its components (velmaris_method) with their
+// opt-in validation, and the host services they are built on
+// (velmaris_host): persistence and method files,
 // the framework's class registry, module chain and exception family, the
 // report and export sinks, the configuration functions with their backends,
 // number formatting and run-time loading of a library.
@@ -44,6 +45,11 @@
 #include "detector/uv_detector_method.h"
 #include "method/lc_method.h"
 #include "method/velmaris_method.h"
+// Opt-in: validation of a method against the instrument's limits.
+#include "method/method_validator.h"
+#include "method/validation_finding.h"
+#include "method/validation_limits.h"
+#include "method/validation_rule.h"
 #include "pump/external_event.h"
 #include "pump/gradient.h"
 #include "pump/gradient_entry.h"
