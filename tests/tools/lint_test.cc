@@ -172,6 +172,20 @@ TEST_F(LintTest, LimitsComeFromTheConfigurationWhichStaysAsItWas) {
   EXPECT_EQ(std::filesystem::last_write_time(std::filesystem::u8path(pump)), written);
 }
 
+// config set knows the limits as values the line reads, numbers all.
+TEST_F(LintTest, ConfigSetStoresALimit) {
+  const std::string pump = m_Folder.File("pump.vmm");
+  ASSERT_EQ(RunTool({"new", pump}).m_Status, 0);
+  ASSERT_EQ(RunTool({"set", pump, "VelMarisPumpInitialConditions/HighPressure=15000"}).m_Status, 0);
+  const std::string reg = m_Folder.File("line.reg");
+  ASSERT_EQ(RunTool({"config", "init", reg}).m_Status, 0);
+  EXPECT_EQ(RunTool({"--registry", reg, "config", "set", "Pump Max Pressure", "fast"}).m_Status, 2);
+  ToolRun set = RunTool({"--registry", reg, "config", "set", "Pump Max Pressure", "15000"});
+  EXPECT_EQ(set.m_Status, 0) << set.m_Err;
+  EXPECT_EQ(RunTool({"--registry", reg, "lint", pump}).m_Status, 0);
+  EXPECT_EQ(RunTool({"lint", pump}).m_Status, 1);
+}
+
 TEST_F(LintTest, AFolderIsLintedFileByFile) {
   const std::string lab = m_Folder.File("lab");
   std::filesystem::create_directories(std::filesystem::u8path(lab));

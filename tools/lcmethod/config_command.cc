@@ -7,6 +7,7 @@
 #include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 #include "host/configuration/registry_backend.h"
+#include "method/validation_limits.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/cp1252.h"
@@ -40,9 +41,21 @@ bool IsDwordValue(const std::string& key, const std::string& name) {
   return FormRead(key, name) == ConfigurationValue::Form::kDword;
 }
 
-// Every value the line reads: the configuration values the library lists
-// and the instrument lookups' ("DETECTOR<n>" for any n).
+// The instrument limits that validation reads, each a number beside the
+// configuration key's own values (validation_limits.h).
+bool IsValidationLimit(const std::string& key, const std::string& name) {
+  if (!RegistryBackend::SameName(key, kConfigurationKey)) return false;
+  for (const auto& limit : velmaris::ValidationLimits::Definitions()) {
+    if (RegistryBackend::SameName(name, limit.m_Name)) return true;
+  }
+  return false;
+}
+
+// Every value the line reads: the configuration values the library lists,
+// the validation limits and the instrument lookups' ("DETECTOR<n>" for any
+// n).
 bool IsReadValue(const std::string& key, const std::string& name) {
+  if (IsValidationLimit(key, name)) return true;
   for (const ConfigurationValue& value : kConfigurationValues) {
     if (RegistryBackend::SameName(key, value.m_Key) &&
         RegistryBackend::SameName(name, value.m_Name)) {
@@ -67,6 +80,7 @@ bool IsReadValue(const std::string& key, const std::string& name) {
 }
 
 bool IsNumberText(const std::string& key, const std::string& name) {
+  if (IsValidationLimit(key, name)) return true;
   return FormRead(key, name) == ConfigurationValue::Form::kNumberText;
 }
 
@@ -147,7 +161,8 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
     throw ToolError(ToolError::kUsage,
                     "config set: " + key + ": not a value the line reads (below " +
                         std::string(kConfigurationKey) +
-                        ": Gradient, Sampler Type, Column\\CRP; below " +
+                        ": Gradient, Sampler Type, Column\\CRP and the "
+                        "validation limits such as Pump Max Pressure; below " +
                         std::string(kInstrumentsKey) +
                         ": Detectors, PUMP\\Make, AUTOSAMPLER\\Make, "
                         "DETECTOR<n>\\Make and Type); --force stores it anyway");
