@@ -72,6 +72,9 @@ TEST(GradientTableReaderTest, FindsColumnsByHeaderInEveryPublishedForm) {
        "0\t0.4\t95\t5\n"
        "12.5\t0.4\t5\t95\n",
        {{0, 95, 5, 0, 0, 0.4f}, {12.5f, 5, 95, 0, 0, 0.4f}}},
+      {"quoted cells, blanks inside and around the quotes",
+       "\"t [min]\",\"A [%]\",\"B [%]\"\n\"0\" , \" 99.5 \",\"0.5\"\n",
+       {{0, 99, 1, 0, 0, kDefault}}},
       {"four channels (CSV, CR LF)",
        "t [min],A [%],B [%],C [%],D [%],flow rate [ml/min]\r\n"
        "0,80,20,0,0,1\r\n"
@@ -280,6 +283,8 @@ TEST(GradientTableReaderTest, RefusesABadTableWithOneMessageNamingLineAndColumn)
       {"event below an int", "t,A,event A\n0,100,-2147483649\n",
        "line 2, column 3 (event A): \"-2147483649\" is out of range for a 32-bit integer"},
       {"unclosed quote", "t,A\n\"0,100\n", "line 2, column 1: unclosed quote"},
+      {"a quote inside quotes", "t,A\n\"1\"\"\",100\n",
+       "line 2, column 1 (t): \"1\"\" is not a number"},
       {"text after a quote", "t,A\n\"0\"x,100\n", "line 2, column 1: text after a closing quote"},
       {"too large", "t,A\n" + std::string(16u << 20, '\n'), "the table is larger than 16 MiB"},
   };
