@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 
-#include "host/persistence/persist_types.h"
-#include "host/persistence/persistent_field.h"
-#include "host/persistence/persistent_object.h"
+#include "host/persistence/stored_values.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 
@@ -32,46 +31,54 @@ struct Change {
   std::string m_Text;  // the cell as the changed method prints it
 };
 
-PersistentFieldList FieldsOf(PersistentObject& object) {
-  PersistentFieldList fields;
-  PersistErrorHandler handler = nullptr;
-  object.Fields(fields, handler);
-  return fields;
-}
-
-PersistentObject* Component(CVelMarisMethod& method, const std::string& name) {
-  for (const PersistentField& field : FieldsOf(method)) {
-    if (field.Name() == name && field.TypeCode() == kTypeObject) {
-      return static_cast<PersistentObject*>(field.Address());
-    }
-  }
-  return nullptr;
-}
-
-// Changes one stored value of `object` so that it prints unlike before;
+// Changes the stored value at `path` so that it prints unlike before;
 // `marks` receives the texts the changed value prints as. False when there
-// is no such value, or it is no single value.
-bool ChangeValue(PersistentObject& object, const std::string& name, std::vector<std::string>* marks) {
-  for (const PersistentField& field : FieldsOf(object)) {
-    if (field.Name() != name) continue;
-    if (field.TypeCode() == kTypeScalar4) {
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, field.Address(), sizeof bits);
-      const int which = bits == kPattern ? 1 : 0;
-      const std::uint32_t pattern = which == 0 ? kPattern : kOtherPattern;
-      std::memcpy(field.Address(), &pattern, sizeof pattern);
-      marks->assign(kPatternTexts[which], kPatternTexts[which] + 2);
-      return true;
-    }
-    if (field.TypeCode() == kTypeString) {
-      *static_cast<std::string*>(field.Address()) += kTextMark;
-      marks->assign(1, kTextMark);
-      return true;
-    }
-    return false;
+// is no value at `path`, or it is a group.
+bool ChangeValue(PersistentObject& root, const StoredPath& path,
+                 std::vector<std::string>* marks) {
+  const std::optional<MutableStoredValue> value = FindStoredValue(root, path);
+  if (!value || !value->IsLeaf()) return false;
+  if (std::string* text = value->Text()) {
+    *text += kTextMark;
+    marks->assign(1, kTextMark);
+    return true;
   }
-  return false;
+  // Ints, floats and four bytes of unknown kind alike.
+  void* bytes = value->Bytes4();
+  if (bytes == nullptr) return false;
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, bytes, sizeof bits);
+  const int which = bits == kPattern ? 1 : 0;
+  const std::uint32_t pattern = which == 0 ? kPattern : kOtherPattern;
+  std::memcpy(bytes, &pattern, sizeof pattern);
+  marks->assign(kPatternTexts[which], kPatternTexts[which] + 2);
+  return true;
 }
+
+// Changes every stored value below the component `component`; true when it
+// holds a list (the timetable), whose rows a method without them lacks.
+class ChangeAll : public MutableStoredValueVisitor {
+ public:
+  explicit ChangeAll(const std::string& component) : m_Component(component) {}
+  bool Enter(const StoredPath& path, const MutableStoredValue& group) override {
+    if (path[0] != m_Component) return false;
+    if (group.Kind() == StoredKind::kList) m_HasList = true;
+    return true;
+  }
+  void Value(const StoredPath& path, const MutableStoredValue& value) override {
+    if (path[0] != m_Component) return;
+    if (std::string* text = value.Text()) {
+      *text += kTextMark;
+    } else if (void* bytes = value.Bytes4()) {
+      std::memcpy(bytes, &kPattern, sizeof kPattern);
+    }
+  }
+  bool HasList() const { return m_HasList; }
+
+ private:
+  std::string m_Component;
+  bool m_HasList = false;
+};
 
 std::vector<std::string> LineCells(const ReportDocument::Line& line) {
   if (line.m_Kind == ReportDocument::Kind::kTable) return ReportDocument::Cells(line.m_Text);
@@ -172,41 +179,34 @@ std::size_t FindingCells::GradientSection() {
   return m_GradientSection;
 }
 
-FindingCells::Place FindingCells::LocateValue(const std::string& component,
-                                              const std::string& field) {
-  const std::string key = component + '\n' + field;
+FindingCells::Place FindingCells::LocateValue(const std::vector<std::string>& steps) {
+  std::string key;
+  for (const std::string& step : steps) key += step + '\n';
   for (const FieldPlace& known : m_Known) {
     if (known.m_Key == key) return known.m_Place;
   }
   Place place{kNoSection, {}};
   CVelMarisMethod changed(m_Bare);
-  PersistentObject* object = Component(changed, component);
   std::vector<std::string> marks;
-  if (object != nullptr && ChangeValue(*object, field, &marks)) {
+  if (ChangeValue(changed, StoredPath(steps), &marks)) {
     const std::vector<Change> changes =
         Narrowed(Differences(m_BareDocument, ReportDocument::Of(changed)), marks);
     for (const Change& change : changes) {
+      if (change.m_Section != changes.front().m_Section) continue;
       place.m_Section = change.m_Section;
-      if (change.m_Section == changes.front().m_Section) {
-        place.m_Cells.emplace_back(change.m_Line, change.m_Cell);
-      }
+      place.m_Cells.emplace_back(change.m_Line, change.m_Cell);
     }
   }
-  if (place.m_Section == kNoSection && object != nullptr) {
+  if (place.m_Section == kNoSection) {
     // Not printed: the section of its component, found by changing all of
     // the component's values at once.
     CVelMarisMethod all(m_Bare);
-    PersistentObject* whole = Component(all, component);
-    bool has_routine = false;
-    for (const PersistentField& each : FieldsOf(*whole)) {
-      std::vector<std::string> ignored;
-      if (each.TypeCode() == kTypeRoutine) has_routine = true;
-      ChangeValue(*whole, each.Name(), &ignored);
-    }
+    ChangeAll change_all(steps[0]);
+    WalkStoredValues(all, change_all);
     const std::vector<Change> changes = Differences(m_BareDocument, ReportDocument::Of(all));
     if (!changes.empty()) {
       place.m_Section = changes.front().m_Section;
-    } else if (has_routine) {
+    } else if (change_all.HasList()) {
       place.m_Section = GradientSection();
     }
   }
@@ -249,31 +249,32 @@ std::size_t FindingCells::PrintedRow(int stored_row) {
   return m_PrintedRows[static_cast<std::size_t>(stored_row)];
 }
 
-FindingCells::Place FindingCells::LocateRowField(const std::string& field, int row) {
+FindingCells::Place FindingCells::LocateRowField(std::vector<std::string> steps, int row) {
   Place place{GradientSection(), {}};
-  if (place.m_Section == kNoSection || place.m_Section >= m_Document.Sections().size()) {
+  if (place.m_Section == kNoSection || place.m_Section >= m_Document.Sections().size() ||
+      steps.size() < 2) {
     return place;
   }
   CVelMarisGradientTable table = m_Method.GetGradient();
   CVelMarisGradientEntry entry;
   if (!table.GetTableEntry(row, entry)) return place;
 
-  // The columns that show the field, from a one-row method (a time that
-  // changes cannot move the row there); the same for every row.
+  // The columns that show the field, from a method whose one row is this
+  // one (a time that changes cannot move the row there); the same columns
+  // for every row.
+  const std::string field = steps.back();
   auto known = m_RowColumns.find(field);
   if (known == m_RowColumns.end()) {
     CVelMarisGradientTable one;
     one.AddTableEntry(entry);
-    CVelMarisGradientEntry changed_entry(entry);
+    const CVelMarisMethod probe = WithTable(m_Bare, one);
+    CVelMarisMethod changed(probe);
+    steps[steps.size() - 2] = "0";  // the item index: the only row
     std::vector<std::string> marks;
     std::vector<std::size_t> columns;
-    if (ChangeValue(changed_entry, field, &marks)) {
-      CVelMarisGradientTable changed_one;
-      changed_one.AddTableEntry(changed_entry);
+    if (ChangeValue(changed, StoredPath(steps), &marks)) {
       for (const Change& change :
-           Narrowed(Differences(ReportDocument::Of(WithTable(m_Bare, one)),
-                                ReportDocument::Of(WithTable(m_Bare, changed_one))),
-                    marks)) {
+           Narrowed(Differences(ReportDocument::Of(probe), ReportDocument::Of(changed)), marks)) {
         if (change.m_Section == place.m_Section) columns.push_back(change.m_Cell);
       }
     }
@@ -297,9 +298,9 @@ FindingCells::Place FindingCells::LocateRowField(const std::string& field, int r
 
 FindingCells::Place FindingCells::Locate(const Finding& finding) {
   const std::vector<std::string> steps = Steps(finding.m_Path);
-  if (finding.m_Row >= 0) return LocateRowField(steps.back(), finding.m_Row);
+  if (finding.m_Row >= 0) return LocateRowField(steps, finding.m_Row);
   if (steps.size() > 2) return Place{GradientSection(), {}};
-  if (steps.size() == 2) return LocateValue(steps[0], steps[1]);
+  if (steps.size() == 2) return LocateValue(steps);
   return Place{kNoSection, {}};
 }
 

@@ -4,8 +4,8 @@
 //
 // Found from the library's own output rather than from a list of labels:
 // the value a finding's path names is changed in a copy of the method
-// (through the field tables, so every stored name is reached) and the
-// report printed again; the cells that change are the cells that show it,
+// (through the walk over stored values, host/persistence/stored_values.h,
+// so every stored name is reached) and the report printed again; the cells that change are the cells that show it,
 // narrowed to those that print the changed value itself when there are
 // several (B and the A computed from it). A value the report does not print
 // (a channel status, a loading flow) gets no cell but the section of its
@@ -54,8 +54,8 @@ class FindingCells {
   };
 
   std::size_t GradientSection();
-  Place LocateValue(const std::string& component, const std::string& field);
-  Place LocateRowField(const std::string& field, int row);
+  Place LocateValue(const std::vector<std::string>& steps);
+  Place LocateRowField(std::vector<std::string> steps, int row);
   std::size_t PrintedRow(int stored_row);
 
   const CVelMarisMethod& m_Method;
