@@ -244,7 +244,8 @@ const T* ComponentAt(const CVelMarisMethod& method, const StoredNames& names,
   if (names.TypeAt(field) != std::type_index(typeid(T))) return nullptr;
   const char* base =
       reinterpret_cast<const char*>(static_cast<const PersistentObject*>(&method));
-  return static_cast<const T*>(static_cast<const void*>(base + names.OffsetAt(field)));
+  return static_cast<const T*>(
+      reinterpret_cast<const PersistentObject*>(base + names.OffsetAt(field)));
 }
 
 }  // namespace
@@ -442,11 +443,10 @@ void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& 
 void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& table,
                             float run_time, Collector& out) const {
   const int component = out.Component();
-  // Rows are stored below the program's routine field ("Gradient Table")
-  // and the table's ("Gradient Array").
-  const std::string rows_prefix = out.ComponentName() + "/" +
-                                  StoredNames::Of<CVelMarisGradient>().NameAt(0) + "/" +
-                                  StoredNames::Of<CVelMarisGradientTable>().NameAt(0) + "/";
+  // Rows are the items of the list the program stores
+  // ("Gradient Table/Gradient Array").
+  const std::string rows_prefix =
+      out.ComponentName() + "/" + StoredNames::Of<CVelMarisGradient>().ListPath() + "/";
   // Positions of the entry's fields, from a row of its own.
   CVelMarisGradientEntry layout;
   const StoredNames& names = StoredNames::Of<CVelMarisGradientEntry>();

@@ -3,29 +3,56 @@
 #include <typeinfo>
 #include <utility>
 
-#include "host/persistence/persist_types.h"
-#include "host/persistence/persistent_field.h"
+#include "host/persistence/stored_values.h"
 
 namespace velmaris {
 
-StoredNames::StoredNames(PersistentObject& prototype) {
-  PersistentFieldList fields;
-  PersistErrorHandler handler = nullptr;
-  prototype.Fields(fields, handler);
-  // Offsets from the object's own address: the address a caller's object
-  // of the same class gives for the same member.
-  const char* base = reinterpret_cast<const char*>(&prototype);
-  for (const PersistentField& field : fields) {
-    Field entry{-1, std::type_index(typeid(void)), field.Name()};
-    if (field.TypeCode() != kTypeRoutine && field.Address() != nullptr) {
-      entry.m_Offset = reinterpret_cast<const char*>(field.Address()) - base;
-      if (field.TypeCode() == kTypeObject) {
-        const PersistentObject* nested = static_cast<PersistentObject*>(field.Address());
-        entry.m_Type = std::type_index(typeid(*nested));
+// Keeps the object's own values (depth 1) and the path of the first list.
+class StoredNames::Walker : public StoredValueVisitor {
+ public:
+  Walker(const PersistentObject& root, StoredNames* names)
+      : m_Base(reinterpret_cast<const char*>(&root)), m_Names(names) {}
+
+  bool Enter(const StoredPath& path, const StoredValue& group) override {
+    if (path.Size() == 1) {
+      Field field{-1, std::type_index(typeid(void)), path[0]};
+      if (group.Kind() == StoredKind::kObject && group.Object() != nullptr) {
+        field.m_Offset = OffsetOf(group.Object());
+        field.m_Type = std::type_index(typeid(*group.Object()));
+      }
+      m_Names->m_Fields.push_back(std::move(field));
+    }
+    if (group.Kind() == StoredKind::kList && m_Names->m_ListPath.empty()) {
+      for (std::size_t i = 0; i < path.Size(); ++i) {
+        m_Names->m_ListPath += (i == 0 ? "" : "/") + path[i];
       }
     }
-    m_Fields.push_back(std::move(entry));
+    return true;
   }
+
+  void Value(const StoredPath& path, const StoredValue& value) override {
+    if (path.Size() != 1) return;
+    const void* member = value.Text() != nullptr ? static_cast<const void*>(value.Text())
+                                                 : value.Bytes4();
+    m_Names->m_Fields.push_back(Field{member != nullptr ? OffsetOf(member) : -1,
+                                      std::type_index(typeid(void)), path[0]});
+  }
+
+ private:
+  // Offsets from the object's own address, as IndexOf takes them.
+  std::ptrdiff_t OffsetOf(const void* address) const {
+    return reinterpret_cast<const char*>(address) - m_Base;
+  }
+
+  const char* m_Base;
+  StoredNames* m_Names;
+};
+
+StoredNames::StoredNames(const PersistentObject& prototype) {
+  Walker walker(prototype, this);
+  // Every class of the method is described to the walk; a failure would
+  // leave names out, and findings would then name their component alone.
+  WalkStoredValues(prototype, walker);
 }
 
 int StoredNames::IndexOf(const PersistentObject& object, const void* member) const {

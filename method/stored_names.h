@@ -1,14 +1,15 @@
 // The stored names that method validation puts in the paths of its
-// findings, taken from the classes' own field tables so that no name is
-// written twice: a value is named by the field whose address is the
-// member, a component by the method's field that holds it.
+// findings, taken from the library's walk over stored values
+// (host/persistence/stored_values.h), so that a path is the one every face
+// of a method prints: a value is named by the stored value whose reference
+// is the member, a component by the method's value that holds it, and a
+// timetable row by the list the gradient program stores its rows in.
 //
-// The table of a class is read once, from an object made for the purpose
+// The layout of a class is walked once, on an object made for the purpose
 // (a method or a sampler configuration made so reads the sampler type, as
-// every new one does), and kept as each field's offset within the object
+// every new one does), and kept as each value's offset within the object
 // and its name: asking where a member of any object of that class is
-// stored then costs no Fields call. Internal to the method library;
-// thread-safe.
+// stored then costs no walk. Internal to the method library; thread-safe.
 #ifndef VELMARIS_METHOD_STORED_NAMES_H_
 #define VELMARIS_METHOD_STORED_NAMES_H_
 
@@ -23,7 +24,7 @@ namespace velmaris {
 
 class StoredNames {
  public:
-  // The layout of class T, read from a default T at first use.
+  // The layout of class T, walked on a default T at first use.
   template <class T>
   static const StoredNames& Of() {
     static const StoredNames names = [] {
@@ -33,26 +34,33 @@ class StoredNames {
     return names;
   }
 
-  // The position of the field of `object` whose address is `member`, or -1.
+  // The position among the object's own stored values of the one whose
+  // reference is `member`, or -1.
   int IndexOf(const PersistentObject& object, const void* member) const;
   std::size_t Size() const { return m_Fields.size(); }
-  // The name of the field at `index` (0 <= index < Size()).
+  // The name of the value at `index` (0 <= index < Size()).
   const std::string& NameAt(std::size_t index) const { return m_Fields[index].m_Name; }
-  // A nested object's field: the type of the object, and where it is
-  // within an object of this class; -1 for any other field.
+  // A nested object: its type and where it is within an object of this
+  // class (-1 for a value that is no member).
   const std::type_index& TypeAt(std::size_t index) const { return m_Fields[index].m_Type; }
   std::ptrdiff_t OffsetAt(std::size_t index) const { return m_Fields[index].m_Offset; }
+  // The path, below an object of this class, of the first list it stores
+  // (for the gradient program "Gradient Table/Gradient Array"); empty when
+  // it stores none.
+  const std::string& ListPath() const { return m_ListPath; }
 
  private:
   struct Field {
-    std::ptrdiff_t m_Offset;  // -1: not a member (an archive routine)
-    std::type_index m_Type;   // nested objects: their type; else void
+    std::ptrdiff_t m_Offset;
+    std::type_index m_Type;  // nested objects: their type; else void
     std::string m_Name;
   };
+  class Walker;
 
-  explicit StoredNames(PersistentObject& prototype);
+  explicit StoredNames(const PersistentObject& prototype);
 
   std::vector<Field> m_Fields;
+  std::string m_ListPath;
 };
 
 }  // namespace velmaris
