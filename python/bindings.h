@@ -14,6 +14,7 @@ void BindMethod(pybind11::module_& module);       // method.cc
 void BindConfiguration(pybind11::module_& module);  // configuration.cc
 void BindExtras(pybind11::module_& module);       // extras.cc
 void BindEdit(pybind11::module_& module);         // edit.cc
+void BindMethodDict(pybind11::module_& module);   // method_dict.cc
 
 }  // namespace velmaris_python
 

@@ -14,4 +14,5 @@ PYBIND11_MODULE(_velmaris, module) {
   velmaris_python::BindConfiguration(module);
   velmaris_python::BindExtras(module);
   velmaris_python::BindEdit(module);
+  velmaris_python::BindMethodDict(module);
 }
