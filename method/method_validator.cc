@@ -211,6 +211,13 @@ class Place {
         m_Prefix(component_name + "/") {}
 
   int Field(const void* member) const { return m_Names.IndexOf(m_Object, member); }
+  // " ml/min": the unit the class gave the member, after a blank; "" for
+  // none.
+  std::string Unit(const void* member) const {
+    const int field = Field(member);
+    const char* unit = field < 0 ? "" : m_Names.UnitAt(static_cast<std::size_t>(field));
+    return *unit == '\0' ? std::string() : std::string(" ") + unit;
+  }
   std::string Path(int field) const {
     return field < 0 ? m_Prefix
                      : m_Prefix + m_Names.NameAt(static_cast<std::size_t>(field));
@@ -359,15 +366,16 @@ void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& 
 
   if (!IsPositiveNumber(pump.m_FlowRate)) {
     add("P101", &pump.m_FlowRate, Kind::kFloat, Float(pump.m_FlowRate),
-        "the flow cannot be run; set a flow above 0 ml/min");
+        "the flow cannot be run; set a flow above 0" + place.Unit(&pump.m_FlowRate));
   } else if (pump.m_FlowRate > max_flow) {
     add("P102", &pump.m_FlowRate, Kind::kFloat, Float(pump.m_FlowRate),
         "the flow is above the pump's rating of " + LimitText(max_flow) +
-            " ml/min; set " + LimitText(max_flow) + " ml/min or less");
+            place.Unit(&pump.m_FlowRate) + "; set " + LimitText(max_flow) +
+            place.Unit(&pump.m_FlowRate) + " or less");
   }
   if (!IsPositiveNumber(pump.m_RunTime)) {
     add("P103", &pump.m_RunTime, Kind::kFloat, Float(pump.m_RunTime),
-        "the run time cannot be run; set a run time above 0 min");
+        "the run time cannot be run; set a run time above 0" + place.Unit(&pump.m_RunTime));
   }
 
   const int* shares[3] = {&pump.m_PumpBComp, &pump.m_PumpCComp, &pump.m_PumpDComp};
@@ -415,24 +423,26 @@ void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& 
 
   if (pump.m_HighPressure < 0) {
     add("P109", &pump.m_HighPressure, Kind::kInt, Int(pump.m_HighPressure),
-        "a pressure limit below 0 cannot be met; set 0 psi or more");
+        "a pressure limit below 0 cannot be met; set 0" + place.Unit(&pump.m_HighPressure) +
+            " or more");
   }
   if (pump.m_LowPressure < 0) {
     add("P109", &pump.m_LowPressure, Kind::kInt, Int(pump.m_LowPressure),
-        "a pressure limit below 0 cannot be met; set 0 psi or more");
+        "a pressure limit below 0 cannot be met; set 0" + place.Unit(&pump.m_LowPressure) +
+            " or more");
   }
   if (pump.m_LowPressure >= pump.m_HighPressure) {
     add("P110", &pump.m_LowPressure, Kind::kInt, Int(pump.m_LowPressure),
         "the low pressure limit is not below the high one (" +
-            Int(pump.m_HighPressure) +
-            " psi), so no pressure is allowed; set it below the high limit");
+            Int(pump.m_HighPressure) + place.Unit(&pump.m_HighPressure) +
+            "), so no pressure is allowed; set it below the high limit");
   }
   const double max_pressure = m_Limits.Value(Limit::kPumpMaxPressure);
   if (pump.m_HighPressure > max_pressure) {
     add("P111", &pump.m_HighPressure, Kind::kInt, Int(pump.m_HighPressure),
         "the high pressure limit is above the pump's rating of " +
-            LimitText(max_pressure) + " psi; set " + LimitText(max_pressure) +
-            " psi or less");
+            LimitText(max_pressure) + place.Unit(&pump.m_HighPressure) + "; set " +
+            LimitText(max_pressure) + place.Unit(&pump.m_HighPressure) + " or less");
   }
   if (pump.m_FlowReducePercent < 0 || pump.m_FlowReducePercent > 100) {
     add("P112", &pump.m_FlowReducePercent, Kind::kInt, Int(pump.m_FlowReducePercent),
@@ -456,6 +466,12 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
                                names.IndexOf(layout, &layout.PercentC()),
                                names.IndexOf(layout, &layout.PercentD())};
   const int flow_field = names.IndexOf(layout, &layout.Flow());
+  auto unit_of = [&names](int field) {
+    const char* unit = field < 0 ? "" : names.UnitAt(static_cast<std::size_t>(field));
+    return *unit == '\0' ? std::string() : std::string(" ") + unit;
+  };
+  const std::string time_unit = unit_of(time_field);
+  const std::string flow_unit = unit_of(flow_field);
   const int event_fields[6] = {
       names.IndexOf(layout, &layout.EventA()), names.IndexOf(layout, &layout.EventB()),
       names.IndexOf(layout, &layout.Event3()), names.IndexOf(layout, &layout.Event6()),
@@ -492,7 +508,7 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
   // The same words for every row after the stop time, made once.
   const std::string after_stop =
       stop_known ? "the row comes after the stop time of " + Float(run_time) +
-                       " min and never runs; set a time up to the stop time or a "
+                       time_unit + " and never runs; set a time up to the stop time or a "
                        "longer RunTime"
                  : std::string();
 
@@ -525,7 +541,7 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
         ascending = false;
         add(rule_G103, row, time_field, Kind::kFloat, Float(time),
             "the row is stored after row " + Int(previous_row) + " at " +
-                Float(previous_time) + " min, though it comes earlier; store "
+                Float(previous_time) + time_unit + ", though it comes earlier; store "
                 "the rows in time order");
       }
       if (stop_known && time > run_time) {
@@ -578,18 +594,18 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
     const float flow = e.Flow();
     if (!std::isfinite(flow) || flow < 0.0f) {
       add(rule_G111, row, flow_field, Kind::kFloat, Float(flow),
-          "the flow cannot be run; set a flow of 0 ml/min or more");
+          "the flow cannot be run; set a flow of 0" + flow_unit + " or more");
     } else {
       if (flow > max_flow) {
         add(rule_G112, row, flow_field, Kind::kFloat, Float(flow),
-            "the flow is above the pump's rating of " + LimitText(max_flow) +
-                " ml/min; set " + LimitText(max_flow) + " ml/min or less");
+            "the flow is above the pump's rating of " + LimitText(max_flow) + flow_unit +
+                "; set " + LimitText(max_flow) + flow_unit + " or less");
       }
       if (have_flow && std::fabs(static_cast<double>(flow) - previous_flow) > max_step) {
         add(rule_G113, row, flow_field, Kind::kFloat, Float(flow),
             "the flow changes from " + Float(previous_flow) + " to " + Float(flow) +
-                " ml/min from the row before, more than " + LimitText(max_step) +
-                " ml/min at once; ramp it over more rows if the column needs it");
+                flow_unit + " from the row before, more than " + LimitText(max_step) +
+                flow_unit + " at once; ramp it over more rows if the column needs it");
       }
       have_flow = true;
       previous_flow = flow;
@@ -608,8 +624,8 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
   if (earliest_row >= 0 && earliest_time > 0.0f) {
     add(rule_G105, earliest_row, time_field, Kind::kFloat, Float(earliest_time),
         "the earliest row is at " + Float(earliest_time) +
-            " min: until then the pump runs its initial conditions; add a row "
-            "at 0 min if the gradient should start at once");
+            time_unit + ": until then the pump runs its initial conditions; add a row "
+            "at 0" + time_unit + " if the gradient should start at once");
   }
 
   // Rows in time order hold repeated times side by side; otherwise a sorted
@@ -663,28 +679,34 @@ void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
   const bool full_loop = sampler.m_InjectionMethod == kFullLoop;
   if (!IsPositiveNumber(volume)) {
     add("S101", &sampler.m_InjectionVolume, Kind::kFloat, Float(volume),
-        "nothing would be injected; set an injection volume above 0 \xB5l");
+        "nothing would be injected; set an injection volume above 0" +
+            place.Unit(&sampler.m_InjectionVolume));
   } else if (loop > 0 && full_loop && volume != static_cast<float>(loop)) {
     add("S103", &sampler.m_InjectionVolume, Kind::kFloat, Float(volume),
         "a full-loop injection injects the whole loop of " + Int(loop) +
-            " \xB5l; set the injection volume to " + Int(loop) +
-            " \xB5l or choose a partial-loop injection");
+            place.Unit(&sampler.m_LoopVolume) + "; set the injection volume to " +
+            Int(loop) + place.Unit(&sampler.m_LoopVolume) +
+            " or choose a partial-loop injection");
   } else if (loop > 0 && !full_loop && volume > static_cast<float>(loop)) {
     add("S102", &sampler.m_InjectionVolume, Kind::kFloat, Float(volume),
         "the injection does not fit the loop of " + Int(loop) +
-            " \xB5l; inject " + Int(loop) + " \xB5l or less, or fit a larger loop");
+            place.Unit(&sampler.m_LoopVolume) + "; inject " + Int(loop) +
+            place.Unit(&sampler.m_LoopVolume) + " or less, or fit a larger loop");
   }
   if (sampler.m_FlushVolume < 0) {
     add("S105", &sampler.m_FlushVolume, Kind::kInt, Int(sampler.m_FlushVolume),
-        "a flush volume below 0 cannot be drawn; set 0 \xB5l or more");
+        "a flush volume below 0 cannot be drawn; set 0" + place.Unit(&sampler.m_FlushVolume) +
+            " or more");
   }
   if (sampler.m_NeedleHeight < 0) {
     add("S106", &sampler.m_NeedleHeight, Kind::kInt, Int(sampler.m_NeedleHeight),
-        "a needle height below 0 would hit the vial's bottom; set 0 mm or more");
+        "a needle height below 0 would hit the vial's bottom; set 0" +
+            place.Unit(&sampler.m_NeedleHeight) + " or more");
   }
   if (loop <= 0) {
     add("S104", &sampler.m_LoopVolume, Kind::kInt, Int(loop),
-        "the sample loop holds nothing; set the loop's volume, above 0 \xB5l");
+        "the sample loop holds nothing; set the loop's volume, above 0" +
+            place.Unit(&sampler.m_LoopVolume));
   }
   Position position;
   if (!ParsePosition(sampler.m_VialReference, &position)) {
@@ -720,7 +742,7 @@ void MethodValidator::Check(const CVelMarisUVDetectorMethod& given, Collector& o
     if (*wavelength >= low && *wavelength <= high) continue;
     add("D101", wavelength, Kind::kInt, Int(*wavelength),
         "the detector measures from " + LimitText(low) + " to " + LimitText(high) +
-            " nm; set a wavelength in that range");
+            place.Unit(wavelength) + "; set a wavelength in that range");
   }
   if (!IsPositiveNumber(detector.m_SignalRange)) {
     add("D102", &detector.m_SignalRange, Kind::kFloat, Float(detector.m_SignalRange),
@@ -779,7 +801,8 @@ void MethodValidator::Check(const CTavikAutoSamplerMethodConfig& given,
   if (config.m_TrayCooling != 0 && (temperature < low || temperature > high)) {
     add("S203", &config.m_TrayCoolingTemperature, Kind::kInt, Int(temperature),
         "the tray cooler holds " + LimitText(low) + " to " + LimitText(high) +
-            " \xB0" "C; set a temperature in that range or turn tray cooling off");
+            place.Unit(&config.m_TrayCoolingTemperature) +
+            "; set a temperature in that range or turn tray cooling off");
   }
 }
 

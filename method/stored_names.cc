@@ -15,7 +15,7 @@ class StoredNames::Walker : public StoredValueVisitor {
 
   bool Enter(const StoredPath& path, const StoredValue& group) override {
     if (path.Size() == 1) {
-      Field field{-1, std::type_index(typeid(void)), path[0]};
+      Field field{-1, std::type_index(typeid(void)), path[0], FieldUnit::kNone};
       if (group.Kind() == StoredKind::kObject && group.Object() != nullptr) {
         field.m_Offset = OffsetOf(group.Object());
         field.m_Type = std::type_index(typeid(*group.Object()));
@@ -35,7 +35,8 @@ class StoredNames::Walker : public StoredValueVisitor {
     const void* member = value.Text() != nullptr ? static_cast<const void*>(value.Text())
                                                  : value.Bytes4();
     m_Names->m_Fields.push_back(Field{member != nullptr ? OffsetOf(member) : -1,
-                                      std::type_index(typeid(void)), path[0]});
+                                      std::type_index(typeid(void)), path[0],
+                                      value.Unit()});
   }
 
  private:

@@ -8,7 +8,7 @@
 // The layout of a class is walked once, on an object made for the purpose
 // (a method or a sampler configuration made so reads the sampler type, as
 // every new one does), and kept as each value's offset within the object
-// and its name: asking where a member of any object of that class is
+// its name and unit: asking where a member of any object of that class is
 // stored then costs no walk. Internal to the method library; thread-safe.
 #ifndef VELMARIS_METHOD_STORED_NAMES_H_
 #define VELMARIS_METHOD_STORED_NAMES_H_
@@ -18,6 +18,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "host/persistence/field_unit.h"
 #include "host/persistence/persistent_object.h"
 
 namespace velmaris {
@@ -40,6 +41,8 @@ class StoredNames {
   std::size_t Size() const { return m_Fields.size(); }
   // The name of the value at `index` (0 <= index < Size()).
   const std::string& NameAt(std::size_t index) const { return m_Fields[index].m_Name; }
+  // The unit the class gave the value (code-page text, "" for none).
+  const char* UnitAt(std::size_t index) const { return UnitText(m_Fields[index].m_Unit); }
   // A nested object: its type and where it is within an object of this
   // class (-1 for a value that is no member).
   const std::type_index& TypeAt(std::size_t index) const { return m_Fields[index].m_Type; }
@@ -54,6 +57,7 @@ class StoredNames {
     std::ptrdiff_t m_Offset;
     std::type_index m_Type;  // nested objects: their type; else void
     std::string m_Name;
+    FieldUnit m_Unit;
   };
   class Walker;
 

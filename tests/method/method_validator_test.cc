@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "host/configuration/file_registry.h"
+#include "host/persistence/field_unit.h"
+#include "host/persistence/stored_values.h"
 #include "method/validation_rule.h"
 #include "tests/method/method_fixture.h"
 #include "tests/pump/gradient_test_support.h"
@@ -587,6 +589,29 @@ TEST_F(MethodValidatorTest, AnInvertedRangeKeepsBothDefaults) {
             "\"Tray Min Temperature\" (30) is not below \"Tray Max Temperature\" (20)");
   EXPECT_EQ(limits.Reason(Limit::kTrayMinTemperature),
             limits.Reason(Limit::kTrayMaxTemperature));
+}
+
+// A limit is in the unit of the values it bounds, as their classes give it.
+TEST_F(MethodValidatorTest, LimitsAreInTheUnitsOfTheirValues) {
+  struct Case {
+    Limit m_Limit;
+    std::vector<std::string> m_Path;
+  };
+  const Case cases[] = {
+      {Limit::kPumpMaxFlow, {"VelMarisPumpInitialConditions", "FlowRate"}},
+      {Limit::kPumpMaxPressure, {"VelMarisPumpInitialConditions", "HighPressure"}},
+      {Limit::kTrayMinTemperature, {"TavikSamplerMethodConfig", "Tray Cooling Temperature"}},
+      {Limit::kTrayMaxTemperature, {"TavikSamplerMethodConfig", "Tray Cooling Temperature"}},
+      {Limit::kDetectorMinWavelength, {"VelMarisUVDetectorMethod", "Wavelength 1"}},
+      {Limit::kDetectorMaxWavelength, {"VelMarisUVDetectorMethod", "Wavelength 2 "}},
+  };
+  CVelMarisMethod method;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_Path.back());
+    const auto value = FindStoredValue(method, StoredPath(c.m_Path));
+    ASSERT_TRUE(value.has_value());
+    EXPECT_STREQ(ValidationLimits::DefinitionOf(c.m_Limit).m_Unit, UnitText(value->Unit()));
+  }
 }
 
 TEST_F(MethodValidatorTest, ValueTextsRoundTrip) {
