@@ -30,16 +30,9 @@ CVelMarisUVDetectorMethod::CVelMarisUVDetectorMethod(
 
 CVelMarisUVDetectorMethod::~CVelMarisUVDetectorMethod() = default;
 
+// Member-wise; the base keeps its own state.
 CVelMarisUVDetectorMethod& CVelMarisUVDetectorMethod::operator=(
-    const CVelMarisUVDetectorMethod& other) {
-  m_Wavelength1 = other.m_Wavelength1;
-  m_Wavelength2 = other.m_Wavelength2;
-  m_SignalRange = other.m_SignalRange;
-  m_TimeConstant = other.m_TimeConstant;
-  m_MaxOutputVoltage = other.m_MaxOutputVoltage;
-  m_DualRatio = other.m_DualRatio;
-  return *this;
-}
+    const CVelMarisUVDetectorMethod& other) = default;
 
 int CVelMarisUVDetectorMethod::operator==(
     const CVelMarisUVDetectorMethod& other) const {

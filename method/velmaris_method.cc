@@ -111,7 +111,8 @@ struct CVelMarisMethod::Components {
                                       "VelMarisUVDetectorMethod"},
       Part<CTavikAutoSamplerMethodConfig>{
           &CVelMarisMethod::m_SamplerMethodConfig, "TavikSamplerMethodConfig"});
-  static constexpr std::size_t kCount = std::tuple_size<decltype(kParts)>::value;
+  static constexpr std::size_t kCount =
+      std::tuple_size<decltype(kParts)>::value;
 
   // Calls `f` with each part in order.
   template <class F>

@@ -1,6 +1,7 @@
 #include "pump/gradient_entry.h"
 
 #include <string>
+#include <tuple>
 
 #include "host/report/format.h"
 
@@ -15,22 +16,9 @@ CVelMarisGradientEntry::CVelMarisGradientEntry() : PersistentObject() {
   CommonConstruct();
 }
 
+// Member-wise; the copy gets a fresh framework state.
 CVelMarisGradientEntry::CVelMarisGradientEntry(
-    const CVelMarisGradientEntry& other)
-    : PersistentObject(),
-      m_Time(other.m_Time),
-      m_PercentD(other.m_PercentD),
-      m_PercentC(other.m_PercentC),
-      m_PercentB(other.m_PercentB),
-      m_PercentA(other.m_PercentA),
-      m_Flow(other.m_Flow),
-      m_EventA(other.m_EventA),
-      m_EventB(other.m_EventB),
-      m_LoadingFlow(other.m_LoadingFlow),
-      m_Event3(other.m_Event3),
-      m_Event6(other.m_Event6),
-      m_Event7(other.m_Event7),
-      m_Event8(other.m_Event8) {}
+    const CVelMarisGradientEntry& other) = default;
 
 CVelMarisGradientEntry::~CVelMarisGradientEntry() = default;
 
@@ -50,40 +38,20 @@ void CVelMarisGradientEntry::CommonConstruct() {
   m_Event8 = 0;
 }
 
+// Member-wise; the base keeps its own state.
 CVelMarisGradientEntry& CVelMarisGradientEntry::operator=(
-    const CVelMarisGradientEntry& other) {
-  m_Time = other.m_Time;
-  m_PercentD = other.m_PercentD;
-  m_PercentC = other.m_PercentC;
-  m_PercentB = other.m_PercentB;
-  m_PercentA = other.m_PercentA;
-  m_Flow = other.m_Flow;
-  m_EventA = other.m_EventA;
-  m_EventB = other.m_EventB;
-  m_LoadingFlow = other.m_LoadingFlow;
-  m_Event3 = other.m_Event3;
-  m_Event6 = other.m_Event6;
-  m_Event7 = other.m_Event7;
-  m_Event8 = other.m_Event8;
-  return *this;
-}
+    const CVelMarisGradientEntry& other) = default;
 
 int CVelMarisGradientEntry::operator==(
     const CVelMarisGradientEntry& other) const {
-  if (m_Time != other.m_Time) return 0;
-  if (m_PercentD != other.m_PercentD) return 0;
-  if (m_PercentC != other.m_PercentC) return 0;
-  if (m_PercentB != other.m_PercentB) return 0;
-  if (m_PercentA != other.m_PercentA) return 0;
-  if (m_Flow != other.m_Flow) return 0;
-  if (m_LoadingFlow != other.m_LoadingFlow) return 0;
-  if (m_EventA != other.m_EventA) return 0;
-  if (m_EventB != other.m_EventB) return 0;
-  if (m_Event3 != other.m_Event3) return 0;
-  if (m_Event6 != other.m_Event6) return 0;
-  if (m_Event7 != other.m_Event7) return 0;
-  if (m_Event8 != other.m_Event8) return 0;
-  return 1;
+  // The members in the order they are compared, stopping at the first
+  // difference (operator!= is its opposite).
+  auto compared = [](const CVelMarisGradientEntry& o) {
+    return std::tie(o.m_Time, o.m_PercentD, o.m_PercentC, o.m_PercentB,
+                    o.m_PercentA, o.m_Flow, o.m_LoadingFlow, o.m_EventA,
+                    o.m_EventB, o.m_Event3, o.m_Event6, o.m_Event7, o.m_Event8);
+  };
+  return compared(*this) == compared(other) ? 1 : 0;
 }
 
 int CVelMarisGradientEntry::operator!=(

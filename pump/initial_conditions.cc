@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "host/report/format.h"
 #include "host/configuration/configuration_values.h"
@@ -30,28 +31,9 @@ CVelMarisInitialConditions::CVelMarisInitialConditions()
       m_FlowReducePercent(100),
       m_FlowReduce(0) {}
 
+// Member-wise; the base keeps its own state.
 CVelMarisInitialConditions& CVelMarisInitialConditions::operator=(
-    const CVelMarisInitialConditions& other) {
-  m_FlowRate = other.m_FlowRate;
-  m_RunTime = other.m_RunTime;
-  m_PumpDComp = other.m_PumpDComp;
-  m_PumpCComp = other.m_PumpCComp;
-  m_PumpBComp = other.m_PumpBComp;
-  m_PumpAComp = other.m_PumpAComp;
-  m_SolventA = other.m_SolventA;
-  m_SolventB = other.m_SolventB;
-  m_SolventC = other.m_SolventC;
-  m_SolventD = other.m_SolventD;
-  m_PumpBStatus = other.m_PumpBStatus;
-  m_PumpCStatus = other.m_PumpCStatus;
-  m_PumpDStatus = other.m_PumpDStatus;
-  m_HighPressure = other.m_HighPressure;
-  m_LowPressure = other.m_LowPressure;
-  m_HoldGradientActive = other.m_HoldGradientActive;
-  m_FlowReducePercent = other.m_FlowReducePercent;
-  m_FlowReduce = other.m_FlowReduce;
-  return *this;
-}
+    const CVelMarisInitialConditions& other) = default;
 
 CVelMarisInitialConditions::~CVelMarisInitialConditions() = default;
 
@@ -67,25 +49,17 @@ void CVelMarisInitialConditions::SetViewMethod(
 
 int CVelMarisInitialConditions::operator==(
     const CVelMarisInitialConditions& other) const {
-  if (m_FlowRate != other.m_FlowRate) return 0;
-  if (m_RunTime != other.m_RunTime) return 0;
-  if (m_PumpDComp != other.m_PumpDComp) return 0;
-  if (m_PumpCComp != other.m_PumpCComp) return 0;
-  if (m_PumpBComp != other.m_PumpBComp) return 0;
-  if (m_PumpAComp != other.m_PumpAComp) return 0;
-  if (m_SolventA != other.m_SolventA) return 0;
-  if (m_SolventB != other.m_SolventB) return 0;
-  if (m_SolventC != other.m_SolventC) return 0;
-  if (m_SolventD != other.m_SolventD) return 0;
-  if (m_PumpBStatus != other.m_PumpBStatus) return 0;
-  if (m_PumpCStatus != other.m_PumpCStatus) return 0;
-  if (m_PumpDStatus != other.m_PumpDStatus) return 0;
-  if (m_HighPressure != other.m_HighPressure) return 0;
-  if (m_LowPressure != other.m_LowPressure) return 0;
-  if (m_HoldGradientActive != other.m_HoldGradientActive) return 0;
-  if (m_FlowReducePercent != other.m_FlowReducePercent) return 0;
-  if (m_FlowReduce != other.m_FlowReduce) return 0;
-  return 1;
+  // The members in the order they are compared, stopping at the first
+  // difference (operator!= is its opposite).
+  auto compared = [](const CVelMarisInitialConditions& o) {
+    return std::tie(o.m_FlowRate, o.m_RunTime, o.m_PumpDComp, o.m_PumpCComp,
+                    o.m_PumpBComp, o.m_PumpAComp, o.m_SolventA, o.m_SolventB,
+                    o.m_SolventC, o.m_SolventD, o.m_PumpBStatus,
+                    o.m_PumpCStatus, o.m_PumpDStatus, o.m_HighPressure,
+                    o.m_LowPressure, o.m_HoldGradientActive,
+                    o.m_FlowReducePercent, o.m_FlowReduce);
+  };
+  return compared(*this) == compared(other) ? 1 : 0;
 }
 
 int CVelMarisInitialConditions::operator!=(

@@ -1,33 +1,19 @@
 #include "pump/initial_events.h"
 
 #include <string>
+#include <tuple>
 
 CVelMarisInitialEvents::CVelMarisInitialEvents() : PersistentObject() {
   CommonConstruct();
 }
 
+// Member-wise; the copy gets a fresh framework state.
 CVelMarisInitialEvents::CVelMarisInitialEvents(
-    const CVelMarisInitialEvents& other)
-    : PersistentObject(),
-      m_InitSwitch1(other.m_InitSwitch1),
-      m_InitSwitch2(other.m_InitSwitch2),
-      m_InitSwitch3(other.m_InitSwitch3),
-      m_InitSwitch6(other.m_InitSwitch6),
-      m_InitSwitch7(other.m_InitSwitch7),
-      m_InitSwitch8(other.m_InitSwitch8),
-      m_EventsEnabled(other.m_EventsEnabled) {}
+    const CVelMarisInitialEvents& other) = default;
 
+// Member-wise; the base keeps its own state.
 CVelMarisInitialEvents& CVelMarisInitialEvents::operator=(
-    const CVelMarisInitialEvents& other) {
-  m_EventsEnabled = other.m_EventsEnabled;
-  m_InitSwitch1 = other.m_InitSwitch1;
-  m_InitSwitch2 = other.m_InitSwitch2;
-  m_InitSwitch3 = other.m_InitSwitch3;
-  m_InitSwitch6 = other.m_InitSwitch6;
-  m_InitSwitch7 = other.m_InitSwitch7;
-  m_InitSwitch8 = other.m_InitSwitch8;
-  return *this;
-}
+    const CVelMarisInitialEvents& other) = default;
 
 CVelMarisInitialEvents::~CVelMarisInitialEvents() = default;
 
@@ -53,14 +39,14 @@ void CVelMarisInitialEvents::SetViewMethod(
 
 int CVelMarisInitialEvents::operator==(
     const CVelMarisInitialEvents& other) const {
-  if (m_EventsEnabled != other.m_EventsEnabled) return 0;
-  if (m_InitSwitch1 != other.m_InitSwitch1) return 0;
-  if (m_InitSwitch2 != other.m_InitSwitch2) return 0;
-  if (m_InitSwitch3 != other.m_InitSwitch3) return 0;
-  if (m_InitSwitch6 != other.m_InitSwitch6) return 0;
-  if (m_InitSwitch7 != other.m_InitSwitch7) return 0;
-  if (m_InitSwitch8 != other.m_InitSwitch8) return 0;
-  return 1;
+  // The members in the order they are compared, stopping at the first
+  // difference (operator!= is its opposite).
+  auto compared = [](const CVelMarisInitialEvents& o) {
+    return std::tie(o.m_EventsEnabled, o.m_InitSwitch1, o.m_InitSwitch2,
+                    o.m_InitSwitch3, o.m_InitSwitch6, o.m_InitSwitch7,
+                    o.m_InitSwitch8);
+  };
+  return compared(*this) == compared(other) ? 1 : 0;
 }
 
 int CVelMarisInitialEvents::operator!=(

@@ -1,5 +1,7 @@
 #include "sampler/autosampler_initial_cons.h"
 
+#include <tuple>
+
 #include "host/report/export_record.h"
 #include "host/report/report_printer.h"
 
@@ -35,35 +37,21 @@ CTavikAutoSamplerInitialCons::CTavikAutoSamplerInitialCons(
 
 CTavikAutoSamplerInitialCons::~CTavikAutoSamplerInitialCons() = default;
 
+// Member-wise; the base keeps its own state.
 CTavikAutoSamplerInitialCons& CTavikAutoSamplerInitialCons::operator=(
-    const CTavikAutoSamplerInitialCons& other) {
-  m_VialReference = other.m_VialReference;
-  m_InjectionVolume = other.m_InjectionVolume;
-  m_SyringeVolume = other.m_SyringeVolume;
-  m_NeedleHeight = other.m_NeedleHeight;
-  m_FlushVolume = other.m_FlushVolume;
-  m_RinsingSyringeSpeed = other.m_RinsingSyringeSpeed;
-  m_SamplingSyringeSpeed = other.m_SamplingSyringeSpeed;
-  m_TubingVolume = other.m_TubingVolume;
-  m_LoopVolume = other.m_LoopVolume;
-  m_InjectionMethod = other.m_InjectionMethod;
-  return *this;
-}
+    const CTavikAutoSamplerInitialCons& other) = default;
 
 int CTavikAutoSamplerInitialCons::operator==(
     const CTavikAutoSamplerInitialCons& other) const {
-  return m_VialReference == other.m_VialReference &&
-                 m_InjectionVolume == other.m_InjectionVolume &&
-                 m_SyringeVolume == other.m_SyringeVolume &&
-                 m_NeedleHeight == other.m_NeedleHeight &&
-                 m_FlushVolume == other.m_FlushVolume &&
-                 m_RinsingSyringeSpeed == other.m_RinsingSyringeSpeed &&
-                 m_SamplingSyringeSpeed == other.m_SamplingSyringeSpeed &&
-                 m_TubingVolume == other.m_TubingVolume &&
-                 m_LoopVolume == other.m_LoopVolume &&
-                 m_InjectionMethod == other.m_InjectionMethod
-             ? 1
-             : 0;
+  // The members in the order they are compared, stopping at the first
+  // difference (operator!= is its opposite).
+  auto compared = [](const CTavikAutoSamplerInitialCons& o) {
+    return std::tie(o.m_VialReference, o.m_InjectionVolume, o.m_SyringeVolume,
+                    o.m_NeedleHeight, o.m_FlushVolume, o.m_RinsingSyringeSpeed,
+                    o.m_SamplingSyringeSpeed, o.m_TubingVolume, o.m_LoopVolume,
+                    o.m_InjectionMethod);
+  };
+  return compared(*this) == compared(other) ? 1 : 0;
 }
 
 int CTavikAutoSamplerInitialCons::operator!=(

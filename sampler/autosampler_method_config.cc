@@ -1,5 +1,7 @@
 #include "sampler/autosampler_method_config.h"
 
+#include <tuple>
+
 #include "host/report/export_record.h"
 #include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
@@ -48,33 +50,21 @@ CTavikAutoSamplerMethodConfig::CTavikAutoSamplerMethodConfig(
 
 CTavikAutoSamplerMethodConfig::~CTavikAutoSamplerMethodConfig() = default;
 
+// Member-wise; the base keeps its own state.
 CTavikAutoSamplerMethodConfig& CTavikAutoSamplerMethodConfig::operator=(
-    const CTavikAutoSamplerMethodConfig& other) {
-  m_TrayCoolingTemperature = other.m_TrayCoolingTemperature;
-  m_LDFactor = other.m_LDFactor;
-  m_LDInjectionControl = other.m_LDInjectionControl;
-  m_TrayCooling = other.m_TrayCooling;
-  m_FirstTransportVial = other.m_FirstTransportVial;
-  m_LastTransportVial = other.m_LastTransportVial;
-  m_WellProcessOrder = other.m_WellProcessOrder;
-  m_WashMethod = other.m_WashMethod;
-  m_WashVolume = other.m_WashVolume;
-  return *this;
-}
+    const CTavikAutoSamplerMethodConfig& other) = default;
 
 int CTavikAutoSamplerMethodConfig::operator==(
     const CTavikAutoSamplerMethodConfig& other) const {
-  return m_TrayCoolingTemperature == other.m_TrayCoolingTemperature &&
-                 m_LDFactor == other.m_LDFactor &&
-                 m_LDInjectionControl == other.m_LDInjectionControl &&
-                 m_TrayCooling == other.m_TrayCooling &&
-                 m_FirstTransportVial == other.m_FirstTransportVial &&
-                 m_LastTransportVial == other.m_LastTransportVial &&
-                 m_WellProcessOrder == other.m_WellProcessOrder &&
-                 m_WashMethod == other.m_WashMethod &&
-                 m_WashVolume == other.m_WashVolume
-             ? 1
-             : 0;
+  // The members in the order they are compared, stopping at the first
+  // difference (operator!= is its opposite).
+  auto compared = [](const CTavikAutoSamplerMethodConfig& o) {
+    return std::tie(o.m_TrayCoolingTemperature, o.m_LDFactor,
+                    o.m_LDInjectionControl, o.m_TrayCooling,
+                    o.m_FirstTransportVial, o.m_LastTransportVial,
+                    o.m_WellProcessOrder, o.m_WashMethod, o.m_WashVolume);
+  };
+  return compared(*this) == compared(other) ? 1 : 0;
 }
 
 int CTavikAutoSamplerMethodConfig::operator!=(

@@ -143,7 +143,9 @@ class StoredValue {
         m_Items(items), m_Count(count) {}
 
  protected:
-  void* If(StoredKind kind) const { return m_Kind == kind ? m_Address : nullptr; }
+  void* If(StoredKind kind) const {
+    return m_Kind == kind ? m_Address : nullptr;
+  }
 
   StoredKind m_Kind;
   FieldUnit m_Unit;
