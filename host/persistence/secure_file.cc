@@ -20,8 +20,7 @@ using velmaris::PutFixed32;
 constexpr char kMagic[8] = {'V', 'M', 'L', 'C', 'M', 'E', 'T', 'H'};
 constexpr std::size_t kHeaderBytes = 12;
 constexpr std::size_t kChecksumBytes = 4;
-// Method files are a few kilobytes; anything near this is not one.
-constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+constexpr std::uint64_t kMaxFileBytes = SecureFile::kMaxFileBytes;
 // A call that keeps reporting an interruption, or a write that keeps making
 // no progress, is a failure rather than a reason to spin.
 constexpr int kMaxRetries = 64;

@@ -45,6 +45,10 @@ class VELMARIS_HOST_API SecureFile {
   static constexpr unsigned kOpenRead = 0;
   static constexpr unsigned kOpenWrite = 1;
 
+  // The largest file a load reads and a save writes; anything near it is
+  // not a method (they are a few kilobytes).
+  static constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 30;
+
   static constexpr std::uint16_t kFormatMajor = 1;
   static constexpr std::uint16_t kFormatMinor = 0;
 

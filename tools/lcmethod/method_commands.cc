@@ -9,11 +9,13 @@
 #include <system_error>
 
 #include "host/persistence/secure_archive.h"
+#include "host/persistence/secure_file.h"
 #include "host/report/text_export_record.h"
 #include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/file_bytes.h"
+#include "tools/lcmethod/file_input.h"
 #include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/method_json.h"
@@ -26,10 +28,11 @@ namespace {
 using Node = MethodTree::Node;
 using Kind = MethodTree::Kind;
 
-// A timetable row takes about 400 bytes of JSON, so this leaves room for
-// 100 000 rows while keeping a runaway file (and the tree parsed from it,
-// a few times its size) within bounds.
-constexpr std::size_t kMaxJsonBytes = 64u * 1024 * 1024;
+// The JSON of the largest method a file can hold: its texts may grow six
+// times as JSON (a control byte is "\u0001"). The document is read as a
+// stream, so this bounds the time an import takes, not its memory, which is
+// that of the method it describes.
+constexpr std::uint64_t kMaxJsonBytes = 8 * SecureFile::kMaxFileBytes;
 
 const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
 
@@ -322,12 +325,12 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
   }
   UseConfiguration(options);
   RefuseToReplace(out, force);
-  std::string text = ReadFileBytes(json, kMaxJsonBytes);
+  FileInput input(json, kMaxJsonBytes);
+  std::istream stream(&input);
   CVelMarisMethod method;
   {
     MethodTree tree(method);
-    ApplyMethodJson(text, json == "-" ? std::string("standard input") : json,
-                    &tree);
+    ApplyMethodJson(stream, input.Name(), &tree);
   }
   SaveMethodFile(out, method, force);
   WarnIntroduced(out, {}, method);

@@ -13,19 +13,24 @@
 // Reading is strict: a malformed document, an unknown name, a name given
 // twice, a value of the wrong type or a number outside its field's type is
 // an error that names the JSON path (as a JSON pointer). A field the
-// document leaves out keeps the value it had in the tree. Not thread-safe.
+// document leaves out keeps the value it had in the tree. The document is
+// read as a stream and applied as it is read (method_json_reader.cc): what
+// it costs in memory is the method it describes, not its text. Not
+// thread-safe.
 #ifndef LCMETHOD_METHOD_JSON_H_
 #define LCMETHOD_METHOD_JSON_H_
 
+#include <istream>
 #include <string>
 
 #include "tools/lcmethod/method_tree.h"
 
 std::string MethodJson(const MethodTree& tree);
-// Applies the JSON document `text` to `tree`, and so to its method. Throws
-// ToolError (status 3) "source: /json/path: reason". On a throw the tree
-// may hold part of the document: the caller discards the method.
-void ApplyMethodJson(const std::string& text, const std::string& source,
+// Applies the JSON document read from `input` to `tree`, and so to its
+// method. Throws ToolError (status 3) "source: /json/path: reason". On a
+// throw the tree may hold part of the document: the caller discards the
+// method.
+void ApplyMethodJson(std::istream& input, const std::string& source,
                      MethodTree* tree);
 
 #endif  // LCMETHOD_METHOD_JSON_H_

@@ -136,6 +136,42 @@ void MethodTree::ResizeArray(Node* array, std::size_t count) {
   }
 }
 
+PersistentObject& MethodTree::AppendRow(Node* array) {
+  auto list = FindStoredValue(m_Method, array->m_Path);
+  const std::size_t count = list.has_value() ? list->Count() : 0;
+  if (!list.has_value() || !list->Resize(count + 1)) {
+    throw ToolError(ToolError::kFile, array->m_Path.Text() + ": cannot hold " +
+                                          std::to_string(count + 1) + " rows");
+  }
+  StoredPath row_path = array->m_Path;
+  row_path.Push(std::to_string(count));
+  auto row = FindStoredValue(m_Method, row_path);
+  if (!row.has_value() || row->Object() == nullptr) {
+    throw ToolError(ToolError::kFile, row_path.Text() + ": not found");
+  }
+  array->m_Children.clear();
+  return *row->Object();
+}
+
+std::vector<MethodTree::RowField> MethodTree::RowFields(PersistentObject& row) {
+  Node node;
+  Build(row, StoredPath(), &node);
+  std::vector<RowField> fields;
+  for (const Node& leaf : node.m_Children) {
+    if (!IsLeaf(leaf)) {
+      throw ToolError(ToolError::kFile, leaf.m_Name + ": a row holds a group of values, "
+                                                      "which this tool cannot fill");
+    }
+    RowField field;
+    field.m_Name = leaf.m_Name;
+    field.m_Kind = leaf.m_Kind;
+    field.m_Offset = static_cast<std::size_t>(static_cast<char*>(leaf.m_Address) -
+                                              reinterpret_cast<char*>(&row));
+    fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
 int MethodTree::IntValue(const Node& leaf) {
   int value;
   std::memcpy(&value, leaf.m_Address, sizeof value);

@@ -46,6 +46,20 @@ class MethodTree {
   // new entry. Nodes below the array are replaced.
   void ResizeArray(Node* array, std::size_t count);
 
+  // For an array of many rows, filled without a node per value (a large
+  // import): appends a row with a new entry's defaults and returns it,
+  // valid until the array's count next changes. The array node's children
+  // are not kept up to date.
+  PersistentObject& AppendRow(Node* array);
+  // One stored value of a row: its name, its kind and where it lies in the
+  // row object.
+  struct RowField {
+    std::string m_Name;
+    Kind m_Kind = Kind::kInt;
+    std::size_t m_Offset = 0;
+  };
+  static std::vector<RowField> RowFields(PersistentObject& row);
+
   // Leaf values. The node must be a leaf of the kind named.
   static int IntValue(const Node& leaf);
   static float FloatValue(const Node& leaf);

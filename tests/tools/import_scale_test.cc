@@ -1,0 +1,58 @@
+// show --json and import agree on a method far larger than any lab's: the
+// JSON of 300 000 timetable rows (some 130 MB) goes back into a
+// byte-identical file, as the JSON of the same rows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tools/tool_process.h"
+
+namespace {
+
+constexpr int kRows = 300000;
+
+std::string RowsJson() {
+  std::string json = "{\"VelMarisPumpGradient\": {\"Gradient Table\": {\"Gradient Array\": [";
+  json.reserve(static_cast<std::size_t>(kRows) * 80);
+  for (int i = 0; i < kRows; ++i) {
+    if (i > 0) json += ",";
+    json += "{\"Gradient Time\": " + std::to_string(i) + ".25, \"Gradient\\tB\": " +
+            std::to_string(i % 101) + ", \"Gradient Flow\": 0.5, \"Gradient\\tEvent8\": " +
+            std::to_string(-i) + "}";
+  }
+  return json + "]}}}";
+}
+
+std::size_t Count(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + piece.size())) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(ImportScaleTest, ShowJsonOfThreeHundredThousandRowsImportsByteIdentical) {
+  TempFolder folder;
+  const std::string rows = folder.File("rows.json");
+  WriteBytes(rows, RowsJson());
+  const std::string first = folder.File("first.vmm");
+  ToolRun made = RunTool({"import", rows, first});
+  ASSERT_EQ(made.m_Status, 0) << made.m_Err;
+
+  ToolRun shown = RunTool({"show", "--json", first});
+  ASSERT_EQ(shown.m_Status, 0) << shown.m_Err;
+  EXPECT_GT(shown.m_Out.size(), 64u * 1024 * 1024) << "beyond the old limit";
+  EXPECT_EQ(Count(shown.m_Out, "\"Gradient Time\": "), static_cast<std::size_t>(kRows));
+  const std::string json = folder.File("shown.json");
+  WriteBytes(json, shown.m_Out);
+
+  const std::string second = folder.File("second.vmm");
+  ToolRun again = RunTool({"import", json, second});
+  ASSERT_EQ(again.m_Status, 0) << again.m_Err;
+  EXPECT_TRUE(ReadBytes(first) == ReadBytes(second));
+  ToolRun reshown = RunTool({"show", "--json", second});
+  EXPECT_TRUE(reshown.m_Out == shown.m_Out);
+}
+
+}  // namespace
