@@ -20,7 +20,6 @@ using velmaris::PutFixed32;
 constexpr char kMagic[8] = {'V', 'M', 'L', 'C', 'M', 'E', 'T', 'H'};
 constexpr std::size_t kHeaderBytes = 12;
 constexpr std::size_t kChecksumBytes = 4;
-constexpr std::uint64_t kMaxFileBytes = SecureFile::kMaxFileBytes;
 // A call that keeps reporting an interruption, or a write that keeps making
 // no progress, is a failure rather than a reason to spin.
 constexpr int kMaxRetries = 64;
