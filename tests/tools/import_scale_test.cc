@@ -12,13 +12,17 @@ namespace {
 constexpr int kRows = 300000;
 
 std::string RowsJson() {
-  std::string json = "{\"VelMarisPumpGradient\": {\"Gradient Table\": {\"Gradient Array\": [";
-  json.reserve(static_cast<std::size_t>(kRows) * 80);
+  // A plausible run, so that the import has nothing to warn of.
+  std::string json =
+      "{\"VelMarisPumpInitialConditions\": {\"RunTime\": 400000.0},"
+      " \"VelMarisPumpGradient\": {\"Gradient Table\": {\"Gradient Array\": [";
+  json.reserve(static_cast<std::size_t>(kRows) * 100);
   for (int i = 0; i < kRows; ++i) {
     if (i > 0) json += ",";
-    json += "{\"Gradient Time\": " + std::to_string(i) + ".25, \"Gradient\\tB\": " +
+    json += "{\"Gradient Time\": " + std::to_string(i) + ".25, \"Gradient\\tA\": " +
+            std::to_string(100 - i % 101) + ", \"Gradient\\tB\": " +
             std::to_string(i % 101) + ", \"Gradient Flow\": 0.5, \"Gradient\\tEvent8\": " +
-            std::to_string(-i) + "}";
+            std::to_string(i % 2) + "}";
   }
   return json + "]}}}";
 }

@@ -7,6 +7,7 @@
 // (host/persistence/leftover_files.h) are no methods and no damage: they are
 // named together and, with --clean (or `lcmethod clean`), removed once their
 // writer is gone.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "tools/lcmethod/file_entries.h"
 #include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
+#include "tools/lcmethod/progress_line.h"
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
@@ -285,10 +287,15 @@ int CommandCheck(const GlobalOptions& options,
 
   Report report(json, lint);
   LeftoverLines leftovers;
+  ProgressLine progress("check " + (paths.empty() ? std::string() : paths[0]) +
+                            (paths.size() > 1 ? " ..." : ""),
+                        options.m_Quiet);
   // One method for every file: a load replaces every stored value, and a
   // failed one is only reported.
   CVelMarisMethod method;
+  std::uint64_t done = 0;
   for (const FileEntry& entry : entries) {
+    progress.Count(done++, entries.size(), "files");
     switch (entry.m_Kind) {
       case FileEntry::Kind::kFile: {
         const LoadFailure failure = TryLoadMethod(entry.m_Path, &method);
@@ -316,6 +323,7 @@ int CommandCheck(const GlobalOptions& options,
         break;
     }
   }
+  progress.Stop();
   const std::string leftover_lines = leftovers.Text(clean);
   report.Leftovers(leftover_lines, leftovers.Items(), leftovers.Removed());
   report.Finish(any_folder || entries.size() > 1);

@@ -141,6 +141,7 @@ int CommandLine::Run(const std::vector<std::string>& arguments) {
 
   GlobalOptions options;
   options.m_Registry = globals.Value("--registry");
+  options.m_Quiet = globals.Flag("--quiet");
 
   // The deepest parsed entry is the command; a parsed group with no
   // command below it is a usage error.

@@ -313,6 +313,9 @@ const std::vector<CommandArgument>& GlobalArguments() {
              "Configuration file (.reg) to run on; default: "
              "VELMARIS_REGISTRY, else the embedded default",
              Completion::kFile),
+      Flag("--quiet",
+           "No progress line on standard error (it shows only on a terminal, "
+           "for work longer than about a second)"),
   };
   return arguments;
 }
@@ -331,6 +334,10 @@ const std::vector<ExitStatus>& ExitStatuses() {
       {ToolError::kChangedUnreported,
        "the file was changed, but the report of the change could not be "
        "written (standard output)"},
+      {129, "ended by SIGHUP; a save under way was abandoned and its temporary "
+            "removed"},
+      {130, "ended by SIGINT; the same"},
+      {143, "ended by SIGTERM; the same"},
   };
   return statuses;
 }

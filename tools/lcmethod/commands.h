@@ -16,6 +16,7 @@
 
 struct GlobalOptions {
   std::string m_Registry;  // --registry; empty: VELMARIS_REGISTRY or default
+  bool m_Quiet = false;    // --quiet: no progress line
 };
 
 // The configuration file named by --registry or VELMARIS_REGISTRY, or empty

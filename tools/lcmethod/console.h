@@ -15,6 +15,9 @@
 void PrepareStandardStreams();
 // The program's arguments, argv[0] included, as UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
+// True when standard error is a terminal (a console on Windows), where a
+// progress line may be drawn.
+bool StandardErrorIsTerminal();
 // A UTF-8 file name as the host's file calls take it. Throws ToolError
 // (status 3) when the name cannot be given to them.
 std::string NativePath(const std::string& utf8_path);

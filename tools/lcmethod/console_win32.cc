@@ -77,3 +77,8 @@ std::string NativePath(const std::string& utf8_path) {
   }
   return native;
 }
+
+bool StandardErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}

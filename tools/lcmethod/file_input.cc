@@ -26,6 +26,7 @@ FileInput::FileInput(const std::string& path, std::uint64_t max_bytes)
     m_Handle = kInvalidFileHandle;
     throw ToolError(ToolError::kFile, path + ": " + WithReason("cannot open", result));
   }
+  if (!m_Io->Size(m_Handle, &m_Size).Ok()) m_Size = 0;
 }
 
 FileInput::~FileInput() {
@@ -62,6 +63,10 @@ FileInput::int_type FileInput::underflow() {
                     Name() + ": larger than " +
                         FormatValue("%d", static_cast<int>(m_MaxBytes / (1024 * 1024))) +
                         " MiB, not read");
+  }
+  if (m_Progress != nullptr) {
+    constexpr std::uint64_t kMb = 1000 * 1000;
+    m_Progress->Count(m_Read / kMb, m_Size / kMb, "MB");
   }
   setg(m_Buffer.data(), m_Buffer.data(), m_Buffer.data() + got);
   return traits_type::to_int_type(*gptr());

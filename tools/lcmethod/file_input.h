@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/persistence/file_io.h"
+#include "tools/lcmethod/progress_line.h"
 
 class FileInput : public std::streambuf {
  public:
@@ -24,6 +25,8 @@ class FileInput : public std::streambuf {
 
   // "standard input" or the path, for messages.
   std::string Name() const;
+  // Tells `progress` (may be null) how far the reading is, in MB.
+  void ReportTo(ProgressLine* progress) { m_Progress = progress; }
 
  protected:
   int_type underflow() override;
@@ -34,6 +37,8 @@ class FileInput : public std::streambuf {
   std::uint64_t m_Read = 0;
   std::shared_ptr<FileIo> m_Io;
   FileHandle m_Handle = kInvalidFileHandle;
+  std::uint64_t m_Size = 0;  // 0: not known (standard input)
+  ProgressLine* m_Progress = nullptr;
   std::vector<char> m_Buffer;
 };
 

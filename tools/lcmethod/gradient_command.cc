@@ -18,6 +18,7 @@
 #include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/method_tree.h"
+#include "tools/lcmethod/progress_line.h"
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
@@ -363,7 +364,11 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   // Held from before the load until the file is replaced (add, delete,
   // import).
   EditLock lock(file, RewriteTarget(file));
-  LoadMethodFileToRewrite(file, &method, force);
+  {
+    ProgressLine progress("gradient " + action + " " + file, options.m_Quiet);
+    progress.Phase("loading");
+    LoadMethodFileToRewrite(file, &method, force);
+  }
   lock.Require();
   const std::vector<velmaris::Finding> before = velmaris::ValidateMethod(method);
   int status = 0;

@@ -107,7 +107,8 @@ std::string ManPage::Text(const std::string& version) {
   out += ".SH SYNOPSIS\n";
   std::string global_usage;
   for (const CommandArgument& argument : GlobalArguments()) {
-    global_usage += "[" + argument.m_Names + " " + argument.m_ValueName + "] ";
+    global_usage += "[" + argument.m_Names +
+                    (argument.m_ValueName.empty() ? "" : " " + argument.m_ValueName) + "] ";
   }
   out += "\\fBlcmethod\\fR " + Synopsis(global_usage) + "[\\fICOMMAND\\fR] [\\fIARGS\\fR]\n";
   out += ".br\n\\fBlcmethod\\fR \\fICOMMAND\\fR \\fB\\-\\-help\\fR\n";

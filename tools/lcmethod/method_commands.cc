@@ -20,6 +20,7 @@
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/method_json.h"
 #include "tools/lcmethod/method_tree.h"
+#include "tools/lcmethod/progress_line.h"
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
@@ -326,13 +327,18 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
   UseConfiguration(options);
   RefuseToReplace(out, force);
   FileInput input(json, kMaxJsonBytes);
+  ProgressLine progress("import " + input.Name(), options.m_Quiet);
+  progress.Phase("reading");
+  input.ReportTo(&progress);
   std::istream stream(&input);
   CVelMarisMethod method;
   {
     MethodTree tree(method);
     ApplyMethodJson(stream, input.Name(), &tree);
   }
+  progress.Phase("saving");
   SaveMethodFile(out, method, force);
+  progress.Stop();
   WarnIntroduced(out, {}, method);
   return 0;
 }
@@ -366,10 +372,14 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   RefuseReadOnly(file, force);
   const std::string target = RewriteTarget(file);
   EditLock lock(file, target);
+  ProgressLine progress("set " + file, options.m_Quiet);
+  progress.Phase("loading");
   CVelMarisMethod method;
   LoadMethodFileToRewrite(file, &method, force);
   lock.Require();
+  progress.Phase("checking");
   const std::vector<velmaris::Finding> before = velmaris::ValidateMethod(method);
+  progress.Phase("changing");
   std::string report;
   bool times_changed = false;
   {
@@ -393,7 +403,9 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
                 MethodTree::ShownValue(*leaf) + "\n";
     }
   }
+  progress.Phase("saving");
   SaveMethodFile(target, method, true);
+  progress.Stop();
   if (times_changed) WarnOfTimeOrder(file, method);
   ReportChange(file, report);
   WarnIntroduced(file, before, method);
