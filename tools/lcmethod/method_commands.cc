@@ -221,6 +221,7 @@ void Assign(const std::string& file, const std::string& text,
 }  // namespace
 
 void WriteStandardOutput(const std::string& bytes) {
+  ProgressLine::HideCurrent();
   std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::cout.flush();
   if (!std::cout) {

@@ -24,11 +24,34 @@ std::chrono::milliseconds Delay() {
 
 constexpr std::chrono::milliseconds kRedraw(150);
 
+// The one progress line drawing now; a command runs one at a time.
+std::mutex g_CurrentMutex;
+ProgressLine* g_Current = nullptr;
+
 }  // namespace
+
+void ProgressLine::HideCurrent() {
+  std::lock_guard<std::mutex> current(g_CurrentMutex);
+  if (g_Current == nullptr) return;
+  std::lock_guard<std::mutex> lock(g_Current->m_Mutex);
+  g_Current->Erase();
+}
+
+void ProgressLine::Erase() {
+  if (m_Drawn == 0) return;
+  const std::string blank = "\r" + std::string(m_Drawn, ' ') + "\r";
+  std::fwrite(blank.data(), 1, blank.size(), stderr);
+  std::fflush(stderr);
+  m_Drawn = 0;
+}
 
 ProgressLine::ProgressLine(std::string what, bool quiet)
     : m_What(std::move(what)), m_Delay(Delay()) {
   if (quiet || !StandardErrorIsTerminal()) return;
+  {
+    std::lock_guard<std::mutex> current(g_CurrentMutex);
+    g_Current = this;
+  }
   m_Thread = std::thread([this] { Run(); });
 }
 
@@ -56,6 +79,8 @@ void ProgressLine::Stop() {
   }
   m_Wake.notify_all();
   if (m_Thread.joinable()) m_Thread.join();
+  std::lock_guard<std::mutex> current(g_CurrentMutex);
+  if (g_Current == this) g_Current = nullptr;
 }
 
 void ProgressLine::Draw() {
@@ -96,7 +121,5 @@ void ProgressLine::Run() {
       break;
     }
   }
-  const std::string blank = "\r" + std::string(m_Drawn, ' ') + "\r";
-  std::fwrite(blank.data(), 1, blank.size(), stderr);
-  std::fflush(stderr);
+  Erase();
 }

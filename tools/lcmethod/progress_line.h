@@ -32,6 +32,10 @@ class ProgressLine {
   // Removes the line now (before the command's own output on standard
   // error); nothing is drawn afterwards.
   void Stop();
+  // Erases the line of the progress line now running, if any, so that what
+  // the command writes to the same terminal is not drawn over it; it is
+  // drawn again at its next turn. WriteStandardOutput calls it.
+  static void HideCurrent();
 
  private:
   void Run();
@@ -47,6 +51,7 @@ class ProgressLine {
   std::uint64_t m_Total = 0;
   std::string m_Unit;
   std::size_t m_Drawn = 0;  // width of the line on the terminal
+  void Erase();  // with m_Mutex held
   std::chrono::milliseconds m_Delay;
   std::thread m_Thread;
 };
