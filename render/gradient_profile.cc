@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 #include "host/report/format.h"
 #include "pump/gradient_entry.h"
@@ -37,8 +38,7 @@ std::string Count(int count, const char* one, const char* many) {
 
 int GradientProfile::ConfiguredGradientType() {
   int type = 4;
-  if (!ReadRegistryPath(std::string(kConfigurationKey) + "\\Gradient", type,
-                        HKEY_LOCAL_MACHINE)) {
+  if (!ReadRegistryPath(kGradientTypeValue.Path(), type, HKEY_LOCAL_MACHINE)) {
     return 4;
   }
   return type;
