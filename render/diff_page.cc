@@ -141,17 +141,22 @@ DiffPage::DiffPage(const CVelMarisMethod& before, const CVelMarisMethod& after,
       m_After(ReportDocument::Of(after)),
       m_BeforeLabel(before_label),
       m_AfterLabel(after_label) {
-  const std::vector<unsigned char> stored = StoredForm(before);
-  m_StoredAlike = !stored.empty() && stored == StoredForm(after);
   bool complete = false;
-  m_Changes = StoredValueDiff::Changes(before, after, &complete);
-  // A walk that cannot describe a method leaves the report's cells to say
-  // what differs.
-  m_HasChanges = complete;
+  m_Changes = StoredValueDiff::Changes(before, after, kMaxListed, &complete, &m_ChangeCount);
+  if (complete) {
+    m_StoredAlike = m_ChangeCount == 0;
+    m_HasChanges = true;
+  } else {
+    // A walk that cannot describe a method leaves the stored bytes to say
+    // whether they differ and the report's cells to say where.
+    const std::vector<unsigned char> stored = StoredForm(before);
+    m_StoredAlike = !stored.empty() && stored == StoredForm(after);
+  }
 }
 
 void DiffPage::SetChanges(std::vector<Change> changes) {
   m_Changes = std::move(changes);
+  m_ChangeCount = m_Changes.size();
   m_HasChanges = true;
 }
 
@@ -256,8 +261,11 @@ std::string DiffPage::SectionHtml(const Section* before, const Section* after) c
   return out;
 }
 
+bool DiffPage::Same() const { return m_StoredAlike; }
+
 std::string DiffPage::Html() const {
   const std::vector<Change> changes = m_HasChanges ? m_Changes : ReportChanges();
+  const std::size_t count = m_HasChanges ? m_ChangeCount : changes.size();
   const std::string title = "Comparison: " + m_BeforeLabel + " \xE2\x86\x92 " + m_AfterLabel;
   std::string out = HtmlPage::Start(MarkupText::FromUtf8(title));
   out += "<p>";
@@ -266,8 +274,8 @@ std::string DiffPage::Html() const {
   } else if (changes.empty()) {
     out += "The two versions differ only in values the report does not show.";
   } else {
-    out += FormatValue("%d", static_cast<int>(changes.size())) +
-           (changes.size() == 1 ? " value differs" : " values differ") + ": " +
+    out += FormatValue("%d", static_cast<int>(count)) +
+           (count == 1 ? " value differs" : " values differ") + ": " +
            MarkupText::FromUtf8(m_BeforeLabel) + " (dashed, struck) and " +
            MarkupText::FromUtf8(m_AfterLabel) + " (solid, inserted).";
   }
@@ -292,6 +300,10 @@ std::string DiffPage::Html() const {
              "</ins></td></tr>\n";
     }
     out += "</tbody></table>\n";
+    if (count > changes.size()) {
+      out += "<p>and " + FormatValue("%d", static_cast<int>(count - changes.size())) +
+             " more, each marked in its section below.</p>\n";
+    }
   }
   out += "</section>\n";
 

@@ -43,7 +43,13 @@ class DiffPage {
   // The report's differing cells, "Section / Label" with the two values.
   std::vector<Change> ReportChanges() const;
 
+  // True when the versions are stored alike.
+  bool Same() const;
   std::string Html() const;
+
+  // The list names the first this many differing values and counts the
+  // rest; every one is marked in the sections.
+  static constexpr std::size_t kMaxListed = 1000;
 
  private:
   std::string SectionHtml(const ReportDocument::Section* before,
@@ -57,6 +63,7 @@ class DiffPage {
   std::string m_AfterLabel;
   bool m_StoredAlike = false;  // the same stored bytes, bit for bit
   bool m_HasChanges = false;
+  std::size_t m_ChangeCount = 0;  // of m_Changes, or more when it was cut
   std::vector<Change> m_Changes;
 };
 

@@ -217,7 +217,11 @@ FindingCells::Place FindingCells::LocateValue(const std::vector<std::string>& st
 std::size_t FindingCells::PrintedRow(int stored_row) {
   if (!m_RowsSorted) {
     m_RowsSorted = true;
-    CVelMarisGradientTable table = m_Method.GetGradient();
+    if (!m_TableCopied) {
+      m_Table = m_Method.GetGradient();
+      m_TableCopied = true;
+    }
+    CVelMarisGradientTable& table = m_Table;
     const int count = table.GetSize();
     std::vector<std::pair<float, std::size_t>> rows;
     rows.reserve(static_cast<std::size_t>(count));
@@ -255,9 +259,12 @@ FindingCells::Place FindingCells::LocateRowField(std::vector<std::string> steps,
       steps.size() < 2) {
     return place;
   }
-  CVelMarisGradientTable table = m_Method.GetGradient();
+  if (!m_TableCopied) {
+    m_Table = m_Method.GetGradient();
+    m_TableCopied = true;
+  }
   CVelMarisGradientEntry entry;
-  if (!table.GetTableEntry(row, entry)) return place;
+  if (!m_Table.GetTableEntry(row, entry)) return place;
 
   // The columns that show the field, from a method whose one row is this
   // one (a time that changes cannot move the row there); the same columns

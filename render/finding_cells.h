@@ -26,6 +26,7 @@
 
 #include "method/validation_finding.h"
 #include "method/velmaris_method.h"
+#include "pump/gradient_table.h"
 #include "render/report_document.h"
 
 namespace velmaris {
@@ -63,6 +64,8 @@ class FindingCells {
   CVelMarisMethod m_Bare;  // the method without its timetable
   ReportDocument m_BareDocument;
   std::vector<FieldPlace> m_Known;
+  CVelMarisGradientTable m_Table;  // the method's, copied once when asked
+  bool m_TableCopied = false;
   std::vector<std::size_t> m_PrintedRows;  // by stored index, once asked
   bool m_RowsSorted = false;
   std::size_t m_GradientSection = kNoSection;

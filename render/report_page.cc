@@ -1,6 +1,8 @@
 #include "render/report_page.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "host/report/text_report_printer.h"
 #include "render/finding_cells.h"
@@ -49,11 +51,21 @@ void ReportPage::AddSectionNote(std::size_t section, const std::string& text) {
 
 void ReportPage::AddFindings(const CVelMarisMethod& method, const std::vector<Finding>& findings) {
   FindingCells cells(method, m_Document);
+  // A page of every finding of a table whose every row is wrong helps no
+  // reader and costs its size many times over: past the first ones of a
+  // section, findings are counted.
+  std::map<std::size_t, std::size_t> shown;
+  std::map<std::size_t, std::size_t> omitted;
   for (const Finding& finding : findings) {
+    const FindingCells::Place place = cells.Locate(finding);
+    if (shown[place.m_Section] == kMaxFindingsPerSection) {
+      ++omitted[place.m_Section];
+      continue;
+    }
+    ++shown[place.m_Section];
     const std::string reason = std::string(SeverityName(finding.m_Severity)) + ", " +
                                TextReportPrinter::ToUtf8(finding.m_Path) + ": " +
                                TextReportPrinter::ToUtf8(finding.m_Message);
-    const FindingCells::Place place = cells.Locate(finding);
     if (place.m_Section == FindingCells::kNoSection) {
       m_OtherNotes.push_back(finding.m_Code + ": " + reason);
     } else if (place.m_Cells.empty()) {
@@ -66,25 +78,40 @@ void ReportPage::AddFindings(const CVelMarisMethod& method, const std::vector<Fi
       }
     }
   }
+  for (const auto& count : omitted) {
+    const std::string note = "and " + FormatValue("%d", static_cast<int>(count.second)) +
+                             (count.second == 1 ? " more finding" : " more findings") +
+                             ", not shown here (validation lists every one)";
+    if (count.first == FindingCells::kNoSection) {
+      m_OtherNotes.push_back(note);
+    } else {
+      AddSectionNote(count.first, note);
+    }
+  }
 }
 
 std::string ReportPage::SectionHtml(std::size_t index) const {
   const ReportDocument::Section& section = m_Document.Sections()[index];
   std::vector<const Mark*> marks;
+  // The marks of each cell, found at once however many cells and marks.
+  std::map<std::pair<std::size_t, std::size_t>, std::vector<const Mark*>> by_cell;
   for (const Mark& mark : m_Marks) {
-    if (mark.m_Section == index) marks.push_back(&mark);
+    if (mark.m_Section != index) continue;
+    marks.push_back(&mark);
+    by_cell[{mark.m_Line, mark.m_Cell}].push_back(&mark);
   }
-  // The marks of one cell, joined into the text its title shows.
+  // The marks of one cell, joined into the text its title shows, each
+  // reason on a line of its own.
   const auto mark_of = [&](std::size_t line, std::size_t cell) {
-    // Each reason on a line of its own in the tooltip.
+    const auto found = by_cell.find({line, cell});
+    if (found == by_cell.end()) return std::string();
     std::string reasons;
-    for (const Mark* mark : marks) {
-      if (mark->m_Line != line || mark->m_Cell != cell) continue;
+    for (const Mark* mark : found->second) {
       if (!reasons.empty()) reasons += "&#10;";
       reasons += MarkupText::FromUtf8((mark->m_Code.empty() ? "" : mark->m_Code + ": ") +
                                       mark->m_Reason);
     }
-    return reasons.empty() ? std::string() : " class=\"finding\" title=\"" + reasons + "\"";
+    return " class=\"finding\" title=\"" + reasons + "\"";
   };
 
   std::string values;

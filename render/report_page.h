@@ -48,7 +48,9 @@ class ReportPage {
   // The findings of validating `method`, the method this page shows: each
   // marked on the cells that print its value (finding_cells.h) and listed
   // under its section; those of a section the report leaves out are listed
-  // at the end.
+  // at the end. Past kMaxFindingsPerSection findings of one section, the
+  // rest are counted in one line.
+  static constexpr std::size_t kMaxFindingsPerSection = 200;
   void AddFindings(const CVelMarisMethod& method, const std::vector<Finding>& findings);
 
   const ReportDocument& Document() const { return m_Document; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "host/persistence/stored_values.h"
 #include "host/report/format.h"
@@ -121,7 +122,8 @@ bool SameValue(const Leaf& a, const std::vector<std::string>& a_texts, const Lea
 
 std::vector<DiffPage::Change> StoredValueDiff::Changes(const CVelMarisMethod& before,
                                                        const CVelMarisMethod& after,
-                                                       bool* complete) {
+                                                       std::size_t limit, bool* complete,
+                                                       std::size_t* total) {
   std::vector<Template> templates;
   std::map<std::string, std::uint32_t> ids;
   Collector a(&templates, &ids);
@@ -144,6 +146,12 @@ std::vector<DiffPage::Change> StoredValueDiff::Changes(const CVelMarisMethod& be
     return TextReportPrinter::ToUtf8(path);
   };
   std::vector<DiffPage::Change> changes;
+  *total = 0;
+  // Past the limit, changes are counted without their texts.
+  const auto add = [&](std::string where_text, std::string old_text, std::string new_text) {
+    ++*total;
+    changes.push_back({std::move(where_text), std::move(old_text), std::move(new_text)});
+  };
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < a.m_Leaves.size() || j < b.m_Leaves.size()) {
@@ -152,15 +160,27 @@ std::vector<DiffPage::Change> StoredValueDiff::Changes(const CVelMarisMethod& be
     const bool take_b = i == a.m_Leaves.size() ||
                         (j < b.m_Leaves.size() && Before(b.m_Leaves[j], a.m_Leaves[i]));
     if (take_a) {
-      changes.push_back({where(a.m_Leaves[i]), ValueText(a.m_Leaves[i], a.m_Texts), ""});
+      if (*total < limit) {
+        add(where(a.m_Leaves[i]), ValueText(a.m_Leaves[i], a.m_Texts), "");
+      } else {
+        ++*total;
+      }
       ++i;
     } else if (take_b) {
-      changes.push_back({where(b.m_Leaves[j]), "", ValueText(b.m_Leaves[j], b.m_Texts)});
+      if (*total < limit) {
+        add(where(b.m_Leaves[j]), "", ValueText(b.m_Leaves[j], b.m_Texts));
+      } else {
+        ++*total;
+      }
       ++j;
     } else {
       if (!SameValue(a.m_Leaves[i], a.m_Texts, b.m_Leaves[j], b.m_Texts)) {
-        changes.push_back({where(a.m_Leaves[i]), ValueText(a.m_Leaves[i], a.m_Texts),
-                           ValueText(b.m_Leaves[j], b.m_Texts)});
+        if (*total < limit) {
+          add(where(a.m_Leaves[i]), ValueText(a.m_Leaves[i], a.m_Texts),
+              ValueText(b.m_Leaves[j], b.m_Texts));
+        } else {
+          ++*total;
+        }
       }
       ++i;
       ++j;

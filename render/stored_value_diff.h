@@ -12,6 +12,7 @@
 #ifndef VELMARIS_RENDER_STORED_VALUE_DIFF_H_
 #define VELMARIS_RENDER_STORED_VALUE_DIFF_H_
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,14 @@ namespace velmaris {
 
 class StoredValueDiff {
  public:
-  // Texts of the changes are UTF-8. An empty list when the versions are
-  // stored alike. `complete` is false when a walk could not describe a
-  // method, and the list is then what it could compare.
+  // Texts of the changes are UTF-8; at most `limit` of them, in order,
+  // with `*total` the number of differing values. An empty list when the
+  // versions are stored alike. `complete` is false when a walk could not
+  // describe a method, and the list is then what it could compare.
   static std::vector<DiffPage::Change> Changes(const CVelMarisMethod& before,
                                                const CVelMarisMethod& after,
-                                               bool* complete);
+                                               std::size_t limit, bool* complete,
+                                               std::size_t* total);
 };
 
 }  // namespace velmaris

@@ -17,11 +17,14 @@ class StoredValueDiffTest : public render_test::RenderTest {};
 
 std::vector<std::string> Lines(const CVelMarisMethod& before, const CVelMarisMethod& after) {
   bool complete = false;
+  std::size_t total = 0;
   std::vector<std::string> lines;
-  for (const DiffPage::Change& change : StoredValueDiff::Changes(before, after, &complete)) {
+  for (const DiffPage::Change& change :
+       StoredValueDiff::Changes(before, after, 1000, &complete, &total)) {
     lines.push_back(change.m_Where + ": " + change.m_Before + " | " + change.m_After);
   }
   EXPECT_TRUE(complete);
+  EXPECT_EQ(total, lines.size());
   return lines;
 }
 
@@ -49,6 +52,11 @@ TEST_F(StoredValueDiffTest, ARowOnlyOneVersionHasGivesEachOfItsValues) {
   EXPECT_EQ(lines.back(), "VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient\\tEvent8:  | 0");
   EXPECT_EQ(Lines(after, before).front(),
             "VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient Time: 3.0 | ");
+  // A limit keeps the first changes and counts them all.
+  bool complete = false;
+  std::size_t total = 0;
+  EXPECT_EQ(StoredValueDiff::Changes(before, after, 2, &complete, &total).size(), 2u);
+  EXPECT_EQ(total, 13u);
 }
 
 }  // namespace

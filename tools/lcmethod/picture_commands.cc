@@ -1,6 +1,7 @@
 #include "tools/lcmethod/picture_commands.h"
 
 #include "method/velmaris_method.h"
+#include "render/diff_page.h"
 #include "render/pictures.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/method_file.h"
@@ -60,8 +61,9 @@ int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
   LoadMethodFile(a, &before);
   LoadMethodFile(b, &after);
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
-  Write(out, velmaris::MethodDiffHtml(before, after, a, b));
-  return StoredBytes(before) == StoredBytes(after) ? 0 : ToolError::kDifferent;
+  const velmaris::DiffPage page(before, after, a, b);
+  Write(out, page.Html());
+  return page.Same() ? 0 : ToolError::kDifferent;
 }
 
 void RequireHtml(const std::string& command, const std::string& out, bool force) {
