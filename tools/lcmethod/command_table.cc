@@ -329,8 +329,10 @@ const std::vector<ExitStatus>& ExitStatuses() {
        "a usage error (bad arguments, a bad NAME=VALUE); nothing was changed"},
       {ToolError::kFile,
        "a file that cannot be read or written (missing, damaged, foreign, "
-       "malformed JSON or configuration, or a file that already exists); "
-       "nothing was changed"},
+       "malformed JSON or configuration, a file that already exists or that "
+       "another run made first, a read-only file without --force, a file "
+       "that another edit kept locked longer than the wait); nothing was "
+       "changed"},
       {ToolError::kChangedUnreported,
        "the file was changed, but the report of the change could not be "
        "written (standard output)"},
