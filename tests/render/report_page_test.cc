@@ -189,6 +189,33 @@ TEST_F(ReportPageTest, FindingsAreMarkedOnTheCellsThatPrintTheirValue) {
   EXPECT_NE(html.find("why &lt;not&gt;"), std::string::npos);
 }
 
+TEST_F(ReportPageTest, FindingsPastTheLimitOfASectionAreCounted) {
+  CVelMarisGradientTable table;
+  const int rows = static_cast<int>(ReportPage::kMaxFindingsPerSection) + 50;
+  for (int i = 0; i < rows; ++i) {
+    table.AddTableEntry(render_test::EntryOf({static_cast<float>(i), 10, 0, 0, 1, 0, 0}));
+  }
+  CVelMarisMethod method;
+  method.SetGradient(table);
+  std::vector<Finding> findings;
+  for (int i = 0; i < rows; ++i) {
+    Finding finding;
+    finding.m_Code = "G112";
+    finding.m_Path = "VelMarisPumpGradient/Gradient Table/Gradient Array/" +
+                     std::to_string(i) + "/Gradient Flow";
+    finding.m_Row = i;
+    finding.m_Message = "too fast";
+    findings.push_back(finding);
+  }
+  ReportPage page(method);
+  page.AddFindings(method, findings);
+  const std::string html = page.Html();
+  EXPECT_EQ(Occurrences(html, "<td class=\"finding\""), ReportPage::kMaxFindingsPerSection);
+  EXPECT_EQ(Occurrences(html, "<li>G112: "), ReportPage::kMaxFindingsPerSection);
+  EXPECT_NE(html.find("<li>and 50 more findings, not shown here (validation lists every one)</li>"),
+            std::string::npos);
+}
+
 TEST_F(ReportPageTest, WithoutConfiguredInstrumentsThePageHasOnlyThePicture) {
   ScopedRegistry empty(std::make_shared<MemoryRegistry>());
   const std::string html = MethodHtml(CVelMarisMethod());
