@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/persistence/persist_types.h"
 #include "host/persistence/persistent_field.h"
 
 namespace py = pybind11;
@@ -17,27 +18,29 @@ MethodState::MethodState(const CVelMarisMethod& method) : m_Method(method) {
   FindComponents();
 }
 
+namespace {
+
+template <class Component>
+void Take(PersistentObject* object, Component** slot) {
+  if (auto* component = dynamic_cast<Component*>(object)) *slot = component;
+}
+
+}  // namespace
+
 void MethodState::FindComponents() {
   PersistentFieldList fields;
   EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
   m_Method.Fields(fields, handler);
-  // The top level of the stored form names each component; the address
-  // is the component's PersistentObject part.
+  // The method's own field table gives each component's address (its
+  // PersistentObject part); the type tells them apart, no name needed.
   for (const PersistentField& field : fields) {
+    if (field.TypeCode() != kTypeObject) continue;
     auto* object = static_cast<PersistentObject*>(field.Address());
-    const std::string& name = field.Name();
-    if (name == "VelMarisPumpInitialConditions") {
-      m_InitialCons = static_cast<CVelMarisInitialConditions*>(object);
-    } else if (name == "VelMarisPumpInitialEvents") {
-      m_InitialEvents = static_cast<CVelMarisInitialEvents*>(object);
-    } else if (name == "TavikSamplerInitialCons") {
-      m_SamplerInitialCons = static_cast<CTavikAutoSamplerInitialCons*>(object);
-    } else if (name == "VelMarisUVDetectorMethod") {
-      m_UVDetector = static_cast<CVelMarisUVDetectorMethod*>(object);
-    } else if (name == "TavikSamplerMethodConfig") {
-      m_SamplerMethodConfig =
-          static_cast<CTavikAutoSamplerMethodConfig*>(object);
-    }
+    Take(object, &m_InitialCons);
+    Take(object, &m_InitialEvents);
+    Take(object, &m_SamplerInitialCons);
+    Take(object, &m_UVDetector);
+    Take(object, &m_SamplerMethodConfig);
   }
   if (m_InitialCons == nullptr || m_InitialEvents == nullptr ||
       m_SamplerInitialCons == nullptr || m_UVDetector == nullptr ||

@@ -2,8 +2,8 @@
 
 Loads and saves a method of 10 and of 100 000 timetable rows through the
 module (Method.load, m.save: the library's disk load and atomic save), and
-the same from and to bytes, measured with timeit; to_numpy() of 100 000
-rows. The C++ figures come from the benchmark program's own disk cases
+the same from and to bytes and dicts, measured with timeit; to_numpy() of
+100 000 rows. The C++ figures come from the benchmark program's own disk cases
 (bench/method_bench.cc, BM_DiskLoad and BM_DiskSave) on a method of the
 same stored size, run in the same folder, so both save to the same disk.
 
@@ -107,6 +107,13 @@ def main():
                              len(data), cpp_bytes))
             rows.append((f"from_bytes {count} rows", from_bytes, None, len(data), None))
             rows.append((f"to_bytes {count} rows", to_bytes, None, len(data), None))
+            shown = m.to_dict()
+            dict_number = 200 if count == 10 else 1
+            rows.append((f"to_dict {count} rows", best_of(m.to_dict, dict_number),
+                         None, None, None))
+            rows.append((f"from_dict {count} rows",
+                         best_of(lambda: velmaris.Method.from_dict(shown),
+                                 dict_number), None, None, None))
             if count == 100_000:
                 try:
                     import numpy  # noqa: F401
