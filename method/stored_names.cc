@@ -18,7 +18,9 @@ class StoredNames::Walker : public StoredValueVisitor {
       Field field{-1, std::type_index(typeid(void)), path[0], FieldUnit::kNone};
       if (group.Kind() == StoredKind::kObject && group.Object() != nullptr) {
         field.m_Offset = OffsetOf(group.Object());
-        field.m_Type = std::type_index(typeid(*group.Object()));
+        // Through a name: typeid of a call is an evaluated expression.
+        const PersistentObject& object = *group.Object();
+        field.m_Type = std::type_index(typeid(object));
       }
       m_Names->m_Fields.push_back(std::move(field));
     }
