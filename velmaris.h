@@ -56,7 +56,6 @@
 #include "pump/gradient_table.h"
 #include "pump/gradient_table_reader.h"
 #include "pump/gradient_table_writer.h"
-#include "pump/gradient_type.h"
 #include "pump/initial_conditions.h"
 #include "pump/initial_events.h"
 #include "pump/share_rounding.h"

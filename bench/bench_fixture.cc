@@ -22,10 +22,10 @@
 namespace bench {
 namespace {
 
-void SetMake(MemoryRegistry& registry, const std::string& kind,
+void SetMake(velmaris::MemoryRegistry& registry, const std::string& kind,
              const std::string& make) {
-  registry.Set(std::string(kInstrumentsKey) + "\\" + kind, "Make",
-               RegistryValue::String(make));
+  registry.Set(std::string(velmaris::kInstrumentsKey) + "\\" + kind, "Make",
+               velmaris::RegistryValue::String(make));
 }
 
 CVelMarisMethod BuildMethod(int count) {
@@ -117,17 +117,20 @@ class Scratch {
 }  // namespace
 
 void ConfigureWholeLine() {
-  auto registry = std::make_shared<MemoryRegistry>();
+  auto registry = std::make_shared<velmaris::MemoryRegistry>();
   SetMake(*registry, "PUMP", "VelMaris");
   SetMake(*registry, "AUTOSAMPLER", "Tavik");
-  const std::string detector = std::string(kInstrumentsKey) + "\\DETECTOR1";
-  registry->Set(detector, "Make", RegistryValue::String("VelMaris"));
-  registry->Set(detector, "Type", RegistryValue::String("UV"));
-  registry->Set(kInstrumentsKey, "Detectors", RegistryValue::Dword(1));
-  registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
-  registry->Set(kConfigurationKey, "Sampler Type",
-                RegistryValue::String("TAVIK Carousel"));
-  SetRegistryBackend(registry);
+  const std::string detector =
+      std::string(velmaris::kInstrumentsKey) + "\\DETECTOR1";
+  registry->Set(detector, "Make", velmaris::RegistryValue::String("VelMaris"));
+  registry->Set(detector, "Type", velmaris::RegistryValue::String("UV"));
+  registry->Set(velmaris::kInstrumentsKey, "Detectors",
+                velmaris::RegistryValue::Dword(1));
+  registry->Set(velmaris::kConfigurationKey, "Gradient",
+                velmaris::RegistryValue::Dword(4));
+  registry->Set(velmaris::kConfigurationKey, "Sampler Type",
+                velmaris::RegistryValue::String("TAVIK Carousel"));
+  velmaris::SetRegistryBackend(registry);
 }
 
 std::vector<CVelMarisGradientEntry> MakeEntries(int count, Order order) {

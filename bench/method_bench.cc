@@ -31,7 +31,8 @@ void BM_ArchiveSave(benchmark::State& state) {
     buffer.clear();
     SecureArchive archive(buffer, kModeSave);
     method.Serialize(archive);
-    benchmark::DoNotOptimize(crc32c::Value(buffer.data(), buffer.size()));
+    benchmark::DoNotOptimize(
+        velmaris::crc32c::Value(buffer.data(), buffer.size()));
   }
   if (buffer != bench::ArchivedMethod(Count(state))) {
     state.SkipWithError("saved bytes differ between runs");
@@ -41,10 +42,11 @@ void BM_ArchiveSave(benchmark::State& state) {
 
 void BM_ArchiveLoad(benchmark::State& state) {
   std::vector<unsigned char> buffer = bench::ArchivedMethod(Count(state));
-  const std::uint32_t checksum = crc32c::Value(buffer.data(), buffer.size());
+  const std::uint32_t checksum =
+      velmaris::crc32c::Value(buffer.data(), buffer.size());
   CVelMarisMethod method;
   for (auto _ : state) {
-    if (crc32c::Value(buffer.data(), buffer.size()) != checksum) {
+    if (velmaris::crc32c::Value(buffer.data(), buffer.size()) != checksum) {
       state.SkipWithError("checksum changed");
       break;
     }
@@ -95,7 +97,7 @@ void BM_Report(benchmark::State& state) {
   for (auto _ : state) {
     std::ostringstream out;
     {
-      TextReportPrinter printer(out);
+      velmaris::TextReportPrinter printer(out);
       method.Print(&printer);
     }
     bytes = out.str().size();
@@ -107,7 +109,7 @@ void BM_Export(benchmark::State& state) {
   CVelMarisMethod method = bench::MethodWithEntries(Count(state));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    TextExportRecord record;
+    velmaris::TextExportRecord record;
     method.Print(&record, "ALL");
     bytes = record.Text().size();
   }

@@ -73,14 +73,16 @@ void Differential(const std::uint8_t* p, std::size_t n) {
   if (is_int) {
     int value;
     std::memcpy(&value, p + 4, sizeof value);
-    if (FormatValue(format, value) != Reference(format.c_str(), value)) {
+    if (velmaris::FormatValue(format, value) !=
+        Reference(format.c_str(), value)) {
       std::abort();
     }
   } else {
     double value;
     std::memcpy(&value, p + 4, sizeof value);
     if (std::isnan(value)) return;
-    if (FormatValue(format, value) != Reference(format.c_str(), value)) {
+    if (velmaris::FormatValue(format, value) !=
+        Reference(format.c_str(), value)) {
       std::abort();
     }
   }
@@ -114,17 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string out;
   switch (selector % 3) {
     case 0:
-      out = FormatValue(format, Take<int>(value));
+      out = velmaris::FormatValue(format, Take<int>(value));
       if (out.size() > format.size() + kMaxNumberText) std::abort();
       if (!has_comma && out.find(',') != std::string::npos) std::abort();
       break;
     case 1:
-      out = FormatValue(format, Take<double>(value));
+      out = velmaris::FormatValue(format, Take<double>(value));
       if (out.size() > format.size() + kMaxNumberText) std::abort();
       if (!has_comma && out.find(',') != std::string::npos) std::abort();
       break;
     default:
-      out = FormatValue(format, value);
+      out = velmaris::FormatValue(format, value);
       if (out.size() > format.size() + value.size() + kMaxWidth) std::abort();
       break;
   }

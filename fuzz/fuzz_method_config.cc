@@ -38,14 +38,14 @@ std::shared_ptr<MemoryFileIo> g_io;
 
 // What FileRegistry answers for the file, from one parse: a file that does
 // not parse finds nothing, as FileRegistry::Get then does.
-class ParsedRegistry : public RegistryBackend {
+class ParsedRegistry : public velmaris::RegistryBackend {
  public:
   explicit ParsedRegistry(const std::string& text) {
-    RegFileError error;
-    m_Parsed = RegFile::Parse(text, &m_File, &error);
+    velmaris::RegFileError error;
+    m_Parsed = velmaris::RegFile::Parse(text, &m_File, &error);
   }
   bool Get(const std::string& key, const std::string& name,
-           RegistryValue* value) override {
+           velmaris::RegistryValue* value) override {
     if (++m_Reads > kMaxReads) std::abort();
     return m_Parsed && m_File.Find(key, name, value);
   }
@@ -54,14 +54,14 @@ class ParsedRegistry : public RegistryBackend {
   // input also goes through FileRegistry (lock, temporary, replace), and
   // the file it leaves must be the text the parse now holds.
   bool Set(const std::string& key, const std::string& name,
-           const RegistryValue& value) override {
+           const velmaris::RegistryValue& value) override {
     if (!m_Parsed) return false;
     std::string error;
     const bool changed = m_File.Set(key, name, value, &error);
     m_Listed = false;
     if (!m_WroteFile) {
       m_WroteFile = true;
-      FileRegistry file(kPath);
+      velmaris::FileRegistry file(kPath);
       if (file.Set(key, name, value) != changed) std::abort();
       if (changed && g_io->Files()[kPath] != m_File.Text()) std::abort();
     }
@@ -69,7 +69,7 @@ class ParsedRegistry : public RegistryBackend {
   }
   // The detector search lists the store once per detector; the list only
   // changes with a write.
-  std::vector<RegistryEntry> List() override {
+  std::vector<velmaris::RegistryEntry> List() override {
     if (!m_Parsed) return {};
     if (!m_Listed) {
       m_Entries = m_File.Entries();
@@ -79,21 +79,21 @@ class ParsedRegistry : public RegistryBackend {
   }
 
  private:
-  RegFile m_File;
+  velmaris::RegFile m_File;
   bool m_Parsed = false;
   bool m_WroteFile = false;
   bool m_Listed = false;
-  std::vector<RegistryEntry> m_Entries;
+  std::vector<velmaris::RegistryEntry> m_Entries;
   int m_Reads = 0;
 };
 
 // The lookup the method makes first, through the real file road; its answer
 // must be the one the parse gives.
 void CheckFileRoad(ParsedRegistry& parsed) {
-  FileRegistry file(kPath);
+  velmaris::FileRegistry file(kPath);
   const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
-  RegistryValue through_file;
-  RegistryValue through_parse;
+  velmaris::RegistryValue through_file;
+  velmaris::RegistryValue through_parse;
   const bool found_file = file.Get(key, "Gradient", &through_file);
   const bool found_parse = parsed.Get(key, "Gradient", &through_parse);
   if (found_file != found_parse) std::abort();
@@ -108,7 +108,7 @@ void CheckFileRoad(ParsedRegistry& parsed) {
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   g_io = std::make_shared<MemoryFileIo>();
-  SetFileIo(g_io);
+  velmaris::SetFileIo(g_io);
   return 0;
 }
 
@@ -119,25 +119,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   auto parsed = std::make_shared<ParsedRegistry>(
       std::string(reinterpret_cast<const char*>(data), size));
   CheckFileRoad(*parsed);
-  std::shared_ptr<RegistryBackend> previous = SetRegistryBackend(parsed);
+  std::shared_ptr<velmaris::RegistryBackend> previous =
+      velmaris::SetRegistryBackend(parsed);
   {
     CVelMarisMethod method;
     // Text grows with what the file holds (a sampler type, say), never
     // beyond it by more than the method's own sections.
     const std::size_t bound = 4 * size + (1u << 16);
     for (const char* selector : {"ALL", "PUMP", "AUTOSAMPLER", "UVDETECTOR"}) {
-      TextExportRecord record;
+      velmaris::TextExportRecord record;
       method.Print(&record, selector);
       if (record.Text().size() > bound) std::abort();
     }
     std::ostringstream report;
     {
-      TextReportPrinter printer(report);
+      velmaris::TextReportPrinter printer(report);
       method.Print(&printer);
     }
     if (report.str().size() > 2 * bound) std::abort();
   }
-  SetRegistryBackend(previous);
+  velmaris::SetRegistryBackend(previous);
   if (g_io->OpenHandles() != 0) std::abort();
   return 0;
 }

@@ -32,19 +32,24 @@ std::shared_ptr<MemoryFileIo> g_io;
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   // The whole line configured, so that every section prints.
-  auto registry = std::make_shared<MemoryRegistry>();
-  const std::string instruments = kInstrumentsKey;
-  registry->Set(instruments + "\\PUMP", "Make", RegistryValue::String("VelMaris"));
-  registry->Set(instruments + "\\AUTOSAMPLER", "Make", RegistryValue::String("Tavik"));
-  registry->Set(instruments, "Detectors", RegistryValue::Dword(1));
-  registry->Set(instruments + "\\DETECTOR1", "Make", RegistryValue::String("VelMaris"));
-  registry->Set(instruments + "\\DETECTOR1", "Type", RegistryValue::String("UV"));
-  registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
-  registry->Set(std::string(kConfigurationKey) + "\\Column", "CRP",
-                RegistryValue::String("1.25"));
-  SetRegistryBackend(registry);
+  auto registry = std::make_shared<velmaris::MemoryRegistry>();
+  const std::string instruments = velmaris::kInstrumentsKey;
+  registry->Set(instruments + "\\PUMP", "Make",
+                velmaris::RegistryValue::String("VelMaris"));
+  registry->Set(instruments + "\\AUTOSAMPLER", "Make",
+                velmaris::RegistryValue::String("Tavik"));
+  registry->Set(instruments, "Detectors", velmaris::RegistryValue::Dword(1));
+  registry->Set(instruments + "\\DETECTOR1", "Make",
+                velmaris::RegistryValue::String("VelMaris"));
+  registry->Set(instruments + "\\DETECTOR1", "Type",
+                velmaris::RegistryValue::String("UV"));
+  registry->Set(velmaris::kConfigurationKey, "Gradient",
+                velmaris::RegistryValue::Dword(4));
+  registry->Set(std::string(velmaris::kConfigurationKey) + "\\Column", "CRP",
+                velmaris::RegistryValue::String("1.25"));
+  velmaris::SetRegistryBackend(registry);
   g_io = std::make_shared<MemoryFileIo>();
-  SetFileIo(g_io);
+  velmaris::SetFileIo(g_io);
   return 0;
 }
 
@@ -66,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (method.PutMethodToDiskFile("saved.vmm") != 1) std::abort();
     // Each stored byte prints as a bounded amount of text.
     const std::size_t bound = 64 * (size + 4096);
-    TextExportRecord record;
+    velmaris::TextExportRecord record;
     method.Print(&record, "ALL");
     if (record.Text().size() > bound) std::abort();
     std::ostringstream report;
     {
-      TextReportPrinter printer(report);
+      velmaris::TextReportPrinter printer(report);
       method.Print(&printer);
     }
     if (report.str().size() > bound) std::abort();

@@ -26,9 +26,9 @@ std::shared_ptr<MemoryFileIo> g_io;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  SetRegistryBackend(std::make_shared<MemoryRegistry>());
+  velmaris::SetRegistryBackend(std::make_shared<velmaris::MemoryRegistry>());
   g_io = std::make_shared<MemoryFileIo>();
-  SetFileIo(g_io);
+  velmaris::SetFileIo(g_io);
   return 0;
 }
 

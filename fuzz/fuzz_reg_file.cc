@@ -22,7 +22,8 @@ constexpr char kPath[] = "fuzz.reg";
 // Values also checked through FileRegistry::Get, which parses the file anew.
 constexpr std::size_t kLookups = 4;
 
-bool SameValue(const RegistryValue& a, const RegistryValue& b) {
+bool SameValue(const velmaris::RegistryValue& a,
+               const velmaris::RegistryValue& b) {
   return a.m_Type == b.m_Type && a.m_Text == b.m_Text &&
          a.m_Dword == b.m_Dword;
 }
@@ -36,37 +37,39 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const int parsed = ParseRegFileText(text);
+  const int parsed = velmaris::ParseRegFileText(text);
   if (parsed < 0) std::abort();
   if (parsed == 0) return 0;
 
   auto io = std::make_shared<MemoryFileIo>();
   io->Put(kPath, text);
-  std::shared_ptr<FileIo> previous = SetFileIo(io);
+  std::shared_ptr<velmaris::FileIo> previous = velmaris::SetFileIo(io);
   {
-    FileRegistry registry(kPath);
-    const std::vector<RegistryEntry> before = registry.List();
+    velmaris::FileRegistry registry(kPath);
+    const std::vector<velmaris::RegistryEntry> before = registry.List();
     const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
-    const RegistryValue value = RegistryValue::Dword(0x1234abcd);
+    const velmaris::RegistryValue value =
+        velmaris::RegistryValue::Dword(0x1234abcd);
     if (!registry.Set(key, "Gradient", value)) std::abort();
-    RegistryValue found;
+    velmaris::RegistryValue found;
     if (!registry.Get(key, "gradient", &found) || !SameValue(found, value)) {
       std::abort();
     }
     // Every other value as it was, from one reading of the written file
     // (a lookup per value would parse the file once per value); a few of
     // them also through Get, the road a host takes.
-    RegFile written;
-    RegFileError error;
-    if (!RegFile::Parse(io->Files().at(kPath), &written, &error)) std::abort();
-    const std::vector<RegistryEntry> after = registry.List();
+    velmaris::RegFile written;
+    velmaris::RegFileError error;
+    if (!velmaris::RegFile::Parse(io->Files().at(kPath), &written, &error))
+      std::abort();
+    const std::vector<velmaris::RegistryEntry> after = registry.List();
     std::size_t looked_up = 0;
-    for (const RegistryEntry& old : before) {
-      if (RegistryBackend::SameName(old.m_Key, key) &&
-          RegistryBackend::SameName(old.m_Name, "Gradient")) {
+    for (const velmaris::RegistryEntry& old : before) {
+      if (velmaris::RegistryBackend::SameName(old.m_Key, key) &&
+          velmaris::RegistryBackend::SameName(old.m_Name, "Gradient")) {
         continue;
       }
-      RegistryValue kept;
+      velmaris::RegistryValue kept;
       if (!written.Find(old.m_Key, old.m_Name, &kept) ||
           !SameValue(kept, old.m_Value)) {
         std::abort();
@@ -84,9 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   {
     io->Put(kPath, text);
-    std::shared_ptr<RegistryBackend> installed =
-        SetRegistryBackend(std::make_shared<FileRegistry>(kPath));
-    const std::string base = kConfigurationKey;
+    std::shared_ptr<velmaris::RegistryBackend> installed =
+        velmaris::SetRegistryBackend(
+            std::make_shared<velmaris::FileRegistry>(kPath));
+    const std::string base = velmaris::kConfigurationKey;
     double crp = 0.0;
     (void)ReadRegistryPath(base + "\\Column\\CRP", crp, HKEY_LOCAL_MACHINE);
     int gradient = 0;
@@ -99,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     }
     (void)GetNumberOfDetectors(1);
     for (int n = 0; n <= 3; ++n) (void)IsUVDetector(n, 0);
-    SetRegistryBackend(installed);
+    velmaris::SetRegistryBackend(installed);
     if (io->OpenHandles() != 0) std::abort();
   }
-  SetFileIo(previous);
+  velmaris::SetFileIo(previous);
   return 0;
 }

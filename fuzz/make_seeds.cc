@@ -227,16 +227,22 @@ void RegSeeds(const fs::path& folder) {
     // A file as the configuration store itself writes it.
     const fs::path written = dir / "written.reg";
     fs::remove(written);
-    FileRegistry registry(written.string());
-    const std::string config = kConfigurationKey;
-    const std::string inst = kInstrumentsKey;
-    registry.Set(config, "Gradient", RegistryValue::Dword(4));
-    registry.Set(config, "Sampler Type", RegistryValue::String("TAVIK Carousel"));
-    registry.Set(config + "\\Column", "CRP", RegistryValue::String("1.25"));
-    registry.Set(inst, "Detectors", RegistryValue::Dword(2));
-    registry.Set(inst + "\\PUMP", "Make", RegistryValue::String("VelMaris"));
-    registry.Set(inst + "\\DETECTOR2", "Type", RegistryValue::String("UV"));
-    registry.Set(inst + "\\DETECTOR2", "Raw", RegistryValue::Binary(std::string("\x00\xB5\xFF", 3)));
+    velmaris::FileRegistry registry(written.string());
+    const std::string config = velmaris::kConfigurationKey;
+    const std::string inst = velmaris::kInstrumentsKey;
+    registry.Set(config, "Gradient", velmaris::RegistryValue::Dword(4));
+    registry.Set(config, "Sampler Type",
+                 velmaris::RegistryValue::String("TAVIK Carousel"));
+    registry.Set(config + "\\Column", "CRP",
+                 velmaris::RegistryValue::String("1.25"));
+    registry.Set(inst, "Detectors", velmaris::RegistryValue::Dword(2));
+    registry.Set(inst + "\\PUMP", "Make",
+                 velmaris::RegistryValue::String("VelMaris"));
+    registry.Set(inst + "\\DETECTOR2", "Type",
+                 velmaris::RegistryValue::String("UV"));
+    registry.Set(
+        inst + "\\DETECTOR2", "Raw",
+        velmaris::RegistryValue::Binary(std::string("\x00\xB5\xFF", 3)));
     fs::remove(dir / "written.reg.lock");
   }
   WriteDict(folder / "reg_file.dict",
@@ -293,7 +299,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_seeds <folder>\n");
     return 2;
   }
-  SetRegistryBackend(std::make_shared<MemoryRegistry>());
+  velmaris::SetRegistryBackend(std::make_shared<velmaris::MemoryRegistry>());
   const fs::path folder = argv[1];
   fs::create_directories(folder);
   MethodSeeds(folder);

@@ -342,7 +342,7 @@ inline std::size_t Mutate(std::uint8_t* data, std::size_t size,
   for (int i = 0; i < changes; ++i) (void)MutateTree(root, max_size, random);
   std::string out = in.substr(0, kHeaderSize);
   WriteObject(root, out);
-  const std::uint32_t crc = crc32c::Value(out.data(), out.size());
+  const std::uint32_t crc = velmaris::crc32c::Value(out.data(), out.size());
   PutU32(out, crc);
   if (out.size() > max_size) return LLVMFuzzerMutate(data, size, max_size);
   std::memcpy(data, out.data(), out.size());

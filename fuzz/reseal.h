@@ -16,7 +16,7 @@ inline std::string Resealed(std::string file) {
   // magic and version (12 bytes) before the object, CRC-32C (4) after it
   if (file.size() >= 16) {
     const std::size_t body = file.size() - 4;
-    const std::uint32_t crc = crc32c::Value(file.data(), body);
+    const std::uint32_t crc = velmaris::crc32c::Value(file.data(), body);
     for (int i = 0; i < 4; ++i) {
       file[body + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
     }

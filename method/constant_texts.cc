@@ -2,6 +2,8 @@
 
 #include <memory>
 
+namespace velmaris {
+
 namespace {
 
 // Released at unload; a function-local holder so that it exists before the
@@ -40,3 +42,5 @@ void ConstantTexts::Build() {
 void ConstantTexts::Release() { Holder().reset(); }
 
 bool ConstantTexts::IsBuilt() { return Holder() != nullptr; }
+
+}  // namespace velmaris

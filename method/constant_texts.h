@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace velmaris {
+
 class ConstantTexts {
  public:
   // The set in use, built now if the library's load step has not run.
@@ -42,5 +44,7 @@ class ConstantTexts {
  private:
   ConstantTexts();
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_METHOD_CONSTANT_TEXTS_H_

@@ -19,11 +19,11 @@ class LibraryEntry {
     // step that fails leaves the framework as it was: the library is then
     // loaded without its record, and the host does not find its classes.
     try {
-      VelMarisLibraryAttach(this);
+      velmaris::VelMarisLibraryAttach(this);
     } catch (const std::exception&) {
     }
   }
-  ~LibraryEntry() { VelMarisLibraryDetach(); }
+  ~LibraryEntry() { velmaris::VelMarisLibraryDetach(); }
   LibraryEntry(const LibraryEntry&) = delete;
   LibraryEntry& operator=(const LibraryEntry&) = delete;
 };

@@ -22,12 +22,12 @@ extern "C" int __stdcall DllMain(void* instance, unsigned long reason,
     // unwind through it. A failed load step leaves the framework as it was
     // and makes LoadLibrary fail, which the host sees and reports.
     try {
-      VelMarisLibraryAttach(instance);
+      velmaris::VelMarisLibraryAttach(instance);
     } catch (const std::exception&) {
       return 0;
     }
   } else if (reason == kProcessDetach) {
-    VelMarisLibraryDetach();
+    velmaris::VelMarisLibraryDetach();
   }
   return 1;
 }

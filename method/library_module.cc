@@ -13,6 +13,8 @@
 #include "sampler/autosampler_initial_cons.h"
 #include "sampler/autosampler_method_config.h"
 
+namespace velmaris {
+
 namespace {
 
 struct ModuleState {
@@ -93,3 +95,5 @@ void VelMarisLibraryDetach() {
   module.m_Instance = nullptr;
   ConstantTexts::Release();
 }
+
+}  // namespace velmaris

@@ -22,6 +22,8 @@
 #include "host/runtime/export.h"
 #include "host/runtime/framework.h"
 
+namespace velmaris {
+
 constexpr const char kVelMarisLibraryName[] = "velmaris_method";
 
 void VelMarisLibraryAttach(void* instance);
@@ -29,5 +31,7 @@ void VelMarisLibraryDetach();
 
 // The classes the library registers, CVelMarisMethod first.
 std::vector<ClassRecord> VelMarisLibraryClasses();
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_METHOD_LIBRARY_MODULE_H_

@@ -264,13 +264,14 @@ MethodValidator::MethodValidator(ValidationLimits limits, int gradient_type)
 
 MethodValidator MethodValidator::FromConfiguration() {
   MethodValidator validator(ValidationLimits::FromConfiguration(), 4);
-  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const std::shared_ptr<velmaris::RegistryBackend> backend =
+      velmaris::CurrentRegistryBackend();
   backend->ClearError();
   int type = 0;
   // Read as GetGradientType reads it, but never written: validation leaves
   // the configuration as it found it.
-  if (ReadRegistryPath(std::string(kConfigurationKey) + "\\Gradient", type,
-                       HKEY_LOCAL_MACHINE) != 0) {
+  if (ReadRegistryPath(std::string(velmaris::kConfigurationKey) + "\\Gradient",
+                       type, HKEY_LOCAL_MACHINE) != 0) {
     validator.m_GradientType = type;
   } else {
     const std::string error = backend->LastError();

@@ -42,7 +42,9 @@ bool Finding::operator==(const Finding& other) const {
          m_Message == other.m_Message;
 }
 
-std::string IntValueText(int value) { return FormatValue("%d", value); }
+std::string IntValueText(int value) {
+  return velmaris::FormatValue("%d", value);
+}
 
 std::string FloatValueText(float value) {
   if (std::isnan(value)) {

@@ -68,15 +68,17 @@ ValidationLimits::ValidationLimits() {
 
 ValidationLimits ValidationLimits::FromConfiguration() {
   ValidationLimits limits;
-  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const std::shared_ptr<velmaris::RegistryBackend> backend =
+      velmaris::CurrentRegistryBackend();
   for (const Definition& definition : kDefinitions) {
     Entry& entry = limits.m_Entries[Index(definition.m_Limit)];
     // The typed read says only whether a number was read; the backend's
     // error tells a value that is absent from one that is unusable.
     backend->ClearError();
     double value = 0.0;
-    if (ReadRegistryPath(std::string(kConfigurationKey) + "\\" + definition.m_Name,
-                         value, HKEY_LOCAL_MACHINE) == 0) {
+    if (ReadRegistryPath(
+            std::string(velmaris::kConfigurationKey) + "\\" + definition.m_Name,
+            value, HKEY_LOCAL_MACHINE) == 0) {
       const std::string error = backend->LastError();
       entry.m_Reason = error.empty() ? "not configured" : error;
       continue;

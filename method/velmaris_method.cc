@@ -54,11 +54,12 @@ struct ConfiguredInstruments {
 // make and can never match, so the search steps from one stored detector to
 // the next and gives the same answer in a few reads instead of holding the
 // host for hours.
-bool FindUVDetector(const ConstantTexts& texts) {
+bool FindUVDetector(const velmaris::ConstantTexts& texts) {
   if (GetNumberOfDetectors(1) < 1) return false;
   std::string detector_make;
   for (int n = 1;;) {
-    const std::string name = FormatValue(texts.m_DetectorKindFormat, n);
+    const std::string name =
+        velmaris::FormatValue(texts.m_DetectorKindFormat, n);
     RegGetInstrumentMake(name.c_str(), detector_make);
     if (SameIgnoringCase(detector_make, texts.m_DetectorMake) &&
         IsUVDetector(n, 0)) {
@@ -67,7 +68,7 @@ bool FindUVDetector(const ConstantTexts& texts) {
     // n + 1 > count, without letting n overflow on an absurd count.
     const int count = GetNumberOfDetectors(1);
     if (n >= count || n == INT_MAX) return false;
-    const int next_stored = GetNextStoredDetector(n);
+    const int next_stored = velmaris::GetNextStoredDetector(n);
     if (next_stored < 0) {
       ++n;  // the backend cannot tell: every number in turn
     } else if (next_stored == 0 || next_stored > count) {
@@ -78,7 +79,7 @@ bool FindUVDetector(const ConstantTexts& texts) {
   }
 }
 
-ConfiguredInstruments ReadInstruments(const ConstantTexts& texts) {
+ConfiguredInstruments ReadInstruments(const velmaris::ConstantTexts& texts) {
   ConfiguredInstruments instruments;
   RegGetInstrumentMake(texts.m_PumpKind.c_str(), instruments.m_PumpMake);
   RegGetInstrumentMake(texts.m_SamplerKind.c_str(), instruments.m_SamplerMake);
@@ -218,21 +219,21 @@ void CVelMarisMethod::Serialize(SecureArchive& archive) {
   }
 }
 
-int CVelMarisMethod::GetMethodFromDiskFile(const string& path) {
+int CVelMarisMethod::GetMethodFromDiskFile(const std::string& path) {
   return ArchiveDiskFile(path, SecureFile::kOpenRead, kModeLoad);
 }
 
-int CVelMarisMethod::PutMethodToDiskFile(const string& path) {
+int CVelMarisMethod::PutMethodToDiskFile(const std::string& path) {
   return ArchiveDiskFile(path, SecureFile::kOpenWrite, kModeSave);
 }
 
-int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
-                                     Mode mode) {
+int CVelMarisMethod::ArchiveDiskFile(const std::string& path,
+                                     unsigned open_flags, Mode mode) {
   // The file is opened by the characters of the path: one with a NUL byte
   // in it would open the file named by the part before the NUL, and a save
   // would replace that file while reporting the one asked for as saved.
-  if (path.find('\0') != string::npos) {
-    SetLastError(PersistError(PersistError::Kind::kOpen, string(), 0,
+  if (path.find('\0') != std::string::npos) {
+    SetLastError(PersistError(PersistError::Kind::kOpen, std::string(), 0,
                               "the path holds a NUL byte"));
     return 0;
   }
@@ -253,7 +254,7 @@ int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
     } else {
       SetLastError(file.LastError());
     }
-  } catch (const FrameworkException&) {
+  } catch (const velmaris::FrameworkException&) {
     result = 0;
   } catch (...) {
     if (before) before->Restore(*this);
@@ -265,7 +266,7 @@ int CVelMarisMethod::ArchiveDiskFile(const string& path, unsigned open_flags,
 
 void CVelMarisMethod::Print(ExportRecord* record, const char* selector) {
   if (record == nullptr) return;
-  const ConstantTexts& texts = ConstantTexts::Get();
+  const velmaris::ConstantTexts& texts = velmaris::ConstantTexts::Get();
   ConfiguredInstruments instruments = ReadInstruments(texts);
   MakeUpper(instruments.m_PumpMake);
   MakeUpper(instruments.m_SamplerMake);
@@ -299,7 +300,7 @@ void CVelMarisMethod::Print(ExportRecord* record, const char* selector) {
 
 void CVelMarisMethod::Print(ReportPrinter* printer) {
   if (printer == nullptr) return;
-  const ConstantTexts& texts = ConstantTexts::Get();
+  const velmaris::ConstantTexts& texts = velmaris::ConstantTexts::Get();
   const ConfiguredInstruments instruments = ReadInstruments(texts);
 
   if (instruments.m_PumpMake == texts.m_PumpMake) {

@@ -64,9 +64,9 @@ class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
   virtual void Print(ReportPrinter* printer);
 
   // 1 when loaded, 0 otherwise (the method is then unchanged).
-  int GetMethodFromDiskFile(const string& path);
+  int GetMethodFromDiskFile(const std::string& path);
   // 1 when saved, 0 otherwise (an existing file is then unchanged).
-  int PutMethodToDiskFile(const string& path);
+  int PutMethodToDiskFile(const std::string& path);
 
   void GetInitialCons(CVelMarisInitialConditions& target) const;
   void SetInitialCons(const CVelMarisInitialConditions& source);
@@ -94,7 +94,7 @@ class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
   // fails.
   struct Backup;
 
-  int ArchiveDiskFile(const string& path, unsigned open_flags, Mode mode);
+  int ArchiveDiskFile(const std::string& path, unsigned open_flags, Mode mode);
 
   CVelMarisInitialConditions m_InitialCons;
   CVelMarisGradient m_Gradient;

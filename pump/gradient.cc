@@ -60,53 +60,54 @@ const char* PadAfter(int value) { return value < 10 ? "\t" : ""; }
 
 void AppendReportColumn(std::string& line, bool shown, int value) {
   line += '\t';
-  line += shown ? FormatValue("%d", value) : std::string(kBlankColumn);
+  line +=
+      shown ? velmaris::FormatValue("%d", value) : std::string(kBlankColumn);
   line += PadAfter(value);
 }
 
 std::string ReportRow(const RowValues& row) {
   std::string line;
   line.reserve(64);
-  line += FormatValue("%.02f", static_cast<double>(row.time));
+  line += velmaris::FormatValue("%.02f", static_cast<double>(row.time));
   line += PadAfter(row.time);
   line += '\t';
-  line += FormatValue("%d", row.a);
+  line += velmaris::FormatValue("%d", row.a);
   line += PadAfter(row.a);
   AppendReportColumn(line, row.show_b, row.b);
   AppendReportColumn(line, row.show_c, row.c);
   AppendReportColumn(line, row.show_d, row.d);
   line += '\t';
-  line += FormatValue("%.2f", static_cast<double>(row.flow));
+  line += velmaris::FormatValue("%.2f", static_cast<double>(row.flow));
   line += PadAfter(row.flow);
   line += '\t';
-  line += FormatValue("%d", row.event_a);
+  line += velmaris::FormatValue("%d", row.event_a);
   line += PadAfter(row.event_a);
   line += '\t';
-  line += FormatValue("%d", row.event_b);
+  line += velmaris::FormatValue("%d", row.event_b);
   line += PadAfter(row.event_b);
   return line;
 }
 
 void AppendExportColumn(std::string& line, bool shown, int value) {
   line += '\t';
-  if (shown) line += FormatValue("%d", value);
+  if (shown) line += velmaris::FormatValue("%d", value);
 }
 
 std::string ExportRow(const RowValues& row) {
   std::string line;
   line.reserve(64);
-  line += FormatValue("%.02f", static_cast<double>(row.time));
+  line += velmaris::FormatValue("%.02f", static_cast<double>(row.time));
   line += "\t\t";
-  line += FormatValue("%d", row.a);
+  line += velmaris::FormatValue("%d", row.a);
   AppendExportColumn(line, row.show_b, row.b);
   AppendExportColumn(line, row.show_c, row.c);
   AppendExportColumn(line, row.show_d, row.d);
   line += '\t';
-  line += FormatValue("%.2f", static_cast<double>(row.flow));
+  line += velmaris::FormatValue("%.2f", static_cast<double>(row.flow));
   line += '\t';
-  line += FormatValue("%d", row.event_a);
+  line += velmaris::FormatValue("%d", row.event_a);
   line += '\t';
-  line += FormatValue("%d", row.event_b);
+  line += velmaris::FormatValue("%d", row.event_b);
   return line;
 }
 

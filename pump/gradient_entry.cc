@@ -74,27 +74,27 @@ int& CVelMarisGradientEntry::Event7() { return m_Event7; }
 int& CVelMarisGradientEntry::Event8() { return m_Event8; }
 
 std::string CVelMarisGradientEntry::GetTimeString() {
-  return FormatValue("%5.2f", static_cast<double>(m_Time));
+  return velmaris::FormatValue("%5.2f", static_cast<double>(m_Time));
 }
 
 std::string CVelMarisGradientEntry::GetAString() {
-  return FormatValue("%.1f", static_cast<double>(m_PercentA));
+  return velmaris::FormatValue("%.1f", static_cast<double>(m_PercentA));
 }
 
 std::string CVelMarisGradientEntry::GetBString() {
-  return FormatValue("%.1f", static_cast<double>(m_PercentB));
+  return velmaris::FormatValue("%.1f", static_cast<double>(m_PercentB));
 }
 
 std::string CVelMarisGradientEntry::GetCString() {
-  return FormatValue("%.1f", static_cast<double>(m_PercentC));
+  return velmaris::FormatValue("%.1f", static_cast<double>(m_PercentC));
 }
 
 std::string CVelMarisGradientEntry::GetDString() {
-  return FormatValue("%.1f", static_cast<double>(m_PercentD));
+  return velmaris::FormatValue("%.1f", static_cast<double>(m_PercentD));
 }
 
 std::string CVelMarisGradientEntry::GetFlowString() {
-  return FormatValue("%.1f", static_cast<double>(m_Flow));
+  return velmaris::FormatValue("%.1f", static_cast<double>(m_Flow));
 }
 
 void CVelMarisGradientEntry::Fields(

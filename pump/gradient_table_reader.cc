@@ -40,7 +40,7 @@ struct Failure {
 // Line numbers, counts and whole percents; never negative.
 template <typename Integer>
 std::string Count(Integer value) {
-  return FormatDecimal(static_cast<std::uint64_t>(value));
+  return velmaris::FormatDecimal(static_cast<std::uint64_t>(value));
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

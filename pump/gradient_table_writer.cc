@@ -42,15 +42,15 @@ std::string CVelMarisGradientTableWriter::Write(CVelMarisGradientTable& table,
     for (int share : {entry.PercentA(), entry.PercentB(), entry.PercentC(),
                       entry.PercentD()}) {
       text += cut;
-      text += FormatValue("%d", share);
+      text += velmaris::FormatValue("%d", share);
     }
     text += cut;
     text += NumberText(entry.Flow());
     if (events) {
       text += cut;
-      text += FormatValue("%d", entry.EventA());
+      text += velmaris::FormatValue("%d", entry.EventA());
       text += cut;
-      text += FormatValue("%d", entry.EventB());
+      text += velmaris::FormatValue("%d", entry.EventB());
     }
     text += '\n';
   }

@@ -163,7 +163,7 @@ float ToFloat(double value) {
 
 std::string ReduceFlowLine(int percent) {
   return kReduceFlowText + std::string(kReduceFlowPadding, ' ') +
-         FormatValue("%d", percent);
+         velmaris::FormatValue("%d", percent);
 }
 
 }  // namespace
@@ -182,8 +182,8 @@ void CVelMarisInitialConditions::Print(ExportRecord* record) {
                                {"D", m_PumpDComp, &m_SolventD}};
   for (int i = 0; i < channels; ++i) {
     const std::string line = std::string(lines[i].letter) + "%\t\t\t\t\t\t" +
-                             FormatValue("%d", lines[i].share) + "\t(" +
-                             *lines[i].name + ")";
+                             velmaris::FormatValue("%d", lines[i].share) +
+                             "\t(" + *lines[i].name + ")";
     record->WriteText(line.c_str());
     record->WriteText("\n");
   }
@@ -216,7 +216,7 @@ void CVelMarisInitialConditions::Print(ReportPrinter* printer) {
                                {"D", m_PumpDComp, &m_SolventD}};
   for (int i = 0; i < channels; ++i) {
     printer->PrintLine("   " + std::string(lines[i].letter) + "%\t" +
-                       FormatValue("%3d", lines[i].share) + "  " +
+                       velmaris::FormatValue("%3d", lines[i].share) + "  " +
                        *lines[i].name);
   }
   printer->PrintBlankLine(1, 0);

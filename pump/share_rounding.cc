@@ -48,10 +48,12 @@ bool CVelMarisShareRounding::ParseShare(const std::string& text,
 
 std::string CVelMarisShareRounding::ShareText(const Share& share) {
   const std::int64_t scale = PowerOfTen(share.m_Decimals);
-  std::string text = FormatDecimal(static_cast<std::uint64_t>(share.m_Units / scale));
+  std::string text = velmaris::FormatDecimal(
+      static_cast<std::uint64_t>(share.m_Units / scale));
   std::int64_t fraction = share.m_Units % scale;
   if (fraction == 0) return text;
-  std::string digits = FormatDecimal(static_cast<std::uint64_t>(fraction));
+  std::string digits =
+      velmaris::FormatDecimal(static_cast<std::uint64_t>(fraction));
   digits.insert(0, static_cast<std::size_t>(share.m_Decimals) - digits.size(),
                 '0');
   while (digits.back() == '0') digits.pop_back();

@@ -37,16 +37,17 @@ Choice& Current() {
   return choice;
 }
 
-std::shared_ptr<MemoryRegistry> DefaultRegistry() {
-  auto registry = std::make_shared<MemoryRegistry>();
-  for (const RegistryEntry& entry : WholeLineDefaultEntries()) {
+std::shared_ptr<velmaris::MemoryRegistry> DefaultRegistry() {
+  auto registry = std::make_shared<velmaris::MemoryRegistry>();
+  for (const velmaris::RegistryEntry& entry :
+       velmaris::WholeLineDefaultEntries()) {
     registry->Set(entry.m_Key, entry.m_Name, entry.m_Value);
   }
   return registry;
 }
 
 void UseEmbeddedDefault() {
-  SetRegistryBackend(DefaultRegistry());
+  velmaris::SetRegistryBackend(DefaultRegistry());
   Current() = Choice{"embedded default", std::string()};
 }
 
@@ -61,18 +62,19 @@ void UseFile(const std::string& native) {
     throw py::error_already_set();
   }
   std::fclose(probe);
-  auto backend = std::make_shared<FileRegistry>(native);
+  auto backend = std::make_shared<velmaris::FileRegistry>(native);
   backend->List();
   if (!backend->LastError().empty()) {
     throw py::value_error("configuration " + backend->LastError());
   }
-  SetRegistryBackend(backend);
+  velmaris::SetRegistryBackend(backend);
   Current() = Choice{"file", native};
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() &&
-         RegistryBackend::SameName(text.substr(0, prefix.size()), prefix);
+         velmaris::RegistryBackend::SameName(text.substr(0, prefix.size()),
+                                             prefix);
 }
 
 // "Gradient", "Column\CRP" (below the line's configuration key), or a
@@ -81,7 +83,7 @@ void SplitPath(std::string path, std::string* key, std::string* name) {
   const std::string root = "HKEY_LOCAL_MACHINE\\";
   if (StartsWithNoCase(path, root)) path = path.substr(root.size());
   if (!StartsWithNoCase(path, "Inlets\\")) {
-    path = std::string(kConfigurationKey) + "\\" + path;
+    path = std::string(velmaris::kConfigurationKey) + "\\" + path;
   }
   const std::size_t last = path.rfind('\\');
   *key = path.substr(0, last);
@@ -89,33 +91,33 @@ void SplitPath(std::string path, std::string* key, std::string* name) {
   if (name->empty()) throw py::value_error("a registry path ends in a value name");
 }
 
-RegistryValue ValueOf(py::handle value, const std::string& path) {
+velmaris::RegistryValue ValueOf(py::handle value, const std::string& path) {
   if (PyBool_Check(value.ptr()) || PyLong_Check(value.ptr())) {
     const long long number = value.cast<long long>();
     if (number < INT32_MIN || number > UINT32_MAX) {
       throw py::value_error(path + ": " + std::to_string(number) +
                             " does not fit a dword");
     }
-    return RegistryValue::Dword(static_cast<std::uint32_t>(number));
+    return velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(number));
   }
   if (PyFloat_Check(value.ptr())) {
     // Doubles are read from a text value.
-    return RegistryValue::String(std::string(py::repr(value)));
+    return velmaris::RegistryValue::String(std::string(py::repr(value)));
   }
   if (PyBytes_Check(value.ptr())) {
-    return RegistryValue::Binary(
+    return velmaris::RegistryValue::Binary(
         std::string(py::reinterpret_borrow<py::bytes>(value)));
   }
-  return RegistryValue::String(ToText(value, path.c_str()));
+  return velmaris::RegistryValue::String(ToText(value, path.c_str()));
 }
 
-py::object ValueObject(const RegistryValue& value) {
+py::object ValueObject(const velmaris::RegistryValue& value) {
   switch (value.m_Type) {
-    case RegistryValue::Type::kString:
+    case velmaris::RegistryValue::Type::kString:
       return TextObject(value.m_Text);
-    case RegistryValue::Type::kDword:
+    case velmaris::RegistryValue::Type::kDword:
       return py::int_(value.m_Dword);
-    case RegistryValue::Type::kBinary:
+    case velmaris::RegistryValue::Type::kBinary:
       return py::bytes(value.m_Text);
   }
   return py::none();
@@ -142,7 +144,7 @@ void BindConfiguration(py::module_& module) {
       "use_memory_registry",
       [](py::object values, bool defaults) {
         auto registry = defaults ? DefaultRegistry()
-                                 : std::make_shared<MemoryRegistry>();
+                                 : std::make_shared<velmaris::MemoryRegistry>();
         if (!values.is_none()) {
           for (auto item : py::dict(values)) {
             const std::string path = ToText(item.first, "path");
@@ -152,11 +154,10 @@ void BindConfiguration(py::module_& module) {
             registry->Set(key, name, ValueOf(item.second, path));
           }
         }
-        SetRegistryBackend(registry);
+        velmaris::SetRegistryBackend(registry);
         Current() = Choice{"memory", std::string()};
       },
-      py::arg("values") = py::none(), py::kw_only(),
-      py::arg("defaults") = true,
+      py::arg("values") = py::none(), py::kw_only(), py::arg("defaults") = true,
       "Reads the configuration from memory: the embedded default (or, "
       "with defaults=False, nothing) with `values` set over it. Keys are "
       "value paths: 'Gradient', 'Sampler Type', 'Column\\\\CRP' (below the "
@@ -172,7 +173,8 @@ void BindConfiguration(py::module_& module) {
       "configuration",
       []() {
         py::dict values;
-        for (const RegistryEntry& entry : CurrentRegistryBackend()->List()) {
+        for (const velmaris::RegistryEntry& entry :
+             velmaris::CurrentRegistryBackend()->List()) {
           values[TextObject(entry.m_Key + "\\" + entry.m_Name)] =
               ValueObject(entry.m_Value);
         }

@@ -20,7 +20,7 @@
 
 namespace velmaris_python {
 
-class ImageFileIo : public FileIo {
+class ImageFileIo : public velmaris::FileIo {
  public:
   ImageFileIo() = default;
   explicit ImageFileIo(std::string image) : m_Image(std::move(image)) {}
@@ -28,24 +28,29 @@ class ImageFileIo : public FileIo {
   // The bytes written by the last completed save (or the image read).
   const std::string& Image() const { return m_Image; }
 
-  IoResult OpenRead(const std::string& path, FileHandle* handle) override;
-  IoResult Size(FileHandle handle, std::uint64_t* size) override;
-  IoResult Read(FileHandle handle, void* buffer, std::size_t n,
-                std::size_t* got) override;
-  IoResult CreateTemp(const std::string& target, std::string* temp_path,
-                      FileHandle* handle) override;
-  IoResult Write(FileHandle handle, const void* data, std::size_t n,
-                 std::size_t* written) override;
-  IoResult Flush(FileHandle handle) override;
-  IoResult Close(FileHandle handle) override;
-  IoResult Rename(const std::string& from, const std::string& to) override;
-  IoResult SyncDirectory(const std::string& path) override;
-  IoResult Remove(const std::string& path) override;
-  IoResult LockExclusive(const std::string& path, FileHandle* handle) override;
+  velmaris::IoResult OpenRead(const std::string& path,
+                              velmaris::FileHandle* handle) override;
+  velmaris::IoResult Size(velmaris::FileHandle handle,
+                          std::uint64_t* size) override;
+  velmaris::IoResult Read(velmaris::FileHandle handle, void* buffer,
+                          std::size_t n, std::size_t* got) override;
+  velmaris::IoResult CreateTemp(const std::string& target,
+                                std::string* temp_path,
+                                velmaris::FileHandle* handle) override;
+  velmaris::IoResult Write(velmaris::FileHandle handle, const void* data,
+                           std::size_t n, std::size_t* written) override;
+  velmaris::IoResult Flush(velmaris::FileHandle handle) override;
+  velmaris::IoResult Close(velmaris::FileHandle handle) override;
+  velmaris::IoResult Rename(const std::string& from,
+                            const std::string& to) override;
+  velmaris::IoResult SyncDirectory(const std::string& path) override;
+  velmaris::IoResult Remove(const std::string& path) override;
+  velmaris::IoResult LockExclusive(const std::string& path,
+                                   velmaris::FileHandle* handle) override;
 
  private:
-  static constexpr FileHandle kReadHandle = 1;
-  static constexpr FileHandle kWriteHandle = 2;
+  static constexpr velmaris::FileHandle kReadHandle = 1;
+  static constexpr velmaris::FileHandle kWriteHandle = 2;
 
   std::string m_Image;
   std::size_t m_ReadPosition = 0;

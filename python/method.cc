@@ -90,8 +90,9 @@ py::object Report(MethodState& self, bool raw) {
   std::ostringstream text;
   {
     Access access(self);
-    TextReportPrinter printer(text, raw ? TextReportPrinter::Encoding::kRaw
-                                        : TextReportPrinter::Encoding::kUtf8);
+    velmaris::TextReportPrinter printer(
+        text, raw ? velmaris::TextReportPrinter::Encoding::kRaw
+                  : velmaris::TextReportPrinter::Encoding::kUtf8);
     // Printing sorts the timetable in place, as the library's print does.
     self.Write().Print(&printer);
     printer.Flush();
@@ -109,7 +110,7 @@ py::bytes Export(MethodState& self, const std::string& section) {
                           "'UVDETECTOR' (exactly), not " +
                           std::string(py::repr(py::str(section))));
   }
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   {
     Access access(self);
     self.Write().Print(&record, section.c_str());

@@ -35,16 +35,17 @@ constexpr const char kColumnKey[] =
 
 // The gradient type 1 to 4; written as 4 when absent.
 constexpr ConfigurationValue kGradientTypeValue = {
-    kConfigurationKey, "Gradient", ConfigurationValue::Form::kDword};
+    velmaris::kConfigurationKey, "Gradient", ConfigurationValue::Form::kDword};
 // The column CRP value printed with the pump's initial conditions.
 constexpr ConfigurationValue kColumnCrpValue = {
     kColumnKey, "CRP", ConfigurationValue::Form::kNumberText};
 // The sampler type that picks the transport-vial defaults.
 constexpr ConfigurationValue kSamplerTypeValue = {
-    kConfigurationKey, "Sampler Type", ConfigurationValue::Form::kText};
+    velmaris::kConfigurationKey, "Sampler Type",
+    ConfigurationValue::Form::kText};
 // The number of configured detectors.
 constexpr ConfigurationValue kDetectorCountValue = {
-    kInstrumentsKey, "Detectors", ConfigurationValue::Form::kDword};
+    velmaris::kInstrumentsKey, "Detectors", ConfigurationValue::Form::kDword};
 
 constexpr ConfigurationValue kConfigurationValues[] = {
     kGradientTypeValue, kColumnCrpValue, kSamplerTypeValue,

@@ -9,6 +9,8 @@
 #include "host/report/format.h"
 #include "host/configuration/reg_file.h"
 
+namespace velmaris {
+
 namespace {
 
 // A configuration file is a few kilobytes; anything near this is not one,
@@ -268,3 +270,5 @@ bool FileRegistry::Set(const std::string& key, const std::string& name,
   }
   return true;
 }
+
+}  // namespace velmaris

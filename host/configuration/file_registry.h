@@ -23,6 +23,8 @@
 #include "host/runtime/export.h"
 #include "host/configuration/registry_backend.h"
 
+namespace velmaris {
+
 class VELMARIS_HOST_API FileRegistry : public RegistryBackend {
  public:
   explicit FileRegistry(const std::string& path);
@@ -39,5 +41,7 @@ class VELMARIS_HOST_API FileRegistry : public RegistryBackend {
  private:
   std::string m_Path;
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_FILE_REGISTRY_H_

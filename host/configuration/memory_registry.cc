@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmaris {
+
 MemoryRegistry::MemoryRegistry() = default;
 
 MemoryRegistry::~MemoryRegistry() = default;
@@ -51,3 +53,5 @@ bool MemoryRegistry::Remove(const std::string& key, const std::string& name) {
   m_Entries.erase(it);
   return true;
 }
+
+}  // namespace velmaris

@@ -13,6 +13,8 @@
 #include "host/runtime/export.h"
 #include "host/configuration/registry_backend.h"
 
+namespace velmaris {
+
 class VELMARIS_HOST_API MemoryRegistry : public RegistryBackend {
  public:
   MemoryRegistry();
@@ -30,5 +32,7 @@ class VELMARIS_HOST_API MemoryRegistry : public RegistryBackend {
   std::mutex m_Mutex;
   std::vector<RegistryEntry> m_Entries;  // in order of first Set
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_MEMORY_REGISTRY_H_

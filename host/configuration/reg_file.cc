@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace velmaris {
+
 namespace {
 
 constexpr char kHeader[] = "REGEDIT4";
@@ -502,3 +504,5 @@ int ParseRegFileText(const std::string& text) {
   }
   return 1;
 }
+
+}  // namespace velmaris

@@ -31,6 +31,8 @@
 
 #include "host/configuration/registry_backend.h"
 
+namespace velmaris {
+
 struct RegFileError {
   int m_Line = 0;  // from 1; 0 when the error is not tied to a line
   std::string m_Message;
@@ -82,5 +84,7 @@ class RegFile {
 // Returns 0 for a text that does not parse, 1 for one that does, -1 when a
 // check fails (a fault in this code, never in the text).
 int ParseRegFileText(const std::string& text);
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_REG_FILE_H_

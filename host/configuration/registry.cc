@@ -98,21 +98,21 @@ std::string Describe(const SplitPath& path) {
   return "\"" + path.m_Key + "\\" + path.m_Name + "\"";
 }
 
-const char* TypeWord(RegistryValue::Type type) {
+const char* TypeWord(velmaris::RegistryValue::Type type) {
   switch (type) {
-    case RegistryValue::Type::kString:
+    case velmaris::RegistryValue::Type::kString:
       return "a string";
-    case RegistryValue::Type::kDword:
+    case velmaris::RegistryValue::Type::kDword:
       return "a dword";
-    case RegistryValue::Type::kBinary:
+    case velmaris::RegistryValue::Type::kBinary:
       return "binary data";
   }
   return "a value";
 }
 
 // Fetches the value; false (and nothing stored in *value) when absent.
-bool Fetch(RegistryBackend& backend, const SplitPath& path,
-           RegistryValue* value) {
+bool Fetch(velmaris::RegistryBackend& backend, const SplitPath& path,
+           velmaris::RegistryValue* value) {
   return backend.Get(path.m_Key, path.m_Name, value);
 }
 
@@ -120,11 +120,12 @@ bool Fetch(RegistryBackend& backend, const SplitPath& path,
 
 int ReadRegistryPath(std::string path, std::string& value, HKEY root) {
   if (!IsLocalMachine(root)) return 0;
-  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const std::shared_ptr<velmaris::RegistryBackend> backend =
+      velmaris::CurrentRegistryBackend();
   const SplitPath split = Split(path);
-  RegistryValue stored;
+  velmaris::RegistryValue stored;
   if (!Fetch(*backend, split, &stored)) return 0;
-  if (stored.m_Type != RegistryValue::Type::kString) {
+  if (stored.m_Type != velmaris::RegistryValue::Type::kString) {
     backend->SetError(Describe(split) + " holds " + TypeWord(stored.m_Type) +
                       ", not a string");
     return 0;
@@ -135,12 +136,13 @@ int ReadRegistryPath(std::string path, std::string& value, HKEY root) {
 
 int ReadRegistryPath(std::string path, double& value, HKEY root) {
   if (!IsLocalMachine(root)) return 0;
-  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const std::shared_ptr<velmaris::RegistryBackend> backend =
+      velmaris::CurrentRegistryBackend();
   const SplitPath split = Split(path);
-  RegistryValue stored;
+  velmaris::RegistryValue stored;
   if (!Fetch(*backend, split, &stored)) return 0;
   switch (stored.m_Type) {
-    case RegistryValue::Type::kString: {
+    case velmaris::RegistryValue::Type::kString: {
       double parsed = 0.0;
       if (!ParseDouble(stored.m_Text, &parsed)) {
         backend->SetError(Describe(split) + " holds \"" + stored.m_Text +
@@ -150,11 +152,11 @@ int ReadRegistryPath(std::string path, double& value, HKEY root) {
       value = parsed;
       return 1;
     }
-    case RegistryValue::Type::kBinary: {
+    case velmaris::RegistryValue::Type::kBinary: {
       if (stored.m_Text.size() != 8) {
         backend->SetError(Describe(split) + " holds " +
-                          FormatValue("%d", static_cast<int>(
-                                                stored.m_Text.size())) +
+                          velmaris::FormatValue(
+                              "%d", static_cast<int>(stored.m_Text.size())) +
                           " bytes, not an 8-byte number");
         return 0;
       }
@@ -172,7 +174,7 @@ int ReadRegistryPath(std::string path, double& value, HKEY root) {
       value = parsed;
       return 1;
     }
-    case RegistryValue::Type::kDword:
+    case velmaris::RegistryValue::Type::kDword:
       value = static_cast<double>(static_cast<std::int32_t>(stored.m_Dword));
       return 1;
   }
@@ -181,15 +183,16 @@ int ReadRegistryPath(std::string path, double& value, HKEY root) {
 
 int ReadRegistryPath(std::string path, int& value, HKEY root) {
   if (!IsLocalMachine(root)) return 0;
-  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const std::shared_ptr<velmaris::RegistryBackend> backend =
+      velmaris::CurrentRegistryBackend();
   const SplitPath split = Split(path);
-  RegistryValue stored;
+  velmaris::RegistryValue stored;
   if (!Fetch(*backend, split, &stored)) return 0;
   switch (stored.m_Type) {
-    case RegistryValue::Type::kDword:
+    case velmaris::RegistryValue::Type::kDword:
       value = static_cast<int>(static_cast<std::int32_t>(stored.m_Dword));
       return 1;
-    case RegistryValue::Type::kString: {
+    case velmaris::RegistryValue::Type::kString: {
       int parsed = 0;
       if (!ParseInt(stored.m_Text, &parsed)) {
         backend->SetError(Describe(split) + " holds \"" + stored.m_Text +
@@ -199,7 +202,7 @@ int ReadRegistryPath(std::string path, int& value, HKEY root) {
       value = parsed;
       return 1;
     }
-    case RegistryValue::Type::kBinary:
+    case velmaris::RegistryValue::Type::kBinary:
       backend->SetError(Describe(split) + " holds binary data, not a dword");
       return 0;
   }
@@ -208,18 +211,20 @@ int ReadRegistryPath(std::string path, int& value, HKEY root) {
 
 int WriteRegistryPath(std::string path, int value, HKEY root) {
   if (!IsLocalMachine(root)) return 0;
-  const std::shared_ptr<RegistryBackend> backend = CurrentRegistryBackend();
+  const std::shared_ptr<velmaris::RegistryBackend> backend =
+      velmaris::CurrentRegistryBackend();
   const SplitPath split = Split(path);
-  const RegistryValue dword =
-      RegistryValue::Dword(static_cast<std::uint32_t>(value));
+  const velmaris::RegistryValue dword =
+      velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(value));
   return backend->Set(split.m_Key, split.m_Name, dword) ? 1 : 0;
 }
 
 int RegGetInstrumentMake(const char* kind, std::string& make) {
   std::string found;
   if (kind != nullptr && *kind != '\0' &&
-      ReadRegistryPath(std::string(kInstrumentsKey) + "\\" + kind + "\\Make",
-                       found, HKEY_LOCAL_MACHINE) != 0) {
+      ReadRegistryPath(
+          std::string(velmaris::kInstrumentsKey) + "\\" + kind + "\\Make",
+          found, HKEY_LOCAL_MACHINE) != 0) {
     make = found;
     return 1;
   }
@@ -241,32 +246,36 @@ int GetNumberOfDetectors(int) {
 bool IsUVDetector(int n, int) {
   if (n < 1) return false;
   std::string type;
-  if (ReadRegistryPath(std::string(kInstrumentsKey) + "\\DETECTOR" +
-                           FormatValue("%d", n) + "\\Type",
+  if (ReadRegistryPath(std::string(velmaris::kInstrumentsKey) + "\\DETECTOR" +
+                           velmaris::FormatValue("%d", n) + "\\Type",
                        type, HKEY_LOCAL_MACHINE) == 0) {
     return false;
   }
   const char* first = nullptr;
   const char* last = nullptr;
   Trim(type, &first, &last);
-  return RegistryBackend::SameName(std::string(first, last), "UV");
+  return velmaris::RegistryBackend::SameName(std::string(first, last), "UV");
 }
 
-int GetNextStoredDetector(int after) {
-  const std::string detectors_key = std::string(kInstrumentsKey) + "\\";
+int velmaris::GetNextStoredDetector(int after) {
+  const std::string detectors_key =
+      std::string(velmaris::kInstrumentsKey) + "\\";
   const std::string prefix = detectors_key + "DETECTOR";
   bool count_listed = false;
   int next = 0;
-  for (const RegistryEntry& entry : CurrentRegistryBackend()->List()) {
-    if (RegistryBackend::SameName(entry.m_Key, kDetectorCountValue.m_Key) &&
-        RegistryBackend::SameName(entry.m_Name, kDetectorCountValue.m_Name)) {
+  for (const velmaris::RegistryEntry& entry :
+       velmaris::CurrentRegistryBackend()->List()) {
+    if (velmaris::RegistryBackend::SameName(entry.m_Key,
+                                            kDetectorCountValue.m_Key) &&
+        velmaris::RegistryBackend::SameName(entry.m_Name,
+                                            kDetectorCountValue.m_Name)) {
       count_listed = true;
       continue;
     }
     if (entry.m_Key.size() <= prefix.size() ||
-        !RegistryBackend::SameName(entry.m_Key.substr(0, prefix.size()),
-                                   prefix) ||
-        !RegistryBackend::SameName(entry.m_Name, "Make")) {
+        !velmaris::RegistryBackend::SameName(
+            entry.m_Key.substr(0, prefix.size()), prefix) ||
+        !velmaris::RegistryBackend::SameName(entry.m_Name, "Make")) {
       continue;
     }
     // Only the form "%d" gives: digits without a leading zero, in range.
@@ -287,4 +296,3 @@ int GetNextStoredDetector(int after) {
   }
   return count_listed ? next : -1;
 }
-

@@ -27,11 +27,15 @@ typedef struct HKEY__* HKEY;
   (reinterpret_cast<HKEY>(static_cast<std::intptr_t>(std::int32_t(0x80000002u))))
 #endif
 
+namespace velmaris {
+
 // Key of the line's own configuration values.
 constexpr const char kConfigurationKey[] =
     "Inlets\\InletKernel\\VelMarisControl\\Configuration";
 // Key below which the instruments are described.
 constexpr const char kInstrumentsKey[] = "Inlets\\InletKernel\\Instruments";
+
+}  // namespace velmaris
 
 // Reads a text value into `value`; leaves it unchanged and returns 0 when
 // nothing readable is stored. Returns nonzero when a value was read.
@@ -62,6 +66,8 @@ VELMARIS_HOST_API bool IsUVDetector(int n, int kind);
 // every make reads as empty, so a search over the detectors may go from one
 // stored detector to the next with the same answer, however large the
 // stored count or the detector numbers are.
+namespace velmaris {
 VELMARIS_HOST_API int GetNextStoredDetector(int after);
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_REGISTRY_H_

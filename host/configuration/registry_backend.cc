@@ -5,6 +5,8 @@
 
 #include "host/configuration/registry_default.h"
 
+namespace velmaris {
+
 RegistryValue RegistryValue::String(std::string text) {
   RegistryValue value;
   value.m_Type = Type::kString;
@@ -85,3 +87,5 @@ std::shared_ptr<RegistryBackend> CurrentRegistryBackend() {
   if (!backend) backend = PlatformDefaultRegistry();
   return backend;
 }
+
+}  // namespace velmaris

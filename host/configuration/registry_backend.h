@@ -21,6 +21,8 @@
 
 #include "host/runtime/export.h"
 
+namespace velmaris {
+
 struct VELMARIS_HOST_API RegistryValue {
   enum class Type { kString, kDword, kBinary };
   Type m_Type = Type::kString;
@@ -75,5 +77,7 @@ VELMARIS_HOST_API std::shared_ptr<RegistryBackend> SetRegistryBackend(
     std::shared_ptr<RegistryBackend> backend);
 // The backend in use (choosing the default on first use).
 VELMARIS_HOST_API std::shared_ptr<RegistryBackend> CurrentRegistryBackend();
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_REGISTRY_BACKEND_H_

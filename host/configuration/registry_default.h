@@ -9,6 +9,10 @@
 
 #include "host/configuration/registry_backend.h"
 
+namespace velmaris {
+
 std::shared_ptr<RegistryBackend> PlatformDefaultRegistry();
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_REGISTRY_DEFAULT_H_

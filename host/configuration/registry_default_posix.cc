@@ -6,6 +6,8 @@
 #include "host/configuration/memory_registry.h"
 #include "host/configuration/registry_default.h"
 
+namespace velmaris {
+
 std::shared_ptr<RegistryBackend> PlatformDefaultRegistry() {
   const char* path = std::getenv("VELMARIS_REGISTRY");
   if (path != nullptr && *path != '\0') {
@@ -13,3 +15,5 @@ std::shared_ptr<RegistryBackend> PlatformDefaultRegistry() {
   }
   return std::make_shared<MemoryRegistry>();
 }
+
+}  // namespace velmaris

@@ -12,6 +12,8 @@
 #include "host/configuration/win32_registry.h"
 #include "host/runtime/windows_error.h"
 
+namespace velmaris {
+
 namespace {
 
 // What List walks: the line's own subtree, bounded so that a registry
@@ -300,3 +302,5 @@ std::vector<RegistryEntry> Win32Registry::List() {
   }
   return entries;
 }
+
+}  // namespace velmaris

@@ -5,6 +5,8 @@
 #include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 
+namespace velmaris {
+
 std::vector<RegistryEntry> WholeLineDefaultEntries() {
   const std::string instruments = kInstrumentsKey;
   return {
@@ -20,3 +22,5 @@ std::vector<RegistryEntry> WholeLineDefaultEntries() {
        RegistryValue::String("TAVIK Carousel")},
   };
 }
+
+}  // namespace velmaris

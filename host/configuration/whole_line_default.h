@@ -12,7 +12,11 @@
 #include "host/configuration/registry_backend.h"
 #include "host/runtime/export.h"
 
+namespace velmaris {
+
 // The values, keys below HKEY_LOCAL_MACHINE, in the order a file lists them.
 VELMARIS_HOST_API std::vector<RegistryEntry> WholeLineDefaultEntries();
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_WHOLE_LINE_DEFAULT_H_

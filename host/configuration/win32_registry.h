@@ -18,6 +18,8 @@
 #include "host/runtime/export.h"
 #include "host/configuration/registry_backend.h"
 
+namespace velmaris {
+
 class VELMARIS_HOST_API Win32Registry : public RegistryBackend {
  public:
   // Configuration values are short; anything larger is not ours.
@@ -34,5 +36,7 @@ class VELMARIS_HOST_API Win32Registry : public RegistryBackend {
   // and instruments live; the rest of HKEY_LOCAL_MACHINE is not listed.
   std::vector<RegistryEntry> List() override;
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_WIN32_REGISTRY_H_

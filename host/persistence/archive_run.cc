@@ -10,13 +10,11 @@
 #include "host/persistence/persistent_object.h"
 #include "host/report/format.h"
 
+namespace velmaris {
+
 namespace {
 
 using Kind = PersistError::Kind;
-using velmaris::DecodeFixed16;
-using velmaris::DecodeFixed32;
-using velmaris::EncodeFixed16;
-using velmaris::EncodeFixed32;
 
 // u16 name length + i32 type code + u32 payload length.
 constexpr std::size_t kFieldHeaderBytes = 10;
@@ -591,3 +589,5 @@ int ArchiveRun::ValidateCount(int count, int min_item_bytes) {
   }
   return 1;
 }
+
+}  // namespace velmaris

@@ -22,6 +22,8 @@
 
 class PersistentObject;
 
+namespace velmaris {
+
 class ArchiveRun {
  public:
   // Nested objects deeper than this are refused; the schemas of the line
@@ -136,5 +138,7 @@ class ArchiveRun {
   static void Attach(PersistentObject& object, ArchiveRun* run);
 
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_ARCHIVE_RUN_H_

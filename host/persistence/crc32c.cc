@@ -8,7 +8,7 @@
 #define VELMARIS_CRC32C_SSE42 1
 #endif
 
-namespace crc32c {
+namespace velmaris::crc32c {
 namespace {
 
 constexpr std::uint32_t kPolynomial = 0x82F63B78u;
@@ -169,4 +169,4 @@ std::uint32_t ExtendPortable(std::uint32_t crc, const void* data,
   return ~c;
 }
 
-}  // namespace crc32c
+}  // namespace velmaris::crc32c

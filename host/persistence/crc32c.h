@@ -14,6 +14,7 @@
 
 #include "host/runtime/export.h"
 
+namespace velmaris {
 namespace crc32c {
 
 VELMARIS_HOST_API std::uint32_t Extend(std::uint32_t crc, const void* data,
@@ -28,5 +29,6 @@ inline std::uint32_t Value(const void* data, std::size_t n) {
 }
 
 }  // namespace crc32c
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_CRC32C_H_

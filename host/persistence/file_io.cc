@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+namespace velmaris {
+
 FileIo::~FileIo() = default;
 
 IoResult FileIo::KeepBackup(const std::string& /*target*/,
@@ -52,3 +54,5 @@ std::shared_ptr<FileIo> SetFileIo(std::shared_ptr<FileIo> io) {
   InstalledIo() = std::move(io);
   return previous;
 }
+
+}  // namespace velmaris

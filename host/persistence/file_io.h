@@ -20,6 +20,8 @@
 
 #include "host/runtime/export.h"
 
+namespace velmaris {
+
 using FileHandle = std::intptr_t;  // a descriptor or a HANDLE value
 constexpr FileHandle kInvalidFileHandle = -1;
 
@@ -97,5 +99,7 @@ VELMARIS_HOST_API std::shared_ptr<FileIo> PlatformFileIo();
 VELMARIS_HOST_API std::shared_ptr<FileIo> CurrentFileIo();
 // Installs `io` (null restores the platform's) and returns the previous one.
 VELMARIS_HOST_API std::shared_ptr<FileIo> SetFileIo(std::shared_ptr<FileIo> io);
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_FILE_IO_H_

@@ -16,6 +16,8 @@
 #include "host/persistence/pending_names.h"
 #include "host/report/format.h"
 
+namespace velmaris {
+
 namespace {
 
 // Caps one read or write call; larger transfers loop in the caller.
@@ -313,3 +315,5 @@ std::shared_ptr<FileIo> PlatformFileIo() {
   static std::shared_ptr<FileIo> io = std::make_shared<PosixFileIo>();
   return io;
 }
+
+}  // namespace velmaris

@@ -20,6 +20,8 @@
 #include "host/persistence/leftover_files.h"
 #include "host/runtime/windows_error.h"
 
+namespace velmaris {
+
 namespace {
 
 // ReadFile and WriteFile take a DWORD count; stay well inside it.
@@ -370,3 +372,5 @@ std::shared_ptr<FileIo> PlatformFileIo() {
   static const std::shared_ptr<FileIo> io = std::make_shared<Win32FileIo>();
   return io;
 }
+
+}  // namespace velmaris

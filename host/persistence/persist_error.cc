@@ -38,7 +38,7 @@ std::string PersistError::ToString() const {
   std::string text = KindText(m_Kind);
   if (m_Kind == Kind::kNone) return text;
   text += " at byte ";
-  text += FormatDecimal(m_Offset);
+  text += velmaris::FormatDecimal(m_Offset);
   if (!m_Field.empty()) {
     text += " in ";
     text += m_Field;

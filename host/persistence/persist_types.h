@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <string>
 
-// The framework's string class is the standard one.
-using string = std::string;
-
 // Direction of an archive run.
 enum Mode : int {
   kModeLoad = 0,  // read the object from the file or buffer

@@ -19,11 +19,13 @@ PersistError Misuse(const char* message) {
 struct PersistentObject::State {
   PersistError m_LastError;
   PersistErrorHandler m_ErrorHandler = nullptr;
-  ArchiveRun* m_Run = nullptr;  // not owned; set while a run is under way
+  velmaris::ArchiveRun* m_Run =
+      nullptr;                     // not owned; set while a run is under way
   std::size_t m_SaveSizeHint = 0;  // bytes of the last file save
 };
 
-static_assert(alignof(ArchiveRun) > 1, "a run's address leaves the tag bit free");
+static_assert(alignof(velmaris::ArchiveRun) > 1,
+              "a run's address leaves the tag bit free");
 
 PersistentObject::PersistentObject() = default;
 
@@ -58,9 +60,13 @@ void PersistentObject::SetLastError(const PersistError& error) {
   ErrorToSet() = error;
 }
 
-ArchiveRun* PersistentObject::StateRun() const { return OwnState()->m_Run; }
+velmaris::ArchiveRun* PersistentObject::StateRun() const {
+  return OwnState()->m_Run;
+}
 
-void PersistentObject::SetStateRun(ArchiveRun* run) { OwnState()->m_Run = run; }
+void PersistentObject::SetStateRun(velmaris::ArchiveRun* run) {
+  OwnState()->m_Run = run;
+}
 
 PersistErrorHandler PersistentObject::StateHandler() const {
   return OwnState()->m_ErrorHandler;
@@ -121,7 +127,7 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
     State& state = MakeState();
     bytes.reserve(state.m_SaveSizeHint + 64);
     bytes.resize(SecureFile::kBodyOffset);
-    ArchiveRun run(&bytes, 0, file);
+    velmaris::ArchiveRun run(&bytes, 0, file);
     if (!run.Run(*this)) {
       ErrorToSet() = run.Error();
       return 0;
@@ -142,7 +148,8 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
     return 0;
   }
   const std::size_t body_size = file->BodySize();
-  ArchiveRun run(file->BodyData(), body_size, 0, SecureFile::kBodyOffset, file);
+  velmaris::ArchiveRun run(file->BodyData(), body_size, 0,
+                           SecureFile::kBodyOffset, file);
   run.RequireWholeInput();
   if (!run.Run(*this)) {
     ErrorToSet() = run.Error();
@@ -173,7 +180,7 @@ int PersistentObject::Archive(SecureArchive& archive) {
         if (!m_Keep) m_Buffer.resize(m_Start);
       }
     } restore{buffer, buffer.size()};
-    ArchiveRun run(&buffer, 0, nullptr);
+    velmaris::ArchiveRun run(&buffer, 0, nullptr);
     if (!run.Run(*this)) {
       ErrorToSet() = run.Error();
       return 0;
@@ -187,7 +194,8 @@ int PersistentObject::Archive(SecureArchive& archive) {
                                "read position past the end of the buffer");
     return 0;
   }
-  ArchiveRun run(buffer.data(), buffer.size(), archive.Position(), 0, nullptr);
+  velmaris::ArchiveRun run(buffer.data(), buffer.size(), archive.Position(), 0,
+                           nullptr);
   if (!run.Run(*this)) {
     ErrorToSet() = run.Error();
     return 0;
@@ -197,7 +205,7 @@ int PersistentObject::Archive(SecureArchive& archive) {
 }
 
 int PersistentObject::SimpleArchive(void* address, int count) {
-  ArchiveRun* run = CurrentRun();
+  velmaris::ArchiveRun* run = CurrentRun();
   if (run == nullptr) {
     ErrorToSet() = Misuse("raw bytes archived outside an archive run");
     return 0;
@@ -206,7 +214,7 @@ int PersistentObject::SimpleArchive(void* address, int count) {
 }
 
 int PersistentObject::ArchiveArchive(PersistentObject* object) {
-  ArchiveRun* run = CurrentRun();
+  velmaris::ArchiveRun* run = CurrentRun();
   if (run == nullptr) {
     ErrorToSet() = Misuse("object archived outside an archive run");
     return 0;
@@ -215,7 +223,7 @@ int PersistentObject::ArchiveArchive(PersistentObject* object) {
 }
 
 int PersistentObject::ValidateItemCount(int count, int min_item_bytes) {
-  ArchiveRun* run = CurrentRun();
+  velmaris::ArchiveRun* run = CurrentRun();
   if (run == nullptr) {
     ErrorToSet() = Misuse("count checked outside an archive run");
     return 0;

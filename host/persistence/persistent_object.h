@@ -39,9 +39,12 @@
 #include "host/persistence/persist_types.h"
 #include "host/persistence/persistent_field.h"
 
-class ArchiveRun;
 class SecureArchive;
 class SecureFile;
+
+namespace velmaris {
+class ArchiveRun;
+}  // namespace velmaris
 
 class VELMARIS_HOST_API PersistentObject {
  public:
@@ -98,7 +101,7 @@ class VELMARIS_HOST_API PersistentObject {
   void SetLastError(const PersistError& error);
 
  private:
-  friend class ArchiveRun;
+  friend class velmaris::ArchiveRun;
 
   // Error, handler, run and save size of an object that needs them.
   struct State;
@@ -108,13 +111,13 @@ class VELMARIS_HOST_API PersistentObject {
   PersistError& ErrorToSet();
   // The run the object takes part in, or null. Inline: a run asks for it
   // on every object it enters.
-  ArchiveRun* CurrentRun() const {
+  velmaris::ArchiveRun* CurrentRun() const {
     if ((m_Slot & kRunTag) != 0) {
-      return reinterpret_cast<ArchiveRun*>(m_Slot & ~kRunTag);
+      return reinterpret_cast<velmaris::ArchiveRun*>(m_Slot & ~kRunTag);
     }
     return m_Slot == 0 ? nullptr : StateRun();
   }
-  void SetRun(ArchiveRun* run) {
+  void SetRun(velmaris::ArchiveRun* run) {
     if (m_Slot != 0 && (m_Slot & kRunTag) == 0) {
       SetStateRun(run);
       return;
@@ -126,8 +129,8 @@ class VELMARIS_HOST_API PersistentObject {
     if (m_Slot == 0 || (m_Slot & kRunTag) != 0) return nullptr;
     return StateHandler();
   }
-  ArchiveRun* StateRun() const;
-  void SetStateRun(ArchiveRun* run);
+  velmaris::ArchiveRun* StateRun() const;
+  void SetStateRun(velmaris::ArchiveRun* run);
   PersistErrorHandler StateHandler() const;
   // Calls Fields with the object's handler slot; a handler that Fields
   // installs is kept, as SetErrorHandler would keep it.

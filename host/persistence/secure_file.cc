@@ -25,41 +25,44 @@ constexpr std::size_t kChecksumBytes = 4;
 constexpr int kMaxRetries = 64;
 
 template <typename Call>
-IoResult Retry(Call call) {
-  IoResult result;
+velmaris::IoResult Retry(Call call) {
+  velmaris::IoResult result;
   for (int attempt = 0; attempt < kMaxRetries; ++attempt) {
     result = call();
-    if (result.m_Code != IoResult::Code::kInterrupted) return result;
+    if (result.m_Code != velmaris::IoResult::Code::kInterrupted) return result;
   }
   return result;
 }
 
-std::string Reason(const IoResult& result) {
+std::string Reason(const velmaris::IoResult& result) {
   if (!result.m_Message.empty()) return result.m_Message;
-  return result.m_Code == IoResult::Code::kInterrupted ? "interrupted"
-                                                       : "failed";
+  return result.m_Code == velmaris::IoResult::Code::kInterrupted ? "interrupted"
+                                                                 : "failed";
 }
 
 }  // namespace
 
 SecureFile::SecureFile() = default;
 
-SecureFile::SecureFile(std::shared_ptr<FileIo> io) : m_OwnIo(std::move(io)) {}
+SecureFile::SecureFile(std::shared_ptr<velmaris::FileIo> io)
+    : m_OwnIo(std::move(io)) {}
 
 SecureFile::~SecureFile() { Discard(); }
 
 void SecureFile::Discard() noexcept {
   // Called from the destructor: a cleanup failure must never escape.
   try {
-    if (m_Handle != kInvalidFileHandle && m_Io) (void)m_Io->Close(m_Handle);
+    if (m_Handle != velmaris::kInvalidFileHandle && m_Io)
+      (void)m_Io->Close(m_Handle);
   } catch (...) {
   }
-  m_Handle = kInvalidFileHandle;
+  m_Handle = velmaris::kInvalidFileHandle;
   // The writer removes its own temporary.
   m_Writer.reset();
 }
 
-int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
+int SecureFile::Open(const char* path, unsigned flags,
+                     velmaris::FileException* error) {
   Discard();
   m_Open = false;
   m_Writing = false;
@@ -67,7 +70,7 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   m_Body.clear();
   m_LastError.Clear();
   m_Path = path != nullptr ? path : "";
-  m_Io = m_OwnIo != nullptr ? m_OwnIo : CurrentFileIo();
+  m_Io = m_OwnIo != nullptr ? m_OwnIo : velmaris::CurrentFileIo();
 
   auto fail = [&](Kind kind, std::uint64_t offset, std::string message) {
     // Every message names the file, once.
@@ -76,14 +79,14 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
                 m_Path + ": " + message;
     }
     m_LastError = PersistError(kind, std::string(), offset, std::move(message));
-    if (m_Handle != kInvalidFileHandle) {
+    if (m_Handle != velmaris::kInvalidFileHandle) {
       (void)m_Io->Close(m_Handle);
-      m_Handle = kInvalidFileHandle;
+      m_Handle = velmaris::kInvalidFileHandle;
     }
     m_Body.clear();
     m_Body.shrink_to_fit();
     if (error != nullptr) {
-      *error = FileException(m_LastError.ToString(), m_LastError);
+      *error = velmaris::FileException(m_LastError.ToString(), m_LastError);
     }
     return 0;
   };
@@ -93,7 +96,7 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   }
   if (flags == kOpenWrite) {
     auto writer = std::make_unique<velmaris::AtomicFile>(m_Io);
-    IoResult result = writer->Create(m_Path);
+    velmaris::IoResult result = writer->Create(m_Path);
     if (!result.Ok()) return fail(Kind::kOpen, 0, Reason(result));
     m_Writer = std::move(writer);
     m_Writing = true;
@@ -104,8 +107,9 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
     return fail(Kind::kInternal, 0, "unknown open flags");
   }
 
-  FileHandle handle = kInvalidFileHandle;
-  IoResult result = Retry([&] { return m_Io->OpenRead(m_Path, &handle); });
+  velmaris::FileHandle handle = velmaris::kInvalidFileHandle;
+  velmaris::IoResult result =
+      Retry([&] { return m_Io->OpenRead(m_Path, &handle); });
   if (!result.Ok()) return fail(Kind::kOpen, 0, Reason(result));
   m_Handle = handle;
   std::uint64_t size = 0;
@@ -113,8 +117,9 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   if (!result.Ok()) return fail(Kind::kOpen, 0, Reason(result));
   if (size > kMaxFileBytes) {
     return fail(Kind::kTooLarge, 0,
-                "file of " + FormatDecimal(size) + " bytes is larger than " +
-                    FormatDecimal(kMaxFileBytes));
+                "file of " + velmaris::FormatDecimal(size) +
+                    " bytes is larger than " +
+                    velmaris::FormatDecimal(kMaxFileBytes));
   }
   // The size is only a hint: the file may shrink or grow while it is read.
   // Read one byte more than it claims so that growth is noticed.
@@ -125,7 +130,7 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
     std::size_t got = 0;
     result = m_Io->Read(m_Handle, m_Body.data() + have, m_Body.size() - have,
                         &got);
-    if (result.m_Code == IoResult::Code::kInterrupted) {
+    if (result.m_Code == velmaris::IoResult::Code::kInterrupted) {
       if (++stalls >= kMaxRetries) return fail(Kind::kOpen, have, Reason(result));
       continue;
     }
@@ -141,15 +146,15 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
   // Every byte is in memory and the checksum below vouches for them; what
   // closing a file that was only read reports changes nothing about them.
   (void)m_Io->Close(m_Handle);
-  m_Handle = kInvalidFileHandle;
+  m_Handle = velmaris::kInvalidFileHandle;
 
   const std::size_t n = m_Body.size();
   if (n < sizeof kMagic) {
     // The start of a method file cut short is damage, not another file.
     if (n > 0 && std::memcmp(m_Body.data(), kMagic, n) == 0) {
-      return fail(
-          Kind::kTruncated, n,
-          "file of " + FormatDecimal(n) + " bytes ends inside its header");
+      return fail(Kind::kTruncated, n,
+                  "file of " + velmaris::FormatDecimal(n) +
+                      " bytes ends inside its header");
     }
     return fail(Kind::kBadMagic, 0, "not a method file");
   }
@@ -157,19 +162,21 @@ int SecureFile::Open(const char* path, unsigned flags, FileException* error) {
     return fail(Kind::kBadMagic, 0, "not a method file");
   }
   if (n < kHeaderBytes + kChecksumBytes) {
-    return fail(
-        Kind::kTruncated, n,
-        "file of " + FormatDecimal(n) + " bytes ends inside its header");
+    return fail(Kind::kTruncated, n,
+                "file of " + velmaris::FormatDecimal(n) +
+                    " bytes ends inside its header");
   }
   const std::uint16_t major = DecodeFixed16(m_Body.data() + 8);
   const std::uint16_t minor = DecodeFixed16(m_Body.data() + 10);
   if (major != kFormatMajor) {
     return fail(Kind::kBadVersion, 8,
-                "format " + FormatDecimal(major) + "." + FormatDecimal(minor) +
-                    ", this build reads " + FormatDecimal(kFormatMajor) + ".x");
+                "format " + velmaris::FormatDecimal(major) + "." +
+                    velmaris::FormatDecimal(minor) + ", this build reads " +
+                    velmaris::FormatDecimal(kFormatMajor) + ".x");
   }
   const std::uint32_t stored = DecodeFixed32(m_Body.data() + n - kChecksumBytes);
-  const std::uint32_t actual = crc32c::Value(m_Body.data(), n - kChecksumBytes);
+  const std::uint32_t actual =
+      velmaris::crc32c::Value(m_Body.data(), n - kChecksumBytes);
 #if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   if (stored != actual) {
     return fail(Kind::kBadChecksum, n - kChecksumBytes,
@@ -213,7 +220,8 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
                                "no room for the file header");
     return 0;
   }
-  auto fail = [&](Kind kind, std::uint64_t offset, const IoResult& result) {
+  auto fail = [&](Kind kind, std::uint64_t offset,
+                  const velmaris::IoResult& result) {
     m_LastError = PersistError(kind, std::string(), offset,
                                "cannot save " + m_Path + ": " + Reason(result));
     Discard();
@@ -225,9 +233,9 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
   if (bytes.size() + kChecksumBytes > kMaxFileBytes) {
     const std::string message =
         "cannot save " + m_Path + ": the method takes " +
-        FormatDecimal(bytes.size() + kChecksumBytes) +
+        velmaris::FormatDecimal(bytes.size() + kChecksumBytes) +
         " bytes, more than a method file may hold (" +
-        FormatDecimal(kMaxFileBytes) + ")";
+        velmaris::FormatDecimal(kMaxFileBytes) + ")";
     Discard();
     m_Open = false;
     m_LastError = PersistError(Kind::kTooLarge, std::string(), 0, message);
@@ -237,16 +245,17 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
   std::memcpy(bytes.data(), kMagic, sizeof kMagic);
   EncodeFixed16(bytes.data() + 8, kFormatMajor);
   EncodeFixed16(bytes.data() + 10, kFormatMinor);
-  PutFixed32(bytes, crc32c::Value(bytes.data(), bytes.size()));
+  PutFixed32(bytes, velmaris::crc32c::Value(bytes.data(), bytes.size()));
 
   std::size_t done = 0;
-  IoResult result = m_Writer->Write(bytes.data(), bytes.size(), &done);
+  velmaris::IoResult result =
+      m_Writer->Write(bytes.data(), bytes.size(), &done);
   if (!result.Ok()) return fail(Kind::kOpen, done, result);
   result = m_Writer->Commit(m_ReplaceExisting
                                 ? velmaris::AtomicFile::Replace::kExisting
                                 : velmaris::AtomicFile::Replace::kNever);
   if (!result.Ok()) {
-    if (result.m_Code == IoResult::Code::kExists) {
+    if (result.m_Code == velmaris::IoResult::Code::kExists) {
       m_LastError = PersistError(Kind::kExists, std::string(), 0,
                                  "cannot save " + m_Path + ": already exists");
       Discard();

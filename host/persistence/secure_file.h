@@ -38,7 +38,9 @@
 #include "host/runtime/export.h"
 #include "host/persistence/persist_error.h"
 
+namespace velmaris {
 class FileException;
+}  // namespace velmaris
 
 class VELMARIS_HOST_API SecureFile {
  public:
@@ -56,7 +58,7 @@ class VELMARIS_HOST_API SecureFile {
   // A file reached through `io` instead of the installed FileIo, so that a
   // caller can hold a method file's bytes in memory (an image that is never
   // on disk) and still run every check and step that a disk file takes.
-  explicit SecureFile(std::shared_ptr<FileIo> io);
+  explicit SecureFile(std::shared_ptr<velmaris::FileIo> io);
   SecureFile(const SecureFile&) = delete;
   SecureFile& operator=(const SecureFile&) = delete;
   // Closes the file; an uncommitted temporary is removed. Never throws.
@@ -64,7 +66,8 @@ class VELMARIS_HOST_API SecureFile {
 
   // Opens `path` for reading (flags 0) or writing (flags 1). Returns nonzero
   // when open. On failure returns 0 and, when `error` is not null, fills it.
-  virtual int Open(const char* path, unsigned flags, FileException* error);
+  virtual int Open(const char* path, unsigned flags,
+                   velmaris::FileException* error);
 
   bool IsOpen() const { return m_Open; }
   bool IsWriting() const { return m_Writing; }
@@ -98,11 +101,12 @@ class VELMARIS_HOST_API SecureFile {
  private:
   void Discard() noexcept;
 
-  std::shared_ptr<FileIo> m_Io;
-  std::shared_ptr<FileIo> m_OwnIo;  // the constructor's; null: the installed one
+  std::shared_ptr<velmaris::FileIo> m_Io;
+  std::shared_ptr<velmaris::FileIo>
+      m_OwnIo;  // the constructor's; null: the installed one
   std::string m_Path;
   std::unique_ptr<velmaris::AtomicFile> m_Writer;
-  FileHandle m_Handle = kInvalidFileHandle;  // reading
+  velmaris::FileHandle m_Handle = velmaris::kInvalidFileHandle;  // reading
   bool m_ReplaceExisting = true;
   bool m_Open = false;
   bool m_Writing = false;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <system_error>
 
+namespace velmaris {
+
 // Rendering rules beyond the notation, fixed here so that every sink and
 // every platform prints the same bytes:
 // - A placeholder is '%', optional flags '-' (left-align) and '0' (pad with
@@ -232,3 +234,5 @@ std::string FormatDecimal(std::uint64_t value) {
   while (n > 0) text += digits[--n];
   return text;
 }
+
+}  // namespace velmaris

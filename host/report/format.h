@@ -18,6 +18,8 @@
 
 #include "host/runtime/export.h"
 
+namespace velmaris {
+
 VELMARIS_HOST_API std::string FormatValue(const std::string& format,
                                           int value);
 VELMARIS_HOST_API std::string FormatValue(const std::string& format,
@@ -26,5 +28,7 @@ VELMARIS_HOST_API std::string FormatValue(const std::string& format,
                                           const std::string& value);
 // The decimal digits of `value`, for messages that name sizes and offsets.
 VELMARIS_HOST_API std::string FormatDecimal(std::uint64_t value);
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_FORMAT_H_

@@ -2,6 +2,8 @@
 
 #include "host/report/format.h"
 
+namespace velmaris {
+
 TextExportRecord::TextExportRecord() = default;
 
 TextExportRecord::~TextExportRecord() = default;
@@ -19,3 +21,5 @@ void TextExportRecord::WriteFormatString(std::string format, float value) {
 void TextExportRecord::WriteText(const char* text) {
   if (text != nullptr) m_Text += text;
 }
+
+}  // namespace velmaris

@@ -10,6 +10,8 @@
 #include "host/runtime/export.h"
 #include "host/report/export_record.h"
 
+namespace velmaris {
+
 class VELMARIS_HOST_API TextExportRecord : public ExportRecord {
  public:
   TextExportRecord();
@@ -24,5 +26,7 @@ class VELMARIS_HOST_API TextExportRecord : public ExportRecord {
  private:
   std::string m_Text;
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_TEXT_EXPORT_RECORD_H_

@@ -6,6 +6,8 @@
 
 #include "host/report/format.h"
 
+namespace velmaris {
+
 namespace {
 
 constexpr std::size_t kGap = 2;  // spaces between a label or cell and the next
@@ -186,3 +188,5 @@ void TextReportPrinter::Flush() {
   m_Pending.clear();
   m_Out.flush();
 }
+
+}  // namespace velmaris

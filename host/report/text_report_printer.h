@@ -36,6 +36,8 @@
 #include "host/runtime/export.h"
 #include "host/report/report_printer.h"
 
+namespace velmaris {
+
 class VELMARIS_HOST_API TextReportPrinter : public ReportPrinter {
  public:
   enum class Encoding { kUtf8, kRaw };
@@ -77,5 +79,7 @@ class VELMARIS_HOST_API TextReportPrinter : public ReportPrinter {
   Encoding m_Encoding;
   std::vector<Pending> m_Pending;  // lines of the section under way
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_TEXT_REPORT_PRINTER_H_

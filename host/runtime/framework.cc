@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmaris {
+
 namespace {
 
 struct FrameworkState {
@@ -136,3 +138,5 @@ ObjectHandle CreateObject(const ClassRecord& record) {
     return ObjectHandle();
   return record.m_Operations->m_Create();
 }
+
+}  // namespace velmaris

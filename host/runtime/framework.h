@@ -30,8 +30,11 @@
 #include "host/persistence/persistent_object.h"
 
 class ExportRecord;
-class ObjectHandle;
 class ReportPrinter;
+
+namespace velmaris {
+
+class ObjectHandle;
 
 // What a library can do with objects of one of its classes. Any operation
 // but m_Create and m_Destroy may be null when the class lacks it.
@@ -246,5 +249,7 @@ const ClassOperations ClassOperationsOf<T>::kOperations = {
     ClassOperationsOf<T>::ReportOperation(),
     ClassOperationsOf<T>::ExportOperation(),
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_FRAMEWORK_H_

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace velmaris {
+
 FrameworkException::FrameworkException(std::string message)
     : m_Message(std::move(message)) {}
 
@@ -26,3 +28,5 @@ ArchiveException::ArchiveException(std::string message, PersistError error)
     : FrameworkException(std::move(message)), m_Error(std::move(error)) {}
 
 ArchiveException::~ArchiveException() = default;
+
+}  // namespace velmaris

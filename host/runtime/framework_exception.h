@@ -11,6 +11,8 @@
 #include "host/runtime/export.h"
 #include "host/persistence/persist_error.h"
 
+namespace velmaris {
+
 class VELMARIS_HOST_API FrameworkException : public std::exception {
  public:
   explicit FrameworkException(std::string message);
@@ -45,5 +47,7 @@ class VELMARIS_HOST_API ArchiveException : public FrameworkException {
  private:
   PersistError m_Error;
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_FRAMEWORK_EXCEPTION_H_

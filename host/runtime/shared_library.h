@@ -12,6 +12,8 @@
 
 #include "host/runtime/export.h"
 
+namespace velmaris {
+
 class VELMARIS_HOST_API SharedLibrary {
  public:
   SharedLibrary() = default;
@@ -37,5 +39,7 @@ class VELMARIS_HOST_API SharedLibrary {
   std::string m_Path;
   std::string m_LastError;
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_SHARED_LIBRARY_H_

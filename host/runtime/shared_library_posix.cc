@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+namespace velmaris {
+
 namespace {
 
 std::string SystemReason() {
@@ -51,3 +53,5 @@ void* SharedLibrary::Symbol(const std::string& name) {
   }
   return address;
 }
+
+}  // namespace velmaris

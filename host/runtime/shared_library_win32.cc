@@ -7,6 +7,8 @@
 #include "host/runtime/shared_library.h"
 #include "host/runtime/windows_error.h"
 
+namespace velmaris {
+
 namespace {
 
 std::string SystemReason() {
@@ -62,3 +64,5 @@ void* SharedLibrary::Symbol(const std::string& name) {
   }
   return reinterpret_cast<void*>(address);
 }
+
+}  // namespace velmaris

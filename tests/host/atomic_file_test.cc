@@ -22,8 +22,8 @@ using Fault = FaultyFileIo::Fault;
 
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-IoResult Write(const std::string& path, const std::string& text,
-               AtomicFile::Replace replace) {
+velmaris::IoResult Write(const std::string& path, const std::string& text,
+                         AtomicFile::Replace replace) {
   return velmaris::WriteFileAtomically(path, text.data(), text.size(), replace);
 }
 
@@ -37,8 +37,10 @@ class AtomicFileTest : public ::testing::Test {
 
 TEST_F(AtomicFileTest, ACommitThatMayNotReplaceLeavesAnExistingFileAlone) {
   WriteAll(m_Path, Text("old"));
-  const IoResult result = Write(m_Path, "new", AtomicFile::Replace::kNever);
-  EXPECT_EQ(result.m_Code, IoResult::Code::kExists) << result.m_Message;
+  const velmaris::IoResult result =
+      Write(m_Path, "new", AtomicFile::Replace::kNever);
+  EXPECT_EQ(result.m_Code, velmaris::IoResult::Code::kExists)
+      << result.m_Message;
   EXPECT_EQ(ReadAll(m_Path), Text("old"));
   EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"out.json"});
 
@@ -59,13 +61,13 @@ TEST_F(AtomicFileTest, OfWritersRacingForOneNewNameExactlyOneWins) {
   for (int round = 0; round < kRounds; ++round) {
     std::remove(m_Path.c_str());
     std::atomic<int> ready{0};
-    std::vector<IoResult> results(kWriters);
+    std::vector<velmaris::IoResult> results(kWriters);
     std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
       writers.emplace_back([&, w] {
         const std::string text(1000 + static_cast<std::size_t>(w), 'a' + w);
         AtomicFile file;
-        IoResult result = file.Create(m_Path);
+        velmaris::IoResult result = file.Create(m_Path);
         if (result.Ok()) result = file.Write(text.data(), text.size());
         ++ready;
         while (ready.load() < kWriters) std::this_thread::yield();
@@ -77,12 +79,13 @@ TEST_F(AtomicFileTest, OfWritersRacingForOneNewNameExactlyOneWins) {
     int wins = 0;
     int winner = -1;
     for (int w = 0; w < kWriters; ++w) {
-      const IoResult& result = results[static_cast<std::size_t>(w)];
+      const velmaris::IoResult& result = results[static_cast<std::size_t>(w)];
       if (result.Ok()) {
         ++wins;
         winner = w;
       } else {
-        EXPECT_EQ(result.m_Code, IoResult::Code::kExists) << result.m_Message;
+        EXPECT_EQ(result.m_Code, velmaris::IoResult::Code::kExists)
+            << result.m_Message;
       }
     }
     if (wins > 1) ++double_wins;
@@ -131,7 +134,8 @@ TEST_F(AtomicFileTest, AFaultAtAnyCallOfAReplaceLeavesTheOldFile) {
       WriteAll(m_Path, Text("old"));
       io->Reset();
       io->FailNth(op, NthOfOp(log, n), Fault::kFail, persistent);
-      const IoResult result = Write(m_Path, "new", AtomicFile::Replace::kExisting);
+      const velmaris::IoResult result =
+          Write(m_Path, "new", AtomicFile::Replace::kExisting);
       EXPECT_EQ(io->OpenHandles(), 0u);
       if (op == Op::kRemove) {
         // Only the old file's second name failed to go: the write stands.

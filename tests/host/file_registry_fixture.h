@@ -60,10 +60,11 @@ class FileRegistryTest : public ::testing::Test {
 // One writer of the concurrency tests: adds its own values v0 .. v<count-1>
 // under "Writers\<who>"; none may be lost to another writer's rewrite.
 inline void WriteMany(const std::string& path, const std::string& who, int count) {
-  FileRegistry registry(path);
+  velmaris::FileRegistry registry(path);
   for (int i = 0; i < count; ++i) {
-    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
-                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
+    if (!registry.Set(
+            "Writers\\" + who, "v" + std::to_string(i),
+            velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
       ADD_FAILURE() << registry.LastError();
       return;
     }

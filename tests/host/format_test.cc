@@ -50,7 +50,8 @@ const FloatCase kFloatCases[] = {
 
 TEST(FormatValueTest, FloatsMatchTheCLibrary) {
   for (const FloatCase& c : kFloatCases) {
-    EXPECT_EQ(FormatValue(c.format, static_cast<double>(c.value)), c.expected)
+    EXPECT_EQ(velmaris::FormatValue(c.format, static_cast<double>(c.value)),
+              c.expected)
         << "format \"" << c.format << "\"";
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, c.format,
@@ -85,7 +86,7 @@ const IntCase kIntCases[] = {
 
 TEST(FormatValueTest, IntsMatchTheCLibrary) {
   for (const IntCase& c : kIntCases) {
-    EXPECT_EQ(FormatValue(c.format, c.value), c.expected)
+    EXPECT_EQ(velmaris::FormatValue(c.format, c.value), c.expected)
         << "format \"" << c.format << "\"";
     char buffer[128];
     std::snprintf(buffer, sizeof buffer, c.format, c.value);
@@ -95,26 +96,28 @@ TEST(FormatValueTest, IntsMatchTheCLibrary) {
 }
 
 TEST(FormatValueTest, Texts) {
-  EXPECT_EQ(FormatValue("Solvent\t%s", std::string("Water")), "Solvent\tWater");
-  EXPECT_EQ(FormatValue("[%8s]", std::string("ab")), "[      ab]");
-  EXPECT_EQ(FormatValue("[%-4s]", std::string("ab")), "[ab  ]");
-  EXPECT_EQ(FormatValue("[%.2s]", std::string("abcd")), "[ab]");
+  EXPECT_EQ(velmaris::FormatValue("Solvent\t%s", std::string("Water")),
+            "Solvent\tWater");
+  EXPECT_EQ(velmaris::FormatValue("[%8s]", std::string("ab")), "[      ab]");
+  EXPECT_EQ(velmaris::FormatValue("[%-4s]", std::string("ab")), "[ab  ]");
+  EXPECT_EQ(velmaris::FormatValue("[%.2s]", std::string("abcd")), "[ab]");
   // The value is copied, never interpreted.
-  EXPECT_EQ(FormatValue("%s", std::string("%s%n%x%d")), "%s%n%x%d");
-  EXPECT_EQ(FormatValue("%s", std::string("\xB5l")), "\xB5l");
+  EXPECT_EQ(velmaris::FormatValue("%s", std::string("%s%n%x%d")), "%s%n%x%d");
+  EXPECT_EQ(velmaris::FormatValue("%s", std::string("\xB5l")), "\xB5l");
 }
 
 TEST(FormatValueTest, NotANumberAndInfinities) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(FormatValue("%.1f", nan), "nan");
-  EXPECT_EQ(FormatValue("%.1f", -nan), "nan");
-  EXPECT_EQ(FormatValue("%.1f", inf), "inf");
-  EXPECT_EQ(FormatValue("%.1f", -inf), "-inf");
-  EXPECT_EQ(FormatValue("%5.2f", inf), "  inf");
-  EXPECT_EQ(FormatValue("%05.2f", -inf), " -inf");
-  EXPECT_EQ(FormatValue("x=%.3f;", static_cast<double>(std::nanf(""))),
-            "x=nan;");
+  EXPECT_EQ(velmaris::FormatValue("%.1f", nan), "nan");
+  EXPECT_EQ(velmaris::FormatValue("%.1f", -nan), "nan");
+  EXPECT_EQ(velmaris::FormatValue("%.1f", inf), "inf");
+  EXPECT_EQ(velmaris::FormatValue("%.1f", -inf), "-inf");
+  EXPECT_EQ(velmaris::FormatValue("%5.2f", inf), "  inf");
+  EXPECT_EQ(velmaris::FormatValue("%05.2f", -inf), " -inf");
+  EXPECT_EQ(
+      velmaris::FormatValue("x=%.3f;", static_cast<double>(std::nanf(""))),
+      "x=nan;");
 }
 
 struct MismatchCase {
@@ -149,21 +152,21 @@ const MismatchCase kMismatchCases[] = {
 
 TEST(FormatValueTest, MismatchedMissingAndSeveralPlaceholders) {
   for (const MismatchCase& c : kMismatchCases) {
-    EXPECT_EQ(FormatValue(c.format, 7), c.int_result) << c.format;
-    EXPECT_EQ(FormatValue(c.format, 1.5), c.float_result) << c.format;
-    EXPECT_EQ(FormatValue(c.format, std::string("ab")), c.text_result)
+    EXPECT_EQ(velmaris::FormatValue(c.format, 7), c.int_result) << c.format;
+    EXPECT_EQ(velmaris::FormatValue(c.format, 1.5), c.float_result) << c.format;
+    EXPECT_EQ(velmaris::FormatValue(c.format, std::string("ab")), c.text_result)
         << c.format;
   }
 }
 
 TEST(FormatValueTest, WidthAndPrecisionAreBounded) {
-  EXPECT_EQ(FormatValue("%999999d", 1).size(), 256u);
-  EXPECT_EQ(FormatValue("%99999999999999999999d", 1).size(), 256u);
-  EXPECT_EQ(FormatValue("%999999s", std::string("x")).size(), 256u);
-  const std::string many = FormatValue("%.999999f", 1.0);
+  EXPECT_EQ(velmaris::FormatValue("%999999d", 1).size(), 256u);
+  EXPECT_EQ(velmaris::FormatValue("%99999999999999999999d", 1).size(), 256u);
+  EXPECT_EQ(velmaris::FormatValue("%999999s", std::string("x")).size(), 256u);
+  const std::string many = velmaris::FormatValue("%.999999f", 1.0);
   EXPECT_EQ(many.size(), 102u);  // "1." and 100 decimals
   EXPECT_EQ(many.substr(0, 5), "1.000");
-  EXPECT_EQ(FormatValue("%.100f", -1.7976931348623157e308).size(),
+  EXPECT_EQ(velmaris::FormatValue("%.100f", -1.7976931348623157e308).size(),
             1 + 309 + 1 + 100u);
 }
 
@@ -171,9 +174,9 @@ TEST(FormatValueTest, CommaDecimalLocaleChangesNothing) {
   CommaLocale locale;
   ASSERT_TRUE(locale.Ok()) << locale.Why();
 
-  EXPECT_EQ(FormatValue("%.1f", 0.3), "0.3");
-  EXPECT_EQ(FormatValue("%5.2f", static_cast<double>(2.4f)), " 2.40");
-  EXPECT_EQ(FormatValue("%d", 1234567), "1234567");
+  EXPECT_EQ(velmaris::FormatValue("%.1f", 0.3), "0.3");
+  EXPECT_EQ(velmaris::FormatValue("%5.2f", static_cast<double>(2.4f)), " 2.40");
+  EXPECT_EQ(velmaris::FormatValue("%d", 1234567), "1234567");
 }
 
 }  // namespace

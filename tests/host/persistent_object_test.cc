@@ -79,21 +79,24 @@ TEST(PersistStoredForm, FileBytesAreExact) {
 }
 
 TEST(PersistStoredForm, Crc32cKnownValues) {
-  EXPECT_EQ(crc32c::Value("123456789", 9), 0xE3069283u);
-  EXPECT_EQ(crc32c::ExtendPortable(0, "123456789", 9), 0xE3069283u);
-  EXPECT_EQ(crc32c::Value("", 0), 0u);
+  EXPECT_EQ(velmaris::crc32c::Value("123456789", 9), 0xE3069283u);
+  EXPECT_EQ(velmaris::crc32c::ExtendPortable(0, "123456789", 9), 0xE3069283u);
+  EXPECT_EQ(velmaris::crc32c::Value("", 0), 0u);
   std::string text = "a longer text that crosses several eight-byte blocks";
   // Long enough for every way of splitting into 768-byte blocks and a tail.
   for (int i = 0; i < 2500; ++i) text += static_cast<char>(i * 7 + i / 256);
-  const std::uint32_t whole = crc32c::Value(text.data(), text.size());
-  EXPECT_EQ(crc32c::ExtendPortable(0, text.data(), text.size()), whole);
+  const std::uint32_t whole = velmaris::crc32c::Value(text.data(), text.size());
+  EXPECT_EQ(velmaris::crc32c::ExtendPortable(0, text.data(), text.size()),
+            whole);
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    EXPECT_EQ(crc32c::Extend(crc32c::Value(text.data(), cut),
-                             text.data() + cut, text.size() - cut),
-              whole)
+    EXPECT_EQ(
+        velmaris::crc32c::Extend(velmaris::crc32c::Value(text.data(), cut),
+                                 text.data() + cut, text.size() - cut),
+        whole)
         << cut;
-    EXPECT_EQ(crc32c::ExtendPortable(crc32c::Value(text.data(), cut),
-                                     text.data() + cut, text.size() - cut),
+    EXPECT_EQ(velmaris::crc32c::ExtendPortable(
+                  velmaris::crc32c::Value(text.data(), cut), text.data() + cut,
+                  text.size() - cut),
               whole)
         << cut;
   }

@@ -24,35 +24,37 @@
 namespace {
 
 TEST(RegistryBackendSwitchTest, ReturnsThePreviousAndChoosesTheDefault) {
-  const std::shared_ptr<RegistryBackend> original = SetRegistryBackend(nullptr);
+  const std::shared_ptr<velmaris::RegistryBackend> original =
+      velmaris::SetRegistryBackend(nullptr);
   const char* saved_env = std::getenv("VELMARIS_REGISTRY");
   const std::string saved = saved_env != nullptr ? saved_env : "";
 
   ::unsetenv("VELMARIS_REGISTRY");
-  std::shared_ptr<RegistryBackend> chosen = CurrentRegistryBackend();
+  std::shared_ptr<velmaris::RegistryBackend> chosen =
+      velmaris::CurrentRegistryBackend();
   ASSERT_NE(chosen, nullptr);
-  EXPECT_NE(dynamic_cast<MemoryRegistry*>(chosen.get()), nullptr);
-  EXPECT_EQ(CurrentRegistryBackend(), chosen);
+  EXPECT_NE(dynamic_cast<velmaris::MemoryRegistry*>(chosen.get()), nullptr);
+  EXPECT_EQ(velmaris::CurrentRegistryBackend(), chosen);
 
   ::setenv("VELMARIS_REGISTRY", "/nonexistent/velmaris.reg", 1);
-  EXPECT_EQ(SetRegistryBackend(nullptr), chosen);
-  chosen = CurrentRegistryBackend();
-  auto* file = dynamic_cast<FileRegistry*>(chosen.get());
+  EXPECT_EQ(velmaris::SetRegistryBackend(nullptr), chosen);
+  chosen = velmaris::CurrentRegistryBackend();
+  auto* file = dynamic_cast<velmaris::FileRegistry*>(chosen.get());
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->Path(), "/nonexistent/velmaris.reg");
 
-  auto mine = std::make_shared<MemoryRegistry>();
-  EXPECT_EQ(SetRegistryBackend(mine), chosen);
-  EXPECT_EQ(CurrentRegistryBackend(), mine);
+  auto mine = std::make_shared<velmaris::MemoryRegistry>();
+  EXPECT_EQ(velmaris::SetRegistryBackend(mine), chosen);
+  EXPECT_EQ(velmaris::CurrentRegistryBackend(), mine);
 
   // Switching from several threads at once is safe.
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([] {
       for (int i = 0; i < 500; ++i) {
-        auto backend = std::make_shared<MemoryRegistry>();
-        SetRegistryBackend(backend);
-        EXPECT_NE(CurrentRegistryBackend(), nullptr);
+        auto backend = std::make_shared<velmaris::MemoryRegistry>();
+        velmaris::SetRegistryBackend(backend);
+        EXPECT_NE(velmaris::CurrentRegistryBackend(), nullptr);
       }
     });
   }
@@ -63,7 +65,7 @@ TEST(RegistryBackendSwitchTest, ReturnsThePreviousAndChoosesTheDefault) {
   } else {
     ::unsetenv("VELMARIS_REGISTRY");
   }
-  SetRegistryBackend(original);
+  velmaris::SetRegistryBackend(original);
 }
 
 TEST_F(FileRegistryTest, ConcurrentWritersLoseNothing) {
@@ -88,12 +90,12 @@ TEST_F(FileRegistryTest, ConcurrentWritersLoseNothing) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  FileRegistry registry(m_Path);
-  const std::vector<RegistryEntry> entries = registry.List();
+  velmaris::FileRegistry registry(m_Path);
+  const std::vector<velmaris::RegistryEntry> entries = registry.List();
   EXPECT_EQ(entries.size(), 4u * kCount) << registry.LastError();
   for (const char* who : {"process0", "process1", "threadA", "threadB"}) {
     for (int i = 0; i < kCount; ++i) {
-      RegistryValue value;
+      velmaris::RegistryValue value;
       EXPECT_TRUE(registry.Get(std::string("Writers\\") + who,
                                "v" + std::to_string(i), &value))
           << who << " " << i;

@@ -22,39 +22,41 @@
 
 namespace {
 
-const std::string kConfig = std::string(kConfigurationKey);
-const std::string kInstruments = std::string(kInstrumentsKey);
+const std::string kConfig = std::string(velmaris::kConfigurationKey);
+const std::string kInstruments = std::string(velmaris::kInstrumentsKey);
 
 // Installs a backend for one test and puts the previous one back.
 class BackendScope {
  public:
-  explicit BackendScope(std::shared_ptr<RegistryBackend> backend)
-      : m_Previous(SetRegistryBackend(std::move(backend))) {}
-  ~BackendScope() { SetRegistryBackend(m_Previous); }
+  explicit BackendScope(std::shared_ptr<velmaris::RegistryBackend> backend)
+      : m_Previous(velmaris::SetRegistryBackend(std::move(backend))) {}
+  ~BackendScope() { velmaris::SetRegistryBackend(m_Previous); }
 
  private:
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
 class MemoryRegistryTest : public ::testing::Test {
  protected:
   MemoryRegistryTest()
-      : m_Registry(std::make_shared<MemoryRegistry>()), m_Scope(m_Registry) {}
+      : m_Registry(std::make_shared<velmaris::MemoryRegistry>()),
+        m_Scope(m_Registry) {}
 
-  std::shared_ptr<MemoryRegistry> m_Registry;
+  std::shared_ptr<velmaris::MemoryRegistry> m_Registry;
   BackendScope m_Scope;
 };
 
 TEST_F(MemoryRegistryTest, PathSplitsAtTheLastBackslash) {
   ASSERT_EQ(WriteRegistryPath(kConfig + "\\Gradient", 4, HKEY_LOCAL_MACHINE),
             1);
-  RegistryValue value;
+  velmaris::RegistryValue value;
   ASSERT_TRUE(m_Registry->Get(kConfig, "Gradient", &value));
-  EXPECT_EQ(value.m_Type, RegistryValue::Type::kDword);
+  EXPECT_EQ(value.m_Type, velmaris::RegistryValue::Type::kDword);
   EXPECT_EQ(value.m_Dword, 4u);
 
   // "Column\CRP": key "...\Configuration\Column", value "CRP".
-  m_Registry->Set(kConfig + "\\Column", "CRP", RegistryValue::String("1.25"));
+  m_Registry->Set(kConfig + "\\Column", "CRP",
+                  velmaris::RegistryValue::String("1.25"));
   double crp = -1.0;
   EXPECT_EQ(ReadRegistryPath(kConfig + "\\Column\\CRP", crp,
                              HKEY_LOCAL_MACHINE),
@@ -78,12 +80,12 @@ TEST_F(MemoryRegistryTest, StringForm) {
   EXPECT_EQ(text, "");
 
   m_Registry->Set(kConfig, "Sampler Type",
-                  RegistryValue::String("TAVIK Carousel \xB5"));
+                  velmaris::RegistryValue::String("TAVIK Carousel \xB5"));
   EXPECT_EQ(ReadRegistryPath(path, text, HKEY_LOCAL_MACHINE), 1);
   EXPECT_EQ(text, "TAVIK Carousel \xB5");
 
   // A dword where a text is expected is not read.
-  m_Registry->Set(kConfig, "Sampler Type", RegistryValue::Dword(3));
+  m_Registry->Set(kConfig, "Sampler Type", velmaris::RegistryValue::Dword(3));
   text = "unchanged";
   EXPECT_EQ(ReadRegistryPath(path, text, HKEY_LOCAL_MACHINE), 0);
   EXPECT_EQ(text, "unchanged");
@@ -91,7 +93,7 @@ TEST_F(MemoryRegistryTest, StringForm) {
 }
 
 struct NumberCase {
-  RegistryValue stored;
+  velmaris::RegistryValue stored;
   int int_read;       // 0: not read
   int int_value;      // when read
   int double_read;
@@ -108,25 +110,25 @@ std::string Bytes(double d) {
 
 TEST_F(MemoryRegistryTest, NumberForms) {
   const NumberCase cases[] = {
-      {RegistryValue::Dword(4), 1, 4, 1, 4.0},
-      {RegistryValue::Dword(0xFFFFFFFFu), 1, -1, 1, -1.0},
-      {RegistryValue::String("2"), 1, 2, 1, 2.0},
-      {RegistryValue::String("  -17\t"), 1, -17, 1, -17.0},
-      {RegistryValue::String("+3"), 1, 3, 1, 3.0},
-      {RegistryValue::String("1.25"), 0, 0, 1, 1.25},
-      {RegistryValue::String("1e-3"), 0, 0, 1, 0.001},
-      {RegistryValue::String("1,25"), 0, 0, 0, 0.0},
-      {RegistryValue::String("12abc"), 0, 0, 0, 0.0},
-      {RegistryValue::String(""), 0, 0, 0, 0.0},
-      {RegistryValue::String("++3"), 0, 0, 0, 0.0},
-      {RegistryValue::String("+-3"), 0, 0, 0, 0.0},
-      {RegistryValue::String("+"), 0, 0, 0, 0.0},
-      {RegistryValue::String("0x10"), 0, 0, 0, 0.0},
-      {RegistryValue::String("nan"), 0, 0, 0, 0.0},
-      {RegistryValue::String("inf"), 0, 0, 0, 0.0},
-      {RegistryValue::String("99999999999"), 0, 0, 1, 99999999999.0},
-      {RegistryValue::Binary(Bytes(0.75)), 0, 0, 1, 0.75},
-      {RegistryValue::Binary("\x01\x02"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::Dword(4), 1, 4, 1, 4.0},
+      {velmaris::RegistryValue::Dword(0xFFFFFFFFu), 1, -1, 1, -1.0},
+      {velmaris::RegistryValue::String("2"), 1, 2, 1, 2.0},
+      {velmaris::RegistryValue::String("  -17\t"), 1, -17, 1, -17.0},
+      {velmaris::RegistryValue::String("+3"), 1, 3, 1, 3.0},
+      {velmaris::RegistryValue::String("1.25"), 0, 0, 1, 1.25},
+      {velmaris::RegistryValue::String("1e-3"), 0, 0, 1, 0.001},
+      {velmaris::RegistryValue::String("1,25"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("12abc"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String(""), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("++3"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("+-3"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("+"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("0x10"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("nan"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("inf"), 0, 0, 0, 0.0},
+      {velmaris::RegistryValue::String("99999999999"), 0, 0, 1, 99999999999.0},
+      {velmaris::RegistryValue::Binary(Bytes(0.75)), 0, 0, 1, 0.75},
+      {velmaris::RegistryValue::Binary("\x01\x02"), 0, 0, 0, 0.0},
   };
   const std::string path = kConfig + "\\Value";
   for (const NumberCase& c : cases) {
@@ -170,7 +172,7 @@ TEST_F(MemoryRegistryTest, SharedBetweenThreads) {
                                    HKEY_LOCAL_MACHINE),
                   1);
         EXPECT_EQ(read, i / 2);
-        (void)CurrentRegistryBackend()->LastError();
+        (void)velmaris::CurrentRegistryBackend()->LastError();
       }
     });
   }
@@ -185,16 +187,16 @@ TEST_F(MemoryRegistryTest, InstrumentLookups) {
   EXPECT_EQ(make, "");
 
   m_Registry->Set(kInstruments + "\\PUMP", "Make",
-                  RegistryValue::String("VelMaris"));
+                  velmaris::RegistryValue::String("VelMaris"));
   m_Registry->Set(kInstruments + "\\AUTOSAMPLER", "Make",
-                  RegistryValue::String("Tavik"));
-  m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(2));
+                  velmaris::RegistryValue::String("Tavik"));
+  m_Registry->Set(kInstruments, "Detectors", velmaris::RegistryValue::Dword(2));
   m_Registry->Set(kInstruments + "\\DETECTOR1", "Make",
-                  RegistryValue::String("VelMaris"));
+                  velmaris::RegistryValue::String("VelMaris"));
   m_Registry->Set(kInstruments + "\\DETECTOR1", "Type",
-                  RegistryValue::String("UV"));
+                  velmaris::RegistryValue::String("UV"));
   m_Registry->Set(kInstruments + "\\DETECTOR2", "Type",
-                  RegistryValue::String("RI"));
+                  velmaris::RegistryValue::String("RI"));
 
   EXPECT_EQ(RegGetInstrumentMake("PUMP", make), 1);
   EXPECT_EQ(make, "VelMaris");
@@ -214,10 +216,11 @@ TEST_F(MemoryRegistryTest, InstrumentLookups) {
   EXPECT_FALSE(IsUVDetector(0, 0));
   EXPECT_FALSE(IsUVDetector(-1, 0));
   m_Registry->Set(kInstruments + "\\detector2", "type",
-                  RegistryValue::String(" uv "));
+                  velmaris::RegistryValue::String(" uv "));
   EXPECT_TRUE(IsUVDetector(2, 0));
 
-  m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(0x80000000u));
+  m_Registry->Set(kInstruments, "Detectors",
+                  velmaris::RegistryValue::Dword(0x80000000u));
   EXPECT_EQ(GetNumberOfDetectors(1), 0);
 }
 
@@ -225,9 +228,9 @@ TEST_F(MemoryRegistryTest, InstrumentLookups) {
 // detector that a search through every number could have found.
 TEST_F(MemoryRegistryTest, NextStoredDetectorStepsTheSearch) {
   // Without the count in the listing the backend cannot tell.
-  EXPECT_EQ(GetNextStoredDetector(0), -1);
-  m_Registry->Set(kInstruments, "Detectors", RegistryValue::Dword(7));
-  EXPECT_EQ(GetNextStoredDetector(0), 0);
+  EXPECT_EQ(velmaris::GetNextStoredDetector(0), -1);
+  m_Registry->Set(kInstruments, "Detectors", velmaris::RegistryValue::Dword(7));
+  EXPECT_EQ(velmaris::GetNextStoredDetector(0), 0);
 
   const struct {
     const char* key;
@@ -244,7 +247,7 @@ TEST_F(MemoryRegistryTest, NextStoredDetectorStepsTheSearch) {
   };
   for (const auto& value : stored) {
     m_Registry->Set(kInstruments + "\\" + value.key, value.name,
-                    RegistryValue::String("VelMaris"));
+                    velmaris::RegistryValue::String("VelMaris"));
   }
   const struct {
     int after;
@@ -252,7 +255,8 @@ TEST_F(MemoryRegistryTest, NextStoredDetectorStepsTheSearch) {
   } steps[] = {{0, 2}, {1, 2}, {2, 5}, {4, 5}, {5, 2147483647},
                {2147483646, 2147483647}, {2147483647, 0}};
   for (const auto& step : steps) {
-    EXPECT_EQ(GetNextStoredDetector(step.after), step.next) << step.after;
+    EXPECT_EQ(velmaris::GetNextStoredDetector(step.after), step.next)
+        << step.after;
   }
 }
 
@@ -273,26 +277,26 @@ const char kSample[] =
 
 TEST_F(FileRegistryTest, ReadsEveryValueKind) {
   WriteFile(kSample);
-  FileRegistry registry(m_Path);
-  RegistryValue value;
+  velmaris::FileRegistry registry(m_Path);
+  velmaris::RegistryValue value;
   ASSERT_TRUE(registry.Get(kConfig, "gradient", &value)) << registry.LastError();
   EXPECT_EQ(registry.LastError(), "");
-  EXPECT_EQ(value.m_Type, RegistryValue::Type::kDword);
+  EXPECT_EQ(value.m_Type, velmaris::RegistryValue::Type::kDword);
   EXPECT_EQ(value.m_Dword, 4u);
   ASSERT_TRUE(registry.Get(kConfig, "Sampler Type", &value));
-  EXPECT_EQ(value.m_Type, RegistryValue::Type::kString);
+  EXPECT_EQ(value.m_Type, velmaris::RegistryValue::Type::kString);
   EXPECT_EQ(value.m_Text, "TAVIK \"Carousel\" C:\\x");
   ASSERT_TRUE(registry.Get(kConfig + "\\Column", "CRP", &value));
   EXPECT_EQ(value.m_Text, "1.25");
   ASSERT_TRUE(registry.Get(kConfig + "\\Column", "", &value));
   EXPECT_EQ(value.m_Text, "default");
   ASSERT_TRUE(registry.Get(kConfig + "\\Column", "Blob", &value));
-  EXPECT_EQ(value.m_Type, RegistryValue::Type::kBinary);
+  EXPECT_EQ(value.m_Type, velmaris::RegistryValue::Type::kBinary);
   EXPECT_EQ(value.m_Text, std::string("\x01\x02\x03\x04"));
   EXPECT_FALSE(registry.Get(kConfig, "Absent", &value));
   EXPECT_EQ(registry.List().size(), 5u);
 
-  BackendScope scope(std::make_shared<FileRegistry>(m_Path));
+  BackendScope scope(std::make_shared<velmaris::FileRegistry>(m_Path));
   double crp = 0.0;
   EXPECT_EQ(ReadRegistryPath(kConfig + "\\Column\\CRP", crp,
                              HKEY_LOCAL_MACHINE),
@@ -349,13 +353,13 @@ TEST_F(FileRegistryTest, MalformedFilesNameTheLine) {
     const std::string text(c.text, std::strlen(c.text) +
                                        (std::strstr(c.error, "NUL") ? 3 : 0));
     WriteFile(text);
-    FileRegistry registry(m_Path);
-    RegistryValue value;
+    velmaris::FileRegistry registry(m_Path);
+    velmaris::RegistryValue value;
     EXPECT_FALSE(registry.Get("A", "x", &value));
     EXPECT_EQ(registry.LastError(), m_Path + c.error);
     EXPECT_TRUE(registry.List().empty());
     // A write to a malformed file fails and changes nothing.
-    EXPECT_FALSE(registry.Set("A", "y", RegistryValue::Dword(1)));
+    EXPECT_FALSE(registry.Set("A", "y", velmaris::RegistryValue::Dword(1)));
     EXPECT_EQ(registry.LastError(), m_Path + c.error + " (nothing written)");
     EXPECT_EQ(ReadFile(), text);
     EXPECT_TRUE(Strays().empty());
@@ -364,7 +368,7 @@ TEST_F(FileRegistryTest, MalformedFilesNameTheLine) {
 
 TEST_F(FileRegistryTest, ChangesOnDiskAreSeenAtTheNextRead) {
   WriteFile("REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:00000001\n");
-  BackendScope scope(std::make_shared<FileRegistry>(m_Path));
+  BackendScope scope(std::make_shared<velmaris::FileRegistry>(m_Path));
   int value = 0;
   EXPECT_EQ(ReadRegistryPath("A\\x", value, HKEY_LOCAL_MACHINE), 1);
   EXPECT_EQ(value, 1);
@@ -377,15 +381,17 @@ TEST_F(FileRegistryTest, ChangesOnDiskAreSeenAtTheNextRead) {
   EXPECT_EQ(value, 5);
   std::filesystem::remove(m_Path);
   EXPECT_EQ(ReadRegistryPath("A\\x", value, HKEY_LOCAL_MACHINE), 0);
-  EXPECT_EQ(CurrentRegistryBackend()->LastError(), m_Path + ": no such file");
+  EXPECT_EQ(velmaris::CurrentRegistryBackend()->LastError(),
+            m_Path + ": no such file");
 }
 
 TEST_F(FileRegistryTest, WriteKeepsEverythingElse) {
   WriteFile(kSample);
-  FileRegistry registry(m_Path);
+  velmaris::FileRegistry registry(m_Path);
 
   // Changing a value rewrites its line only.
-  ASSERT_TRUE(registry.Set(kConfig, "GRADIENT", RegistryValue::Dword(2)))
+  ASSERT_TRUE(
+      registry.Set(kConfig, "GRADIENT", velmaris::RegistryValue::Dword(2)))
       << registry.LastError();
   std::string expected = kSample;
   const std::string old_line = "\"Gradient\"=dword:00000004";
@@ -394,7 +400,8 @@ TEST_F(FileRegistryTest, WriteKeepsEverythingElse) {
   EXPECT_EQ(ReadFile(), expected);
 
   // A new value goes after the last value of its key's section.
-  ASSERT_TRUE(registry.Set(kConfig, "Note", RegistryValue::String("a\"b\\c")));
+  ASSERT_TRUE(registry.Set(kConfig, "Note",
+                           velmaris::RegistryValue::String("a\"b\\c")));
   const std::string after_sampler =
       "C:\\\\x\"\r\n";
   expected.insert(expected.find(after_sampler) + after_sampler.size(),
@@ -402,33 +409,36 @@ TEST_F(FileRegistryTest, WriteKeepsEverythingElse) {
   EXPECT_EQ(ReadFile(), expected);
 
   // A new key becomes a section at the end, with the file's line ends.
-  ASSERT_TRUE(registry.Set("New\\Key", "", RegistryValue::Binary(std::string("\x00\xff", 2))));
+  ASSERT_TRUE(registry.Set(
+      "New\\Key", "",
+      velmaris::RegistryValue::Binary(std::string("\x00\xff", 2))));
   expected +=
       "\r\n[HKEY_LOCAL_MACHINE\\New\\Key]\r\n@=hex:00,ff\r\n";
   EXPECT_EQ(ReadFile(), expected);
 
   // Replacing the continued hex value joins it into one line.
   ASSERT_TRUE(registry.Set(kConfig + "\\Column", "Blob",
-                           RegistryValue::Dword(0xDEADBEEF)));
+                           velmaris::RegistryValue::Dword(0xDEADBEEF)));
   const std::string blob = "\"Blob\"=hex:01,02,\\\r\n  03,04\r\n";
   expected.replace(expected.find(blob), blob.size(),
                    "\"Blob\"=dword:deadbeef\r\n");
   EXPECT_EQ(ReadFile(), expected);
   EXPECT_TRUE(Strays().empty());
 
-  RegistryValue value;
+  velmaris::RegistryValue value;
   ASSERT_TRUE(registry.Get(kConfig, "Note", &value));
   EXPECT_EQ(value.m_Text, "a\"b\\c");
 
   // What the file cannot hold is refused, and nothing changes.
-  EXPECT_FALSE(registry.Set(kConfig, "Bad", RegistryValue::String("two\nlines")));
+  EXPECT_FALSE(registry.Set(kConfig, "Bad",
+                            velmaris::RegistryValue::String("two\nlines")));
   EXPECT_NE(registry.LastError(), "");
-  EXPECT_FALSE(registry.Set("A]B", "x", RegistryValue::Dword(1)));
+  EXPECT_FALSE(registry.Set("A]B", "x", velmaris::RegistryValue::Dword(1)));
   EXPECT_EQ(ReadFile(), expected);
 }
 
 TEST_F(FileRegistryTest, WriteCreatesAMissingFile) {
-  BackendScope scope(std::make_shared<FileRegistry>(m_Path));
+  BackendScope scope(std::make_shared<velmaris::FileRegistry>(m_Path));
   EXPECT_EQ(WriteRegistryPath(kConfig + "\\Gradient", 4, HKEY_LOCAL_MACHINE),
             1);
   EXPECT_EQ(ReadFile(),
@@ -457,7 +467,7 @@ TEST_F(FileRegistryTest, OversizedFileIsRefused) {
     const std::string comment(1023, ';');
     for (int i = 0; i < 16 * 1024 + 1; ++i) out << comment << '\n';
   }
-  FileRegistry registry(m_Path);
+  velmaris::FileRegistry registry(m_Path);
   EXPECT_FALSE(registry.Get("A", "x", nullptr));
   EXPECT_EQ(registry.LastError(),
             m_Path +
@@ -476,10 +486,10 @@ TEST_F(FileRegistryTest, AFaultAtAnyCallLeavesTheOldFileOrTheNewOne) {
       "REGEDIT4\n; kept\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:00000002\n";
   auto io = std::make_shared<FaultyFileIo>();
   ScopedFileIo installed(io);
-  FileRegistry registry(m_Path);
+  velmaris::FileRegistry registry(m_Path);
 
   WriteFile(before);
-  ASSERT_TRUE(registry.Set("A", "x", RegistryValue::Dword(2)))
+  ASSERT_TRUE(registry.Set("A", "x", velmaris::RegistryValue::Dword(2)))
       << registry.LastError();
   ASSERT_EQ(ReadFile(), after);
   const int calls = io->TotalCalls();
@@ -492,7 +502,8 @@ TEST_F(FileRegistryTest, AFaultAtAnyCallLeavesTheOldFileOrTheNewOne) {
       WriteFile(before);
       io->Reset();
       io->FailNthCall(n, fault);
-      const bool done = registry.Set("A", "x", RegistryValue::Dword(2));
+      const bool done =
+          registry.Set("A", "x", velmaris::RegistryValue::Dword(2));
       SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) +
                    " at " + io->Describe(n) + ": " + registry.LastError());
       EXPECT_EQ(ReadFile(), done ? after : before);
@@ -518,10 +529,10 @@ TEST(RegFileTest, ParsesBackToTheSameBytes) {
       "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:\n\"y\"=\"\"\n",
   };
   for (const std::string& text : texts) {
-    EXPECT_EQ(ParseRegFileText(text), 1) << text;
+    EXPECT_EQ(velmaris::ParseRegFileText(text), 1) << text;
   }
-  EXPECT_EQ(ParseRegFileText("garbage\n"), 0);
-  EXPECT_EQ(ParseRegFileText("REGEDIT4\n\"x\"=\"y\"\n"), 0);
+  EXPECT_EQ(velmaris::ParseRegFileText("garbage\n"), 0);
+  EXPECT_EQ(velmaris::ParseRegFileText("REGEDIT4\n\"x\"=\"y\"\n"), 0);
 }
 
 }  // namespace

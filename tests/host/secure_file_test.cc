@@ -27,7 +27,7 @@ using Fault = FaultyFileIo::Fault;
 // sees, not the checksum.
 Bytes Resealed(Bytes file) {
   file.resize(file.size() - 4);
-  const std::uint32_t crc = crc32c::Value(file.data(), file.size());
+  const std::uint32_t crc = velmaris::crc32c::Value(file.data(), file.size());
   for (int i = 0; i < 4; ++i) {
     file.push_back(static_cast<unsigned char>(crc >> (8 * i)));
   }
@@ -50,7 +50,7 @@ class SecureFileTest : public ::testing::Test {
   int Load(PersistError* error) {
     Sample sample;
     SecureFile file;
-    FileException record("");
+    velmaris::FileException record("");
     int result = file.Open(m_Path.c_str(), 0, &record);
     if (result == 0) {
       *error = file.LastError();
@@ -209,7 +209,7 @@ TEST_F(SecureFileTest, TargetsThatCannotBeWrittenFailCleanly) {
   }
   {
     SecureFile file;
-    FileException record("");
+    velmaris::FileException record("");
     EXPECT_EQ(file.Open(m_Folder.File("gone/method.vmm").c_str(), 1, &record),
               0);
     EXPECT_EQ(record.Error().m_Kind, Kind::kOpen);
@@ -263,8 +263,9 @@ TEST_F(SecureFileTest, AReplacedFileKeepsItsPermissions) {
 // replace whose folder sync failed can be undone (FileIo::KeepBackup).
 bool BackupsSupported(const std::string& existing) {
   std::string backup;
-  IoResult result = PlatformFileIo()->KeepBackup(existing, &backup);
-  if (result.Ok()) (void)PlatformFileIo()->Remove(backup);
+  velmaris::IoResult result =
+      velmaris::PlatformFileIo()->KeepBackup(existing, &backup);
+  if (result.Ok()) (void)velmaris::PlatformFileIo()->Remove(backup);
   return result.Ok();
 }
 

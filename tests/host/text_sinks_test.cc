@@ -81,7 +81,7 @@ TEST(SinkInterfaceTest, AHostDerivesItsOwnSinks) {
 }
 
 TEST(TextExportRecordTest, KeepsTheBytesExactly) {
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   ExportRecord& sink = record;
   sink.WriteText("Title\n\n");
   sink.WriteFormatString("Wavelength 1 (nm) \t%d", 254);
@@ -104,11 +104,11 @@ TEST(TextExportRecordTest, KeepsTheBytesExactly) {
             "two 3 and %d\n");
 }
 
-std::string Report(TextReportPrinter::Encoding encoding,
+std::string Report(velmaris::TextReportPrinter::Encoding encoding,
                    void (*print)(ReportPrinter&)) {
   std::ostringstream out;
   {
-    TextReportPrinter printer(out, encoding);
+    velmaris::TextReportPrinter printer(out, encoding);
     print(printer);
   }
   return out.str();
@@ -129,7 +129,7 @@ void PrintSection(ReportPrinter& printer) {
 }
 
 TEST(TextReportPrinterTest, AlignsASectionAtItsTabsInUtf8) {
-  EXPECT_EQ(Report(TextReportPrinter::Encoding::kUtf8, PrintSection),
+  EXPECT_EQ(Report(velmaris::TextReportPrinter::Encoding::kUtf8, PrintSection),
             "Tavik Autosampler Initial Conditions\n"
             "====================================\n"
             "\n"
@@ -144,7 +144,7 @@ TEST(TextReportPrinterTest, AlignsASectionAtItsTabsInUtf8) {
 
 TEST(TextReportPrinterTest, RawBytesOnRequest) {
   const std::string raw =
-      Report(TextReportPrinter::Encoding::kRaw, PrintSection);
+      Report(velmaris::TextReportPrinter::Encoding::kRaw, PrintSection);
   EXPECT_NE(raw.find("Injection Volume(\xB5l)   1.0\n"), std::string::npos)
       << raw;
   EXPECT_EQ(raw.find('\xC2'), std::string::npos);
@@ -158,7 +158,7 @@ TEST(TextReportPrinterTest, EachSectionAlignsOnItsOwn) {
     printer.PrintLine("A much longer label\t%d", 2);
     printer.PrintLine("x\t%d", 3);
   };
-  EXPECT_EQ(Report(TextReportPrinter::Encoding::kUtf8, print),
+  EXPECT_EQ(Report(velmaris::TextReportPrinter::Encoding::kUtf8, print),
             "A\n=\nShort  1\n"
             "B\n=\nA much longer label  2\nx                    3\n");
 }
@@ -177,7 +177,7 @@ TEST(TextReportPrinterTest, AlignsTableColumns) {
     printer.PrintLine(std::string("Label\t\tvalue"));
     printer.PrintBlankLine(2, 0);
   };
-  EXPECT_EQ(Report(TextReportPrinter::Encoding::kUtf8, print),
+  EXPECT_EQ(Report(velmaris::TextReportPrinter::Encoding::kUtf8, print),
             "VelMaris HPLC Pump Gradient Timetable\n"
             "=====================================\n"
             "\n"
@@ -192,7 +192,7 @@ TEST(TextReportPrinterTest, AlignsTableColumns) {
 
 TEST(TextReportPrinterTest, BlankLineCountsAndFlush) {
   std::ostringstream out;
-  TextReportPrinter printer(out);
+  velmaris::TextReportPrinter printer(out);
   printer.PrintLine("k\t%d", 1);
   EXPECT_EQ(out.str(), "");  // held for the alignment
   printer.PrintBlankLine(0, 0);
@@ -222,11 +222,11 @@ TEST(TextReportPrinterTest, TranscodesTheWholeCodePage) {
       {"plain ASCII\t~", "plain ASCII\t~"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextReportPrinter::ToUtf8(c.bytes), c.utf8) << c.bytes;
+    EXPECT_EQ(velmaris::TextReportPrinter::ToUtf8(c.bytes), c.utf8) << c.bytes;
   }
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
-  const std::string utf8 = TextReportPrinter::ToUtf8(all);
+  const std::string utf8 = velmaris::TextReportPrinter::ToUtf8(all);
   // 128 ASCII bytes, 96 two-byte Latin-1 letters, and 32 from 0x80 to 0x9F:
   // three bytes each, except the two-byte 0x83, 0x88, 0x8A, 0x8C, 0x8E,
   // 0x98, 0x9A, 0x9C, 0x9E and 0x9F (the five undefined ones are U+FFFD).
@@ -245,13 +245,13 @@ TEST(TextSinksUnderACommaLocaleTest, PrintAPoint) {
     ASSERT_EQ(check.str(), "0,5") << "the stream writes no decimal comma";
   }
   {
-    TextReportPrinter printer(out);
+    velmaris::TextReportPrinter printer(out);
     printer.PrintLine("Flow (ml/min)\t%.03f", 0.3f);
     printer.PrintLine("Count\t%d", 1234567);
   }
   EXPECT_EQ(out.str(), "Flow (ml/min)  0.300\nCount          1234567\n");
 
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   record.WriteFormatString("Signal Range \t%.1f", 2.4f);
   EXPECT_EQ(record.Text(), "Signal Range \t2.4\n");
 }
@@ -260,7 +260,7 @@ TEST(TextReportPrinterTest, AStreamThatThrowsDoesNotEscapeTheDestructor) {
   std::ostringstream out;
   out.exceptions(std::ios::badbit | std::ios::failbit);
   auto print = [&] {
-    TextReportPrinter printer(out);
+    velmaris::TextReportPrinter printer(out);
     printer.PrintLine(std::string("pending"));
     out.setstate(std::ios::badbit);  // throws here: the test catches it
   };

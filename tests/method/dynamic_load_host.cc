@@ -42,7 +42,7 @@ void Check(bool ok, const std::string& what) {
 
 int RecordsNamed(const std::string& name) {
   int count = 0;
-  for (const LibraryRecord& library : ListLibraries()) {
+  for (const velmaris::LibraryRecord& library : velmaris::ListLibraries()) {
     if (library.m_Name == name) ++count;
   }
   return count;
@@ -79,19 +79,20 @@ std::vector<unsigned char> SavedBytes(PersistentObject* object) {
   return buffer;
 }
 
-std::shared_ptr<RegistryBackend> Configuration() {
-  auto registry = std::make_shared<MemoryRegistry>();
-  const std::string instruments = kInstrumentsKey;
+std::shared_ptr<velmaris::RegistryBackend> Configuration() {
+  auto registry = std::make_shared<velmaris::MemoryRegistry>();
+  const std::string instruments = velmaris::kInstrumentsKey;
   registry->Set(instruments + "\\PUMP", "Make",
-                RegistryValue::String("VelMaris"));
+                velmaris::RegistryValue::String("VelMaris"));
   registry->Set(instruments + "\\AUTOSAMPLER", "Make",
-                RegistryValue::String("Tavik"));
-  registry->Set(instruments, "Detectors", RegistryValue::Dword(1));
+                velmaris::RegistryValue::String("Tavik"));
+  registry->Set(instruments, "Detectors", velmaris::RegistryValue::Dword(1));
   registry->Set(instruments + "\\DETECTOR1", "Make",
-                RegistryValue::String("VelMaris"));
+                velmaris::RegistryValue::String("VelMaris"));
   registry->Set(instruments + "\\DETECTOR1", "Type",
-                RegistryValue::String("UV"));
-  registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
+                velmaris::RegistryValue::String("UV"));
+  registry->Set(velmaris::kConfigurationKey, "Gradient",
+                velmaris::RegistryValue::Dword(4));
   return registry;
 }
 
@@ -100,15 +101,15 @@ struct Printed {
   std::string m_Export;
 };
 
-Printed PrintBoth(ObjectHandle& method) {
+Printed PrintBoth(velmaris::ObjectHandle& method) {
   Printed printed;
   std::ostringstream report;
   {
-    TextReportPrinter printer(report);
+    velmaris::TextReportPrinter printer(report);
     Check(method.Print(&printer), "the method prints a report");
   }
   printed.m_Report = report.str();
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   Check(method.Print(&record, "ALL"), "the method prints an export");
   printed.m_Export = record.Text();
   return printed;
@@ -122,13 +123,14 @@ void Drive(const std::filesystem::path& scratch) {
       "CTavikAutoSamplerInitialCons", "CVelMarisUVDetectorMethod",
       "CTavikAutoSamplerMethodConfig"};
   for (const std::string& name : classes) {
-    Check(FindClass(name).has_value(), "the framework knows " + name);
+    Check(velmaris::FindClass(name).has_value(), "the framework knows " + name);
   }
 
-  std::optional<ClassRecord> record = FindClass("CVelMarisMethod");
+  std::optional<velmaris::ClassRecord> record =
+      velmaris::FindClass("CVelMarisMethod");
   if (!record) return;
-  ObjectHandle edited = CreateObject(*record);
-  ObjectHandle loaded = CreateObject("CVelMarisMethod");
+  velmaris::ObjectHandle edited = velmaris::CreateObject(*record);
+  velmaris::ObjectHandle loaded = velmaris::CreateObject("CVelMarisMethod");
   Check(edited && loaded, "two methods are created by name");
   if (!edited || !loaded) return;
   Check(edited.Equals(loaded) == 1, "two new methods are equal");
@@ -190,12 +192,12 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  std::shared_ptr<RegistryBackend> previous =
-      SetRegistryBackend(Configuration());
+  std::shared_ptr<velmaris::RegistryBackend> previous =
+      velmaris::SetRegistryBackend(Configuration());
 
   Check(!ChainHolds(kLibraryName), "the chain starts without the library");
   {
-    SharedLibrary library;
+    velmaris::SharedLibrary library;
     if (!library.Open(argv[1])) {
       std::fprintf(stderr, "FAILED: %s\n", library.LastError().c_str());
       return 1;
@@ -204,7 +206,7 @@ int main(int argc, char** argv) {
           "loading put the library in the chain once");
     {
       // A second load of the same library is the same library.
-      SharedLibrary again;
+      velmaris::SharedLibrary again;
       Check(again.Open(argv[1]), "the library loads a second time");
       Check(RecordsNamed(kLibraryName) == 1,
             "a second load does not register again");
@@ -216,10 +218,10 @@ int main(int argc, char** argv) {
     Check(library.Close(), "the library unloads: " + library.LastError());
   }
   Check(!ChainHolds(kLibraryName), "unloading took the library out");
-  Check(!FindClass("CVelMarisMethod").has_value(),
+  Check(!velmaris::FindClass("CVelMarisMethod").has_value(),
         "no class of the library is left");
 
-  SetRegistryBackend(previous);
+  velmaris::SetRegistryBackend(previous);
   if (g_failures == 0) std::printf("dynamic load host: all steps held\n");
   return g_failures == 0 ? 0 : 1;
 }

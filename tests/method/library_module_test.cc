@@ -17,7 +17,7 @@ namespace {
 
 int RecordsNamed(const std::string& name) {
   int count = 0;
-  for (const LibraryRecord& library : ListLibraries()) {
+  for (const velmaris::LibraryRecord& library : velmaris::ListLibraries()) {
     if (library.m_Name == name) ++count;
   }
   return count;
@@ -28,14 +28,14 @@ struct HostThing : PersistentObject {};
 
 class LibraryModuleTest : public ::testing::Test {
  protected:
-  LibraryModuleTest() : m_Scope(std::make_shared<MemoryRegistry>()) {
+  LibraryModuleTest() : m_Scope(std::make_shared<velmaris::MemoryRegistry>()) {
     // This program links the library statically and never loaded it.
-    EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 0);
-    ConstantTexts::Release();
+    EXPECT_EQ(RecordsNamed(velmaris::kVelMarisLibraryName), 0);
+    velmaris::ConstantTexts::Release();
   }
   ~LibraryModuleTest() override {
-    for (int i = 0; i < 4 && IsLibraryLoaded(&m_Instance); ++i) {
-      VelMarisLibraryDetach();
+    for (int i = 0; i < 4 && velmaris::IsLibraryLoaded(&m_Instance); ++i) {
+      velmaris::VelMarisLibraryDetach();
     }
   }
 
@@ -44,18 +44,20 @@ class LibraryModuleTest : public ::testing::Test {
 };
 
 TEST_F(LibraryModuleTest, AttachRegistersEveryClassAndDetachTakesItOut) {
-  VelMarisLibraryAttach(&m_Instance);
-  EXPECT_TRUE(ConstantTexts::IsBuilt());
-  ASSERT_TRUE(IsLibraryLoaded(&m_Instance));
-  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 1);
+  velmaris::VelMarisLibraryAttach(&m_Instance);
+  EXPECT_TRUE(velmaris::ConstantTexts::IsBuilt());
+  ASSERT_TRUE(velmaris::IsLibraryLoaded(&m_Instance));
+  EXPECT_EQ(RecordsNamed(velmaris::kVelMarisLibraryName), 1);
 
   std::vector<std::string> names;
-  for (const ClassRecord& record : VelMarisLibraryClasses()) {
+  for (const velmaris::ClassRecord& record :
+       velmaris::VelMarisLibraryClasses()) {
     names.push_back(record.m_Name);
-    EXPECT_TRUE(FindClass(record.m_Name).has_value()) << record.m_Name;
-    ObjectHandle object = CreateObject(record.m_Name);
+    EXPECT_TRUE(velmaris::FindClass(record.m_Name).has_value())
+        << record.m_Name;
+    velmaris::ObjectHandle object = velmaris::CreateObject(record.m_Name);
     ASSERT_TRUE(object) << record.m_Name;
-    ObjectHandle other = CreateObject(record.m_Name);
+    velmaris::ObjectHandle other = velmaris::CreateObject(record.m_Name);
     EXPECT_EQ(object.Equals(other), 1) << record.m_Name;
     EXPECT_TRUE(other.Assign(object)) << record.m_Name;
   }
@@ -69,7 +71,7 @@ TEST_F(LibraryModuleTest, AttachRegistersEveryClassAndDetachTakesItOut) {
 
   // A method made by name is a default method and prints through the
   // handle, with its section selector.
-  ObjectHandle method = CreateObject("CVelMarisMethod");
+  velmaris::ObjectHandle method = velmaris::CreateObject("CVelMarisMethod");
   ASSERT_TRUE(method);
   EXPECT_EQ(*static_cast<CVelMarisMethod*>(method.Get()) == CVelMarisMethod(),
             1);
@@ -77,46 +79,48 @@ TEST_F(LibraryModuleTest, AttachRegistersEveryClassAndDetachTakesItOut) {
   EXPECT_TRUE(method.Print(static_cast<ExportRecord*>(nullptr), "ALL"));
   method.Reset();
 
-  VelMarisLibraryDetach();
-  EXPECT_FALSE(IsLibraryLoaded(&m_Instance));
-  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 0);
-  EXPECT_FALSE(FindClass("CVelMarisMethod").has_value());
-  EXPECT_FALSE(ConstantTexts::IsBuilt());
+  velmaris::VelMarisLibraryDetach();
+  EXPECT_FALSE(velmaris::IsLibraryLoaded(&m_Instance));
+  EXPECT_EQ(RecordsNamed(velmaris::kVelMarisLibraryName), 0);
+  EXPECT_FALSE(velmaris::FindClass("CVelMarisMethod").has_value());
+  EXPECT_FALSE(velmaris::ConstantTexts::IsBuilt());
 }
 
 TEST_F(LibraryModuleTest, TheHostsOwnClassesStayTheHosts) {
-  const ClassLists before = SetAsideClassLists();
-  RegisterClass(ClassOperationsOf<HostThing>::Record("HostThing"));
+  const velmaris::ClassLists before = velmaris::SetAsideClassLists();
+  velmaris::RegisterClass(
+      velmaris::ClassOperationsOf<HostThing>::Record("HostThing"));
 
-  VelMarisLibraryAttach(&m_Instance);
+  velmaris::VelMarisLibraryAttach(&m_Instance);
   // Still in the host's current lists, not in the library's record.
-  const ClassLists current = RestoreClassLists(ClassLists());
+  const velmaris::ClassLists current =
+      velmaris::RestoreClassLists(velmaris::ClassLists());
   ASSERT_EQ(current.m_Classes.size(), 1u);
   EXPECT_EQ(current.m_Classes[0].m_Name, "HostThing");
-  for (const LibraryRecord& library : ListLibraries()) {
+  for (const velmaris::LibraryRecord& library : velmaris::ListLibraries()) {
     if (library.m_Instance != &m_Instance) continue;
-    for (const ClassRecord& record : library.m_Classes) {
+    for (const velmaris::ClassRecord& record : library.m_Classes) {
       EXPECT_NE(record.m_Name, "HostThing");
     }
   }
-  RestoreClassLists(before);
-  VelMarisLibraryDetach();
+  velmaris::RestoreClassLists(before);
+  velmaris::VelMarisLibraryDetach();
 }
 
 TEST_F(LibraryModuleTest, AttachingAgainDoesNotRegisterTwice) {
-  VelMarisLibraryAttach(&m_Instance);
-  VelMarisLibraryAttach(&m_Instance);
-  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 1);
+  velmaris::VelMarisLibraryAttach(&m_Instance);
+  velmaris::VelMarisLibraryAttach(&m_Instance);
+  EXPECT_EQ(RecordsNamed(velmaris::kVelMarisLibraryName), 1);
 
   // Only the matching last detach takes the record out.
-  VelMarisLibraryDetach();
-  EXPECT_TRUE(IsLibraryLoaded(&m_Instance));
-  EXPECT_TRUE(ConstantTexts::IsBuilt());
-  VelMarisLibraryDetach();
-  EXPECT_FALSE(IsLibraryLoaded(&m_Instance));
+  velmaris::VelMarisLibraryDetach();
+  EXPECT_TRUE(velmaris::IsLibraryLoaded(&m_Instance));
+  EXPECT_TRUE(velmaris::ConstantTexts::IsBuilt());
+  velmaris::VelMarisLibraryDetach();
+  EXPECT_FALSE(velmaris::IsLibraryLoaded(&m_Instance));
   // A detach too many does nothing.
-  VelMarisLibraryDetach();
-  EXPECT_EQ(RecordsNamed(kVelMarisLibraryName), 0);
+  velmaris::VelMarisLibraryDetach();
+  EXPECT_EQ(RecordsNamed(velmaris::kVelMarisLibraryName), 0);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 class MethodComponentsTest : public ::testing::Test {
  protected:
-  ScopedRegistry m_Registry{std::make_shared<MemoryRegistry>()};
+  ScopedRegistry m_Registry{std::make_shared<velmaris::MemoryRegistry>()};
 };
 
 TEST_F(MethodComponentsTest, TopLevelIsTheSixComponentsInMemberOrder) {

@@ -50,86 +50,92 @@ void ExpectUnchanged(CVelMarisMethod& method, CVelMarisMethod& before) {
 
 // The file-system calls a save or load makes, any one of which can be made
 // to fail or to throw; the others reach the platform.
-class FaultyFileIo : public FileIo {
+class FaultyFileIo : public velmaris::FileIo {
  public:
   enum class Call { kOpenRead, kRead, kCreateTemp, kWrite, kFlush, kClose,
                     kRename };
 
-  FaultyFileIo(Call call, std::function<IoResult()> fault)
-      : m_Real(PlatformFileIo()), m_Call(call), m_Fault(std::move(fault)) {}
+  FaultyFileIo(Call call, std::function<velmaris::IoResult()> fault)
+      : m_Real(velmaris::PlatformFileIo()),
+        m_Call(call),
+        m_Fault(std::move(fault)) {}
 
-  IoResult OpenRead(const std::string& path, FileHandle* handle) override {
+  velmaris::IoResult OpenRead(const std::string& path,
+                              velmaris::FileHandle* handle) override {
     if (m_Call == Call::kOpenRead) return m_Fault();
     return m_Real->OpenRead(path, handle);
   }
-  IoResult Size(FileHandle handle, std::uint64_t* size) override {
+  velmaris::IoResult Size(velmaris::FileHandle handle,
+                          std::uint64_t* size) override {
     return m_Real->Size(handle, size);
   }
-  IoResult Read(FileHandle handle, void* buffer, std::size_t n,
-                std::size_t* got) override {
+  velmaris::IoResult Read(velmaris::FileHandle handle, void* buffer,
+                          std::size_t n, std::size_t* got) override {
     if (m_Call == Call::kRead) return m_Fault();
     return m_Real->Read(handle, buffer, n, got);
   }
-  IoResult CreateTemp(const std::string& target, std::string* temp_path,
-                      FileHandle* handle) override {
+  velmaris::IoResult CreateTemp(const std::string& target,
+                                std::string* temp_path,
+                                velmaris::FileHandle* handle) override {
     if (m_Call == Call::kCreateTemp) return m_Fault();
     return m_Real->CreateTemp(target, temp_path, handle);
   }
-  IoResult Write(FileHandle handle, const void* data, std::size_t n,
-                 std::size_t* written) override {
+  velmaris::IoResult Write(velmaris::FileHandle handle, const void* data,
+                           std::size_t n, std::size_t* written) override {
     if (m_Call == Call::kWrite) return m_Fault();
     return m_Real->Write(handle, data, n, written);
   }
-  IoResult Flush(FileHandle handle) override {
+  velmaris::IoResult Flush(velmaris::FileHandle handle) override {
     if (m_Call == Call::kFlush) return m_Fault();
     return m_Real->Flush(handle);
   }
-  IoResult Close(FileHandle handle) override {
+  velmaris::IoResult Close(velmaris::FileHandle handle) override {
     // The descriptor is closed in any case; only the answer is faulty.
-    IoResult closed = m_Real->Close(handle);
+    velmaris::IoResult closed = m_Real->Close(handle);
     if (m_Call == Call::kClose) return m_Fault();
     return closed;
   }
-  IoResult Rename(const std::string& from, const std::string& to) override {
+  velmaris::IoResult Rename(const std::string& from,
+                            const std::string& to) override {
     if (m_Call == Call::kRename) return m_Fault();
     return m_Real->Rename(from, to);
   }
-  IoResult SyncDirectory(const std::string& path) override {
+  velmaris::IoResult SyncDirectory(const std::string& path) override {
     return m_Real->SyncDirectory(path);
   }
-  IoResult Remove(const std::string& path) override {
+  velmaris::IoResult Remove(const std::string& path) override {
     return m_Real->Remove(path);
   }
-  IoResult KeepBackup(const std::string& target,
-                      std::string* backup_path) override {
+  velmaris::IoResult KeepBackup(const std::string& target,
+                                std::string* backup_path) override {
     return m_Real->KeepBackup(target, backup_path);
   }
-  IoResult LockExclusive(const std::string& path,
-                         FileHandle* handle) override {
+  velmaris::IoResult LockExclusive(const std::string& path,
+                                   velmaris::FileHandle* handle) override {
     return m_Real->LockExclusive(path, handle);
   }
 
  private:
-  std::shared_ptr<FileIo> m_Real;
+  std::shared_ptr<velmaris::FileIo> m_Real;
   Call m_Call;
-  std::function<IoResult()> m_Fault;
+  std::function<velmaris::IoResult()> m_Fault;
 };
 
 class ScopedFileIo {
  public:
-  explicit ScopedFileIo(std::shared_ptr<FileIo> io)
-      : m_Previous(SetFileIo(std::move(io))) {}
-  ~ScopedFileIo() { SetFileIo(m_Previous); }
+  explicit ScopedFileIo(std::shared_ptr<velmaris::FileIo> io)
+      : m_Previous(velmaris::SetFileIo(std::move(io))) {}
+  ~ScopedFileIo() { velmaris::SetFileIo(m_Previous); }
   ScopedFileIo(const ScopedFileIo&) = delete;
   ScopedFileIo& operator=(const ScopedFileIo&) = delete;
 
  private:
-  std::shared_ptr<FileIo> m_Previous;
+  std::shared_ptr<velmaris::FileIo> m_Previous;
 };
 
-IoResult Failure() {
-  IoResult result;
-  result.m_Code = IoResult::Code::kFailed;
+velmaris::IoResult Failure() {
+  velmaris::IoResult result;
+  result.m_Code = velmaris::IoResult::Code::kFailed;
   result.m_SystemError = 5;
   result.m_Message = "injected failure";
   return result;
@@ -157,10 +163,12 @@ struct Thrown {
 
 std::vector<Thrown> Exceptions() {
   return {
-      {"file exception", [] { throw FileException("disk gone"); }, false},
-      {"archive exception", [] { throw ArchiveException("bad form"); }, false},
+      {"file exception", [] { throw velmaris::FileException("disk gone"); },
+       false},
+      {"archive exception",
+       [] { throw velmaris::ArchiveException("bad form"); }, false},
       {"another of the family",
-       [] { throw FrameworkException("framework"); }, false},
+       [] { throw velmaris::FrameworkException("framework"); }, false},
       {"a runtime error", [] { throw std::runtime_error("not ours"); }, true},
       {"a logic error", [] { throw std::logic_error("not ours"); }, true},
   };
@@ -176,7 +184,7 @@ void PutLE32(std::string& bytes, std::size_t at, std::uint32_t value) {
 // met by the persistence run rather than by the file check.
 std::string Resealed(std::string bytes) {
   const std::size_t body = bytes.size() - 4;
-  PutLE32(bytes, body, crc32c::Value(bytes.data(), body));
+  PutLE32(bytes, body, velmaris::crc32c::Value(bytes.data(), body));
   return bytes;
 }
 
@@ -193,7 +201,7 @@ std::size_t TypeCodeOffset(const std::string& bytes, const std::string& name) {
 
 class MethodFileTest : public ::testing::Test {
  protected:
-  MethodFileTest() : m_Scope(std::make_shared<MemoryRegistry>()) {}
+  MethodFileTest() : m_Scope(std::make_shared<velmaris::MemoryRegistry>()) {}
 
   // A saved EditedMethod() file, as bytes.
   std::string SavedEdited() {
@@ -481,8 +489,8 @@ TEST_F(MethodFileTest, FrameworkExceptionsEndAsZeroOthersPass) {
       }
       const bool loads = place.m_Where == Where::kOpenForLoad ||
                          place.m_Where == Where::kArchiveLoad;
-      auto faulty = std::make_shared<FaultyFileIo>(
-          io_call, [&]() -> IoResult {
+      auto faulty =
+          std::make_shared<FaultyFileIo>(io_call, [&]() -> velmaris::IoResult {
             if (place.m_Where != Where::kArchiveLoad) thrown.m_Throw();
             return Failure();
           });

@@ -23,12 +23,12 @@
 #include "method/velmaris_method.h"
 
 // A MemoryRegistry that logs every read as "key\name".
-class RecordingRegistry : public MemoryRegistry {
+class RecordingRegistry : public velmaris::MemoryRegistry {
  public:
   bool Get(const std::string& key, const std::string& name,
-           RegistryValue* value) override {
+           velmaris::RegistryValue* value) override {
     m_Reads.push_back(key + "\\" + name);
-    return MemoryRegistry::Get(key, name, value);
+    return velmaris::MemoryRegistry::Get(key, name, value);
   }
 
   const std::vector<std::string>& Reads() const { return m_Reads; }
@@ -49,48 +49,49 @@ class RecordingRegistry : public MemoryRegistry {
 // Installs a backend for the life of the scope.
 class ScopedRegistry {
  public:
-  explicit ScopedRegistry(std::shared_ptr<RegistryBackend> backend)
-      : m_Previous(SetRegistryBackend(std::move(backend))) {}
-  ~ScopedRegistry() { SetRegistryBackend(m_Previous); }
+  explicit ScopedRegistry(std::shared_ptr<velmaris::RegistryBackend> backend)
+      : m_Previous(velmaris::SetRegistryBackend(std::move(backend))) {}
+  ~ScopedRegistry() { velmaris::SetRegistryBackend(m_Previous); }
   ScopedRegistry(const ScopedRegistry&) = delete;
   ScopedRegistry& operator=(const ScopedRegistry&) = delete;
 
  private:
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
 inline const std::string& InstrumentsKey() {
-  static const std::string key = kInstrumentsKey;
+  static const std::string key = velmaris::kInstrumentsKey;
   return key;
 }
 
-inline void SetMake(MemoryRegistry& registry, const std::string& kind,
+inline void SetMake(velmaris::MemoryRegistry& registry, const std::string& kind,
                     const std::string& make) {
   registry.Set(InstrumentsKey() + "\\" + kind, "Make",
-               RegistryValue::String(make));
+               velmaris::RegistryValue::String(make));
 }
 
 // Detector n (from 1) with its make and type; raises the count to n.
-inline void SetDetector(MemoryRegistry& registry, int n,
+inline void SetDetector(velmaris::MemoryRegistry& registry, int n,
                         const std::string& make, const std::string& type) {
   const std::string key = InstrumentsKey() + "\\DETECTOR" + std::to_string(n);
-  registry.Set(key, "Make", RegistryValue::String(make));
-  registry.Set(key, "Type", RegistryValue::String(type));
-  RegistryValue count;
+  registry.Set(key, "Make", velmaris::RegistryValue::String(make));
+  registry.Set(key, "Type", velmaris::RegistryValue::String(type));
+  velmaris::RegistryValue count;
   if (!registry.Get(InstrumentsKey(), "Detectors", &count) ||
       static_cast<int>(count.m_Dword) < n) {
     registry.Set(InstrumentsKey(), "Detectors",
-                 RegistryValue::Dword(static_cast<std::uint32_t>(n)));
+                 velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(n)));
   }
 }
 
 // The whole line as a lab configures it: VelMaris pump, Tavik sampler, one
 // VelMaris UV detector, quaternary gradient.
-inline void ConfigureWholeLine(MemoryRegistry& registry) {
+inline void ConfigureWholeLine(velmaris::MemoryRegistry& registry) {
   SetMake(registry, "PUMP", "VelMaris");
   SetMake(registry, "AUTOSAMPLER", "Tavik");
   SetDetector(registry, 1, "VelMaris", "UV");
-  registry.Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
+  registry.Set(velmaris::kConfigurationKey, "Gradient",
+               velmaris::RegistryValue::Dword(4));
 }
 
 // A method in which every component differs from its defaults.

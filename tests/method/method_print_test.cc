@@ -145,7 +145,8 @@ class MethodPrintTest : public ::testing::Test {
   MethodPrintTest()
       : m_Registry(std::make_shared<RecordingRegistry>()),
         m_Scope(m_Registry) {
-    m_Registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
+    m_Registry->Set(velmaris::kConfigurationKey, "Gradient",
+                    velmaris::RegistryValue::Dword(4));
   }
 
   std::shared_ptr<RecordingRegistry> m_Registry;
@@ -164,95 +165,115 @@ TEST_F(MethodPrintTest, ANullSinkPrintsNothingAndAsksNothing) {
 // Each instrument setup against each selector. The report ignores the
 // selector; the export needs both the setup and the selector.
 TEST_F(MethodPrintTest, SectionsFollowTheConfiguredInstrumentsAndSelector) {
-  using Setup = std::function<void(MemoryRegistry&)>;
+  using Setup = std::function<void(velmaris::MemoryRegistry&)>;
   const struct {
     const char* m_What;
     Setup m_Setup;
     Chosen m_Report;
     Chosen m_Export;  // under "ALL"
   } setups[] = {
-      {"the whole line", ConfigureWholeLine, {true, true, true},
+      {"the whole line",
+       ConfigureWholeLine,
+       {true, true, true},
        {true, true, true}},
-      {"nothing configured", [](MemoryRegistry&) {}, {false, false, false},
+      {"nothing configured",
+       [](velmaris::MemoryRegistry&) {},
+       {false, false, false},
        {false, false, false}},
       {"pump make in capitals",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetMake(r, "PUMP", "VELMARIS");
        },
-       {false, true, true}, {true, true, true}},
+       {false, true, true},
+       {true, true, true}},
       {"makes in small letters",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetMake(r, "PUMP", "velmaris");
          SetMake(r, "AUTOSAMPLER", "tavik");
        },
-       {false, false, true}, {true, true, true}},
+       {false, false, true},
+       {true, true, true}},
       {"makes with a trailing blank",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetMake(r, "PUMP", "VelMaris ");
          SetMake(r, "AUTOSAMPLER", "Tavik ");
        },
-       {false, false, true}, {false, false, true}},
+       {false, false, true},
+       {false, false, true}},
       {"a UV detector of another maker",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetDetector(r, 1, "Elsewhere", "UV");
        },
-       {true, true, false}, {true, true, false}},
+       {true, true, false},
+       {true, true, false}},
       {"no detector counted, though one is described",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
-         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0));
+         r.Set(InstrumentsKey(), "Detectors",
+               velmaris::RegistryValue::Dword(0));
        },
-       {true, true, false}, {true, true, false}},
+       {true, true, false},
+       {true, true, false}},
       {"the expected maker, but not a UV detector",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetDetector(r, 1, "VelMaris", "DAD");
        },
-       {true, true, false}, {true, true, false}},
+       {true, true, false},
+       {true, true, false}},
       {"a UV detector of the maker in any case, second of two",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetDetector(r, 1, "VELMARIS", "Fluorescence");
          SetDetector(r, 2, "vELMARIs", "UV");
        },
-       {true, true, true}, {true, true, true}},
+       {true, true, true},
+       {true, true, true}},
       // A damaged count: the search still ends, with the answer a search up
       // to the count would give.
       {"a UV detector of the maker third, the count near 2^31",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetDetector(r, 1, "VelMaris", "DAD");
          SetDetector(r, 3, "VelMaris", "UV");
-         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0x7fffffffu));
+         r.Set(InstrumentsKey(), "Detectors",
+               velmaris::RegistryValue::Dword(0x7fffffffu));
        },
-       {true, true, true}, {true, true, true}},
+       {true, true, true},
+       {true, true, true}},
       {"a UV detector of the maker numbered far up",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetDetector(r, 1, "VelMaris", "DAD");
          SetDetector(r, 2147483646, "VelMaris", "UV");
-         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0x7fffffffu));
+         r.Set(InstrumentsKey(), "Detectors",
+               velmaris::RegistryValue::Dword(0x7fffffffu));
        },
-       {true, true, true}, {true, true, true}},
+       {true, true, true},
+       {true, true, true}},
       {"a UV detector of the maker numbered beyond the count",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetDetector(r, 1, "VelMaris", "DAD");
          SetDetector(r, 9, "VelMaris", "UV");
-         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(8));
+         r.Set(InstrumentsKey(), "Detectors",
+               velmaris::RegistryValue::Dword(8));
        },
-       {true, true, false}, {true, true, false}},
+       {true, true, false},
+       {true, true, false}},
       {"no UV detector of the maker, the count near 2^31",
-       [](MemoryRegistry& r) {
+       [](velmaris::MemoryRegistry& r) {
          ConfigureWholeLine(r);
          SetDetector(r, 1, "VelMaris", "DAD");
-         r.Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0x7fffffffu));
+         r.Set(InstrumentsKey(), "Detectors",
+               velmaris::RegistryValue::Dword(0x7fffffffu));
        },
-       {true, true, false}, {true, true, false}},
+       {true, true, false},
+       {true, true, false}},
   };
   const struct {
     const char* m_Text;
@@ -271,8 +292,9 @@ TEST_F(MethodPrintTest, SectionsFollowTheConfiguredInstrumentsAndSelector) {
 
   for (const auto& setup : setups) {
     SCOPED_TRACE(setup.m_What);
-    auto registry = std::make_shared<MemoryRegistry>();
-    registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(4));
+    auto registry = std::make_shared<velmaris::MemoryRegistry>();
+    registry->Set(velmaris::kConfigurationKey, "Gradient",
+                  velmaris::RegistryValue::Dword(4));
     setup.m_Setup(*registry);
     ScopedRegistry scope(registry);
     CVelMarisMethod method = EditedMethod();
@@ -318,7 +340,8 @@ TEST_F(MethodPrintTest, TheDetectorSearchAsksOnlyWhatItNeeds) {
 
 TEST_F(MethodPrintTest, WithNoDetectorCountedNoDetectorIsAskedFor) {
   ConfigureWholeLine(*m_Registry);
-  m_Registry->Set(InstrumentsKey(), "Detectors", RegistryValue::Dword(0));
+  m_Registry->Set(InstrumentsKey(), "Detectors",
+                  velmaris::RegistryValue::Dword(0));
   CVelMarisMethod method;
   m_Registry->ClearReads();
   ReportCalls(method);
@@ -362,10 +385,10 @@ class MethodGoldenTest : public ::testing::Test {
     CVelMarisMethod method;
     std::ostringstream report;
     {
-      TextReportPrinter printer(report);
+      velmaris::TextReportPrinter printer(report);
       method.Print(&printer);
     }
-    TextExportRecord record;
+    velmaris::TextExportRecord record;
     method.Print(&record, "ALL");
     ExpectGolden(name + ".report.txt", report.str());
     ExpectGolden(name + ".export.txt", record.Text());
@@ -373,10 +396,10 @@ class MethodGoldenTest : public ::testing::Test {
 };
 
 TEST_F(MethodGoldenTest, QuaternaryLineWithACarousel) {
-  auto registry = std::make_shared<MemoryRegistry>();
+  auto registry = std::make_shared<velmaris::MemoryRegistry>();
   ConfigureWholeLine(*registry);
-  registry->Set(kConfigurationKey, "Sampler Type",
-                RegistryValue::String("TAVIK Carousel"));
+  registry->Set(velmaris::kConfigurationKey, "Sampler Type",
+                velmaris::RegistryValue::String("TAVIK Carousel"));
   ScopedRegistry scope(registry);
   ExpectGoldenPrints("quaternary_carousel");
 }
@@ -387,7 +410,7 @@ TEST_F(MethodGoldenTest, BinaryLineWithAWellPlateFromAConfigurationFile) {
   ScratchFolder folder;
   const std::string copy = folder.File("line.reg");
   std::filesystem::copy_file(GoldenPath("binary_well_plate.reg"), copy);
-  ScopedRegistry scope(std::make_shared<FileRegistry>(copy));
+  ScopedRegistry scope(std::make_shared<velmaris::FileRegistry>(copy));
   ExpectGoldenPrints("binary_well_plate");
 }
 

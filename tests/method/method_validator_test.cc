@@ -342,11 +342,12 @@ class MethodValidatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ConfigureWholeLine(*m_Registry);
-    m_Registry->Set(kConfigurationKey, "Sampler Type",
-                    RegistryValue::String("TAVIK Carousel"));
+    m_Registry->Set(velmaris::kConfigurationKey, "Sampler Type",
+                    velmaris::RegistryValue::String("TAVIK Carousel"));
   }
 
-  std::shared_ptr<MemoryRegistry> m_Registry = std::make_shared<MemoryRegistry>();
+  std::shared_ptr<velmaris::MemoryRegistry> m_Registry =
+      std::make_shared<velmaris::MemoryRegistry>();
   ScopedRegistry m_Scope{m_Registry};
 };
 
@@ -404,8 +405,9 @@ TEST_F(MethodValidatorTest, EveryRuleHasACaseAndEveryCodeOneRule) {
 TEST_F(MethodValidatorTest, DefaultMethodsHaveNoFinding) {
   for (int type = 1; type <= 4; ++type) {
     SCOPED_TRACE(type);
-    m_Registry->Set(kConfigurationKey, "Gradient",
-                    RegistryValue::Dword(static_cast<std::uint32_t>(type)));
+    m_Registry->Set(
+        velmaris::kConfigurationKey, "Gradient",
+        velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(type)));
     EXPECT_EQ(Describe(velmaris::ValidateMethod(CVelMarisMethod())), "(none)\n");
   }
   ScratchFolder folder;
@@ -413,11 +415,11 @@ TEST_F(MethodValidatorTest, DefaultMethodsHaveNoFinding) {
   std::filesystem::copy_file(
       std::string(VELMARIS_TEST_DATA_DIR) + "/method/binary_well_plate.reg", copy);
   {
-    ScopedRegistry file(std::make_shared<FileRegistry>(copy));
+    ScopedRegistry file(std::make_shared<velmaris::FileRegistry>(copy));
     EXPECT_EQ(Describe(velmaris::ValidateMethod(CVelMarisMethod())), "(none)\n");
   }
   // Nothing configured at all: empty transport vials, gradient type 4.
-  ScopedRegistry empty(std::make_shared<MemoryRegistry>());
+  ScopedRegistry empty(std::make_shared<velmaris::MemoryRegistry>());
   EXPECT_EQ(Describe(velmaris::ValidateMethod(CVelMarisMethod())), "(none)\n");
 }
 
@@ -466,7 +468,7 @@ TEST_F(MethodValidatorTest, ValidationChangesNothing) {
   const std::vector<unsigned char> before = sample_methods::StoredBytes(method);
 
   // No gradient type stored: the prints would store 4, validation must not.
-  auto bare = std::make_shared<MemoryRegistry>();
+  auto bare = std::make_shared<velmaris::MemoryRegistry>();
   {
     ScopedRegistry bare_scope(bare);
     const MethodValidator validator = MethodValidator::FromConfiguration();
@@ -535,7 +537,7 @@ TEST_F(MethodValidatorTest, ConfiguredLimitsChangeTheVerdict) {
              "\"Detector Max Wavelength\"=\"fast\"\n"
              "\"Tray Min Temperature\"=\"-10\"\n"
              "\"Detector Max Output Voltage\"=\"0\"\n");
-  ScopedRegistry scope(std::make_shared<FileRegistry>(path));
+  ScopedRegistry scope(std::make_shared<velmaris::FileRegistry>(path));
   const MethodValidator validator = MethodValidator::FromConfiguration();
   const ValidationLimits& limits = validator.Limits();
   EXPECT_EQ(validator.GradientType(), 2);
@@ -580,8 +582,10 @@ TEST_F(MethodValidatorTest, ConfiguredLimitsChangeTheVerdict) {
 }
 
 TEST_F(MethodValidatorTest, AnInvertedRangeKeepsBothDefaults) {
-  m_Registry->Set(kConfigurationKey, "Tray Min Temperature", RegistryValue::Dword(30));
-  m_Registry->Set(kConfigurationKey, "Tray Max Temperature", RegistryValue::String("20"));
+  m_Registry->Set(velmaris::kConfigurationKey, "Tray Min Temperature",
+                  velmaris::RegistryValue::Dword(30));
+  m_Registry->Set(velmaris::kConfigurationKey, "Tray Max Temperature",
+                  velmaris::RegistryValue::String("20"));
   const ValidationLimits limits = ValidationLimits::FromConfiguration();
   EXPECT_EQ(limits.Value(Limit::kTrayMinTemperature), 4.0);
   EXPECT_EQ(limits.Value(Limit::kTrayMaxTemperature), 40.0);

@@ -106,7 +106,7 @@ MemberKinds AllMembers(const CVelMarisInitialConditions& p,
 // Walks each component on its own (the aggregate hands out copies), and
 // one row, and holds every leaf against its member's type.
 TEST(StoredValuesTest, EveryStoredFieldIsClassifiedByItsMembersType) {
-  ScopedRegistry registry(std::make_shared<MemoryRegistry>());
+  ScopedRegistry registry(std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod method = sample_methods::Edited(1);
   CVelMarisInitialConditions pump;
   CVelMarisInitialEvents events;
@@ -204,7 +204,7 @@ class StoredForm {
 };
 
 TEST(StoredValuesTest, WalkVisitsWhatASaveStoresInStoredOrder) {
-  ScopedRegistry registry(std::make_shared<MemoryRegistry>());
+  ScopedRegistry registry(std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod method = sample_methods::Edited(3);
   std::vector<unsigned char> bytes = sample_methods::StoredBytes(method);
   std::vector<std::string> stored = StoredForm(bytes).Paths();
@@ -225,7 +225,7 @@ TEST(StoredValuesTest, WalkVisitsWhatASaveStoresInStoredOrder) {
 }
 
 TEST(StoredValuesTest, UnitsAsTheClassesGiveThem) {
-  ScopedRegistry registry(std::make_shared<MemoryRegistry>());
+  ScopedRegistry registry(std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod method = sample_methods::Edited(1);
   std::map<std::string, FieldUnit> units;
   for (const Leaf& leaf : Leaves(method)) units[leaf.m_Path] = leaf.m_Unit;
@@ -275,7 +275,7 @@ StoredPath Path(const std::string& text) {
 const char kRows[] = "VelMarisPumpGradient/Gradient Table/Gradient Array";
 
 TEST(StoredValuesTest, FindNamesOneValueOrNothing) {
-  ScopedRegistry registry(std::make_shared<MemoryRegistry>());
+  ScopedRegistry registry(std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod method = sample_methods::Edited(3);
   const CVelMarisMethod& view = method;
 
@@ -312,7 +312,7 @@ TEST(StoredValuesTest, FindNamesOneValueOrNothing) {
 // A row's time written through its reference, out of order: the table sees
 // it as a loaded table of unknown order would be.
 TEST(StoredValuesTest, WritingARowTimeLeavesTheTableConsistent) {
-  ScopedRegistry registry(std::make_shared<MemoryRegistry>());
+  ScopedRegistry registry(std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod method;
   CVelMarisGradientTable table;
   for (float time : {1.0f, 2.0f, 3.0f}) {
@@ -353,7 +353,7 @@ TEST(StoredValuesTest, WritingARowTimeLeavesTheTableConsistent) {
 // A read-write walk reaches every value: changing each changes the stored
 // bytes, and the whole method then compares unequal to the original.
 TEST(StoredValuesTest, ReadWriteWalkChangesEveryValue) {
-  ScopedRegistry registry(std::make_shared<MemoryRegistry>());
+  ScopedRegistry registry(std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod method = sample_methods::Edited(2);
   const CVelMarisMethod original = method;
   struct Bump : MutableStoredValueVisitor {

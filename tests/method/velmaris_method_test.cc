@@ -109,7 +109,7 @@ class MethodTest : public ::testing::Test {
  protected:
   // Every test sees the same configuration, so that methods built in
   // different tests start alike.
-  MethodTest() : m_Scope(std::make_shared<MemoryRegistry>()) {}
+  MethodTest() : m_Scope(std::make_shared<velmaris::MemoryRegistry>()) {}
   ScopedRegistry m_Scope;
 };
 

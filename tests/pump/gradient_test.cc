@@ -76,8 +76,9 @@ CVelMarisGradient GradientOf(const std::vector<CVelMarisGradientEntry>& rows) {
 class GradientTest : public component_test::MemoryRegistryTest {
  protected:
   void SetGradientType(int type) {
-    m_Registry->Set(kConfigurationKey, "Gradient",
-                    RegistryValue::Dword(static_cast<std::uint32_t>(type)));
+    m_Registry->Set(
+        velmaris::kConfigurationKey, "Gradient",
+        velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(type)));
   }
 };
 
@@ -181,7 +182,7 @@ TEST_F(GradientTest, OneEntryUsesTheSingularAndTheRealExportBytes) {
 
   // The text record ends each formatted value's line itself, so the line
   // feed written after the count leaves a blank line.
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   gradient.Print(&record);
   EXPECT_EQ(record.Text(),
             std::string(kTitle) +

@@ -14,13 +14,14 @@
 namespace {
 
 // A configuration store that holds nothing and refuses every write.
-class ReadOnlyEmptyRegistry : public RegistryBackend {
+class ReadOnlyEmptyRegistry : public velmaris::RegistryBackend {
  public:
-  bool Get(const std::string&, const std::string&, RegistryValue*) override {
+  bool Get(const std::string&, const std::string&,
+           velmaris::RegistryValue*) override {
     return false;
   }
   bool Set(const std::string&, const std::string&,
-           const RegistryValue&) override {
+           const velmaris::RegistryValue&) override {
     ++m_Writes;
     return false;
   }
@@ -31,8 +32,9 @@ using GradientTypeTest = component_test::MemoryRegistryTest;
 
 TEST_F(GradientTypeTest, StoredValueIsUsedUnchecked) {
   for (int stored : {1, 2, 3, 4, 7, 0, -1}) {
-    m_Registry->Set(kConfigurationKey, "Gradient",
-                    RegistryValue::Dword(static_cast<std::uint32_t>(stored)));
+    m_Registry->Set(
+        velmaris::kConfigurationKey, "Gradient",
+        velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(stored)));
     EXPECT_EQ(GetGradientType(), stored);
   }
   // Nothing else was written.
@@ -41,20 +43,21 @@ TEST_F(GradientTypeTest, StoredValueIsUsedUnchecked) {
 
 TEST_F(GradientTypeTest, AbsentValueIsStoredAsQuaternary) {
   EXPECT_EQ(GetGradientType(), 4);
-  const std::vector<RegistryEntry> stored = m_Registry->List();
+  const std::vector<velmaris::RegistryEntry> stored = m_Registry->List();
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].m_Key, kConfigurationKey);
+  EXPECT_EQ(stored[0].m_Key, velmaris::kConfigurationKey);
   EXPECT_EQ(stored[0].m_Name, "Gradient");
-  EXPECT_EQ(stored[0].m_Value.m_Type, RegistryValue::Type::kDword);
+  EXPECT_EQ(stored[0].m_Value.m_Type, velmaris::RegistryValue::Type::kDword);
   EXPECT_EQ(stored[0].m_Value.m_Dword, 4u);
   // Read anew every time: a later change shows at once.
-  m_Registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(2));
+  m_Registry->Set(velmaris::kConfigurationKey, "Gradient",
+                  velmaris::RegistryValue::Dword(2));
   EXPECT_EQ(GetGradientType(), 2);
 }
 
 TEST_F(GradientTypeTest, FailedStoreIsIgnored) {
   auto refusing = std::make_shared<ReadOnlyEmptyRegistry>();
-  SetRegistryBackend(refusing);
+  velmaris::SetRegistryBackend(refusing);
   EXPECT_EQ(GetGradientType(), 4);
   EXPECT_EQ(GetGradientType(), 4);
   EXPECT_EQ(refusing->m_Writes, 2);

@@ -36,12 +36,13 @@ using component_test::Store;
 class InitialConditionsTest : public component_test::MemoryRegistryTest {
  protected:
   void SetGradientType(int type) {
-    m_Registry->Set(kConfigurationKey, "Gradient",
-                    RegistryValue::Dword(static_cast<std::uint32_t>(type)));
+    m_Registry->Set(
+        velmaris::kConfigurationKey, "Gradient",
+        velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(type)));
   }
   void SetCrp(const std::string& text) {
-    m_Registry->Set(std::string(kConfigurationKey) + "\\Column", "CRP",
-                    RegistryValue::String(text));
+    m_Registry->Set(std::string(velmaris::kConfigurationKey) + "\\Column",
+                    "CRP", velmaris::RegistryValue::String(text));
   }
 };
 
@@ -210,7 +211,7 @@ TEST_F(InitialConditionsTest, DefaultReportCallByCall) {
 
 TEST_F(InitialConditionsTest, DefaultExportBytes) {
   CVelMarisInitialConditions c;
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   c.Print(&record);
   EXPECT_EQ(record.Text(),
             "VelMaris HPLC Pump Initial Conditions\n\n"
@@ -258,7 +259,7 @@ TEST_F(InitialConditionsTest, ReportAsText) {
   c.m_FlowReducePercent = 60;
   std::ostringstream out;
   {
-    TextReportPrinter printer(out);
+    velmaris::TextReportPrinter printer(out);
     c.Print(&printer);
   }
   EXPECT_EQ(out.str(),
@@ -412,7 +413,8 @@ TEST_F(InitialConditionsTest, CrpComesFromTheConfigurationAtEveryPrint) {
   EXPECT_NE(m_Registry->LastError(), "");
   EXPECT_EQ(crp_of(Export(c)), 1.0f);
 
-  m_Registry->Remove(std::string(kConfigurationKey) + "\\Column", "CRP");
+  m_Registry->Remove(std::string(velmaris::kConfigurationKey) + "\\Column",
+                     "CRP");
   EXPECT_EQ(crp_of(Export(c)), 1.0f);
 }
 

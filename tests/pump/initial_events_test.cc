@@ -106,8 +106,8 @@ TEST(InitialEventsTest, EventsEnabledIsComparedButNeverPrinted) {
   off.Print(&off_report);
   on.Print(&on_report);
   EXPECT_EQ(off_report.Calls(), on_report.Calls());
-  TextExportRecord off_export;
-  TextExportRecord on_export;
+  velmaris::TextExportRecord off_export;
+  velmaris::TextExportRecord on_export;
   off.Print(&off_export);
   on.Print(&on_export);
   EXPECT_EQ(off_export.Text(), on_export.Text());
@@ -172,7 +172,7 @@ TEST(InitialEventsTest, DefaultPrints) {
 TEST(InitialEventsTest, PrintsShowEachSwitchState) {
   // Events disabled or not, all six switches are listed.
   CVelMarisInitialEvents e = Changed();
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   e.Print(&record);
   EXPECT_EQ(record.Text(),
             "Initial Events\n\n"

@@ -107,10 +107,10 @@ TEST_P(TruncationTest, NoResealedCutLoads) {
   const std::string body = reliability::Body(file);
   // The checksum of the header and the first `cut` body bytes, kept up to
   // date byte by byte rather than summed anew for every cut.
-  std::uint32_t crc = crc32c::Value(header.data(), header.size());
+  std::uint32_t crc = velmaris::crc32c::Value(header.data(), header.size());
   std::vector<std::size_t> loaded;
   for (std::size_t cut = 0; cut < body.size(); ++cut) {
-    if (cut > 0) crc = crc32c::Extend(crc, body.data() + cut - 1, 1);
+    if (cut > 0) crc = velmaris::crc32c::Extend(crc, body.data() + cut - 1, 1);
     if (Load(header + body.substr(0, cut) + reliability::Le32(crc)) != 0) {
       loaded.push_back(cut);
     }

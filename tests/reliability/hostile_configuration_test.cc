@@ -19,13 +19,13 @@ namespace {
 
 // A MemoryRegistry that gives up, by throwing, after `limit` reads, so that
 // a loop the stored values drive fails the test instead of hanging it.
-class BoundedRegistry : public MemoryRegistry {
+class BoundedRegistry : public velmaris::MemoryRegistry {
  public:
   explicit BoundedRegistry(int limit) : m_Limit(limit) {}
   bool Get(const std::string& key, const std::string& name,
-           RegistryValue* value) override {
+           velmaris::RegistryValue* value) override {
     if (++m_Reads > m_Limit) throw std::runtime_error("too many reads");
-    return MemoryRegistry::Get(key, name, value);
+    return velmaris::MemoryRegistry::Get(key, name, value);
   }
   int Reads() const { return m_Reads; }
 
@@ -34,10 +34,10 @@ class BoundedRegistry : public MemoryRegistry {
   int m_Reads = 0;
 };
 
-void SetMake(MemoryRegistry& registry, const std::string& kind,
+void SetMake(velmaris::MemoryRegistry& registry, const std::string& kind,
              const std::string& make) {
-  registry.Set(std::string(kInstrumentsKey) + "\\" + kind, "Make",
-               RegistryValue::String(make));
+  registry.Set(std::string(velmaris::kInstrumentsKey) + "\\" + kind, "Make",
+               velmaris::RegistryValue::String(make));
 }
 
 struct DetectorCase {
@@ -50,7 +50,8 @@ void PrintsWithinBound(const DetectorCase& c) {
   auto registry = std::make_shared<BoundedRegistry>(100000);
   SetMake(*registry, "PUMP", "VelMaris");
   SetMake(*registry, "AUTOSAMPLER", "Tavik");
-  registry->Set(kInstrumentsKey, "Detectors", RegistryValue::Dword(c.count));
+  registry->Set(velmaris::kInstrumentsKey, "Detectors",
+                velmaris::RegistryValue::Dword(c.count));
   if (c.stored > 0) {
     SetMake(*registry, "DETECTOR" + std::to_string(c.stored), "Other");
   }

@@ -189,11 +189,13 @@ TEST_F(ProcessTest, TwoConfigurationWritersLoseNoValue) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      FileRegistry registry(path);
+      velmaris::FileRegistry registry(path);
       int failed = 0;
       for (int i = 0; i < kValues; ++i) {
         const std::string name = "W" + std::to_string(writer) + "-" + std::to_string(i);
-        if (!registry.Set(key, name, RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
+        if (!registry.Set(key, name,
+                          velmaris::RegistryValue::Dword(
+                              static_cast<std::uint32_t>(i)))) {
           ++failed;
         }
       }
@@ -203,11 +205,11 @@ TEST_F(ProcessTest, TwoConfigurationWritersLoseNoValue) {
   }
   for (pid_t pid : children) EXPECT_TRUE(Exited(pid));
 
-  FileRegistry registry(path);
+  velmaris::FileRegistry registry(path);
   int missing = 0;
   for (int writer = 0; writer < 2; ++writer) {
     for (int i = 0; i < kValues; ++i) {
-      RegistryValue value;
+      velmaris::RegistryValue value;
       const std::string name = "W" + std::to_string(writer) + "-" + std::to_string(i);
       if (!registry.Get(key, name, &value) ||
           value.m_Dword != static_cast<std::uint32_t>(i)) {
@@ -223,8 +225,10 @@ TEST_F(ProcessTest, KilledConfigurationWriterLeavesWholeFile) {
   const std::string path = m_Scratch.File("configuration.reg");
   const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
   {
-    FileRegistry registry(path);
-    ASSERT_TRUE(registry.Set(key, "Sampler Type", RegistryValue::String("TAVIK Carousel")));
+    velmaris::FileRegistry registry(path);
+    ASSERT_TRUE(
+        registry.Set(key, "Sampler Type",
+                     velmaris::RegistryValue::String("TAVIK Carousel")));
   }
   std::mt19937 random(1222);
   std::uniform_int_distribution<long> delay_us(0, 3000);
@@ -234,21 +238,22 @@ TEST_F(ProcessTest, KilledConfigurationWriterLeavesWholeFile) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      FileRegistry registry(path);
+      velmaris::FileRegistry registry(path);
       for (std::uint32_t i = 1;; ++i) {
-        (void)registry.Set(key, "Counter", RegistryValue::Dword(i + 1000u * kill));
+        (void)registry.Set(key, "Counter",
+                           velmaris::RegistryValue::Dword(i + 1000u * kill));
       }
     }
     SleepMicroseconds(delay_us(random));
     ::kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    FileRegistry registry(path);
-    RegistryValue kept;
+    velmaris::FileRegistry registry(path);
+    velmaris::RegistryValue kept;
     ASSERT_TRUE(registry.Get(key, "Sampler Type", &kept))
         << "after kill " << kill << ": " << registry.LastError();
     EXPECT_EQ(kept.m_Text, "TAVIK Carousel");
-    RegistryValue counter;
+    velmaris::RegistryValue counter;
     if (registry.Get(key, "Counter", &counter)) last_seen = counter.m_Dword;
   }
   RecordProperty("kills", kKills);

@@ -26,15 +26,15 @@ namespace reliability {
 // Installs a backend for the life of the scope.
 class RegistryScope {
  public:
-  explicit RegistryScope(std::shared_ptr<RegistryBackend> backend =
-                             std::make_shared<MemoryRegistry>())
-      : m_Previous(SetRegistryBackend(std::move(backend))) {}
-  ~RegistryScope() { SetRegistryBackend(m_Previous); }
+  explicit RegistryScope(std::shared_ptr<velmaris::RegistryBackend> backend =
+                             std::make_shared<velmaris::MemoryRegistry>())
+      : m_Previous(velmaris::SetRegistryBackend(std::move(backend))) {}
+  ~RegistryScope() { velmaris::SetRegistryBackend(m_Previous); }
   RegistryScope(const RegistryScope&) = delete;
   RegistryScope& operator=(const RegistryScope&) = delete;
 
  private:
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
 // A fresh folder below the system's temporary folder, removed at the end.
@@ -105,7 +105,7 @@ inline std::string Body(const std::string& file) {
 // The file of `header` and `body` with a checksum that matches them.
 inline std::string Seal(const std::string& header, const std::string& body) {
   std::string file = header + body;
-  return file + Le32(crc32c::Value(file.data(), file.size()));
+  return file + Le32(velmaris::crc32c::Value(file.data(), file.size()));
 }
 
 }  // namespace reliability

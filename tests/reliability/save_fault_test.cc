@@ -185,8 +185,8 @@ TEST_F(SaveFaultTest, InterruptedOrShortCallsAreRetried) {
 TEST_F(SaveFaultTest, WritesOfOneByteSave) {
   class OneByteIo : public FaultyFileIo {
    public:
-    IoResult Write(FileHandle handle, const void* data, std::size_t n,
-                   std::size_t* written) override {
+    velmaris::IoResult Write(velmaris::FileHandle handle, const void* data,
+                             std::size_t n, std::size_t* written) override {
       return FaultyFileIo::Write(handle, data, n < 1 ? n : 1, written);
     }
   };
@@ -243,8 +243,8 @@ TEST_F(SaveFaultTest, FailedConfigurationWriteLeavesFile) {
     m_Io->Reset();
   };
   clean();
-  FileRegistry registry(path);
-  ASSERT_TRUE(registry.Set(key, "Gradient", RegistryValue::Dword(4)));
+  velmaris::FileRegistry registry(path);
+  ASSERT_TRUE(registry.Set(key, "Gradient", velmaris::RegistryValue::Dword(4)));
   const std::string new_text = reliability::ReadBytes(path);
   const std::vector<Op> calls = m_Io->Log();
   for (bool persistent : {false, true}) {
@@ -255,7 +255,8 @@ TEST_F(SaveFaultTest, FailedConfigurationWriteLeavesFile) {
       const std::string where = "call " + std::to_string(n) + " (" +
                                 FaultyFileIo::OpName(op) + ")" +
                                 (persistent ? ", persistent" : ", once");
-      const bool written = registry.Set(key, "Gradient", RegistryValue::Dword(4));
+      const bool written =
+          registry.Set(key, "Gradient", velmaris::RegistryValue::Dword(4));
       EXPECT_EQ(m_Io->OpenHandles(), 0u) << where;
       std::vector<std::string> names = m_Scratch.Names();
       names.erase(std::remove(names.begin(), names.end(), "configuration.reg.lock"),

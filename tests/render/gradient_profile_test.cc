@@ -132,12 +132,14 @@ TEST_F(GradientProfileTest, TimesThatCannotBePlacedAreLeftOutAndNamed) {
 }
 
 TEST_F(GradientProfileTest, TheConfiguredTypeIsReadAndNeverStored) {
-  m_Registry = std::make_shared<MemoryRegistry>();
+  m_Registry = std::make_shared<velmaris::MemoryRegistry>();
   ScopedRegistry scope(m_Registry);
   EXPECT_EQ(GradientProfile::ConfiguredGradientType(), 4);
-  RegistryValue value;
-  EXPECT_FALSE(m_Registry->Get(kConfigurationKey, "Gradient", &value));
-  m_Registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(2));
+  velmaris::RegistryValue value;
+  EXPECT_FALSE(
+      m_Registry->Get(velmaris::kConfigurationKey, "Gradient", &value));
+  m_Registry->Set(velmaris::kConfigurationKey, "Gradient",
+                  velmaris::RegistryValue::Dword(2));
   EXPECT_EQ(GradientProfile::ConfiguredGradientType(), 2);
 }
 

@@ -23,18 +23,19 @@ namespace render_test {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Registry = std::make_shared<MemoryRegistry>();
+    m_Registry = std::make_shared<velmaris::MemoryRegistry>();
     ConfigureWholeLine(*m_Registry);
     m_Scope = std::make_unique<ScopedRegistry>(m_Registry);
   }
   void TearDown() override { m_Scope.reset(); }
 
   void SetGradientType(int type) {
-    m_Registry->Set(kConfigurationKey, "Gradient", RegistryValue::Dword(
-                                                      static_cast<std::uint32_t>(type)));
+    m_Registry->Set(
+        velmaris::kConfigurationKey, "Gradient",
+        velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(type)));
   }
 
-  std::shared_ptr<MemoryRegistry> m_Registry;
+  std::shared_ptr<velmaris::MemoryRegistry> m_Registry;
   std::unique_ptr<ScopedRegistry> m_Scope;
 };
 

@@ -217,7 +217,7 @@ TEST_F(ReportPageTest, FindingsPastTheLimitOfASectionAreCounted) {
 }
 
 TEST_F(ReportPageTest, WithoutConfiguredInstrumentsThePageHasOnlyThePicture) {
-  ScopedRegistry empty(std::make_shared<MemoryRegistry>());
+  ScopedRegistry empty(std::make_shared<velmaris::MemoryRegistry>());
   const std::string html = MethodHtml(CVelMarisMethod());
   EXPECT_EQ(html.find("<h2>"), std::string::npos);
   EXPECT_EQ(Occurrences(html, "<svg "), 1u);

@@ -47,8 +47,8 @@ void ExpectSameMembers(const Record& a, const Record& b) {
 class AutoSamplerMethodConfigTest : public component_test::MemoryRegistryTest {
  protected:
   void SetSamplerType(const std::string& text) {
-    ASSERT_TRUE(m_Registry->Set(kConfigurationKey, kSamplerType,
-                                RegistryValue::String(text)));
+    ASSERT_TRUE(m_Registry->Set(velmaris::kConfigurationKey, kSamplerType,
+                                velmaris::RegistryValue::String(text)));
   }
 
   Record NonDefault() {
@@ -84,7 +84,7 @@ TEST_F(AutoSamplerMethodConfigTest, TransportVialsFollowTheSamplerType) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sampler_type.value_or("<no value>"));
-    m_Registry->Remove(kConfigurationKey, kSamplerType);
+    m_Registry->Remove(velmaris::kConfigurationKey, kSamplerType);
     if (c.sampler_type) SetSamplerType(*c.sampler_type);
     const Record r;
     EXPECT_EQ(r.m_FirstTransportVial, c.first);
@@ -100,8 +100,8 @@ TEST_F(AutoSamplerMethodConfigTest, TransportVialsFollowTheSamplerType) {
 }
 
 TEST_F(AutoSamplerMethodConfigTest, SamplerTypeOfAnotherKindGivesEmptyVials) {
-  ASSERT_TRUE(m_Registry->Set(kConfigurationKey, kSamplerType,
-                              RegistryValue::Dword(1)));
+  ASSERT_TRUE(m_Registry->Set(velmaris::kConfigurationKey, kSamplerType,
+                              velmaris::RegistryValue::Dword(1)));
   const Record r;
   EXPECT_EQ(r.m_FirstTransportVial, "");
   EXPECT_EQ(r.m_LastTransportVial, "");
@@ -301,7 +301,7 @@ TEST_F(AutoSamplerMethodConfigTest, StoredValuesComeBackUnderAnyConfiguration) {
       << from_archive.LastError().ToString();
   ExpectSameMembers(from_archive, source);
 
-  m_Registry->Remove(kConfigurationKey, kSamplerType);
+  m_Registry->Remove(velmaris::kConfigurationKey, kSamplerType);
   Record from_file;
   ASSERT_GT(LoadFromFile(from_file, path), 0)
       << from_file.LastError().ToString();

@@ -45,13 +45,13 @@ namespace component_test {
 class MemoryRegistryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Registry = std::make_shared<MemoryRegistry>();
-    m_Previous = SetRegistryBackend(m_Registry);
+    m_Registry = std::make_shared<velmaris::MemoryRegistry>();
+    m_Previous = velmaris::SetRegistryBackend(m_Registry);
   }
-  void TearDown() override { SetRegistryBackend(m_Previous); }
+  void TearDown() override { velmaris::SetRegistryBackend(m_Previous); }
 
-  std::shared_ptr<MemoryRegistry> m_Registry;
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::MemoryRegistry> m_Registry;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
 // The calls `object`'s report print makes, in order. Temporaries are
@@ -74,7 +74,7 @@ std::vector<SinkCall> Export(T&& object) {
 // The bytes `object`'s export print writes through the text record.
 template <typename T>
 std::string ExportBytes(T&& object) {
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   object.Print(&record);
   return record.Text();
 }

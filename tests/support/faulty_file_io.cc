@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <utility>
 
-FaultyFileIo::FaultyFileIo(std::shared_ptr<FileIo> inner)
-    : m_Inner(inner ? std::move(inner) : PlatformFileIo()) {}
+FaultyFileIo::FaultyFileIo(std::shared_ptr<velmaris::FileIo> inner)
+    : m_Inner(inner ? std::move(inner) : velmaris::PlatformFileIo()) {}
 
 void FaultyFileIo::FailNth(Op op, int n, Fault fault, bool persistent) {
   std::lock_guard<std::mutex> lock(m_Mutex);
@@ -111,24 +111,24 @@ bool FaultyFileIo::Arrive(Op op, Fault* fault) {
   return false;
 }
 
-IoResult FaultyFileIo::Injected(Op op, Fault fault) const {
-  IoResult result;
+velmaris::IoResult FaultyFileIo::Injected(Op op, Fault fault) const {
+  velmaris::IoResult result;
   switch (fault) {
     case Fault::kInterrupt:
-      result.m_Code = IoResult::Code::kInterrupted;
+      result.m_Code = velmaris::IoResult::Code::kInterrupted;
       result.m_SystemError = EINTR;
       break;
     case Fault::kNotFound:
-      result.m_Code = IoResult::Code::kNotFound;
+      result.m_Code = velmaris::IoResult::Code::kNotFound;
       result.m_SystemError = ENOENT;
       break;
     case Fault::kUnsupported:
-      result.m_Code = IoResult::Code::kUnsupported;
+      result.m_Code = velmaris::IoResult::Code::kUnsupported;
       result.m_SystemError = ENOTSUP;
       break;
     case Fault::kFail:
     case Fault::kShort:
-      result.m_Code = IoResult::Code::kFailed;
+      result.m_Code = velmaris::IoResult::Code::kFailed;
       result.m_SystemError = EIO;
       break;
   }
@@ -136,24 +136,27 @@ IoResult FaultyFileIo::Injected(Op op, Fault fault) const {
   return result;
 }
 
-void FaultyFileIo::Opened(const IoResult& result, FileHandle handle) {
-  if (!result.Ok() || handle == kInvalidFileHandle) return;
+void FaultyFileIo::Opened(const velmaris::IoResult& result,
+                          velmaris::FileHandle handle) {
+  if (!result.Ok() || handle == velmaris::kInvalidFileHandle) return;
   std::lock_guard<std::mutex> lock(m_Mutex);
   m_OpenHandles.insert(handle);
 }
 
-IoResult FaultyFileIo::OpenRead(const std::string& path, FileHandle* handle) {
+velmaris::IoResult FaultyFileIo::OpenRead(const std::string& path,
+                                          velmaris::FileHandle* handle) {
   Fault fault;
   if (Arrive(Op::kOpenRead, &fault) && fault != Fault::kShort) {
-    *handle = kInvalidFileHandle;
+    *handle = velmaris::kInvalidFileHandle;
     return Injected(Op::kOpenRead, fault);
   }
-  IoResult result = m_Inner->OpenRead(path, handle);
+  velmaris::IoResult result = m_Inner->OpenRead(path, handle);
   Opened(result, *handle);
   return result;
 }
 
-IoResult FaultyFileIo::Size(FileHandle handle, std::uint64_t* size) {
+velmaris::IoResult FaultyFileIo::Size(velmaris::FileHandle handle,
+                                      std::uint64_t* size) {
   Fault fault;
   if (Arrive(Op::kSize, &fault) && fault != Fault::kShort) {
     return Injected(Op::kSize, fault);
@@ -161,8 +164,8 @@ IoResult FaultyFileIo::Size(FileHandle handle, std::uint64_t* size) {
   return m_Inner->Size(handle, size);
 }
 
-IoResult FaultyFileIo::Read(FileHandle handle, void* buffer, std::size_t n,
-                            std::size_t* got) {
+velmaris::IoResult FaultyFileIo::Read(velmaris::FileHandle handle, void* buffer,
+                                      std::size_t n, std::size_t* got) {
   Fault fault;
   if (Arrive(Op::kRead, &fault)) {
     if (fault != Fault::kShort) {
@@ -174,20 +177,22 @@ IoResult FaultyFileIo::Read(FileHandle handle, void* buffer, std::size_t n,
   return m_Inner->Read(handle, buffer, n, got);
 }
 
-IoResult FaultyFileIo::CreateTemp(const std::string& target,
-                                  std::string* temp_path, FileHandle* handle) {
+velmaris::IoResult FaultyFileIo::CreateTemp(const std::string& target,
+                                            std::string* temp_path,
+                                            velmaris::FileHandle* handle) {
   Fault fault;
   if (Arrive(Op::kCreateTemp, &fault) && fault != Fault::kShort) {
-    *handle = kInvalidFileHandle;
+    *handle = velmaris::kInvalidFileHandle;
     return Injected(Op::kCreateTemp, fault);
   }
-  IoResult result = m_Inner->CreateTemp(target, temp_path, handle);
+  velmaris::IoResult result = m_Inner->CreateTemp(target, temp_path, handle);
   Opened(result, *handle);
   return result;
 }
 
-IoResult FaultyFileIo::Write(FileHandle handle, const void* data,
-                             std::size_t n, std::size_t* written) {
+velmaris::IoResult FaultyFileIo::Write(velmaris::FileHandle handle,
+                                       const void* data, std::size_t n,
+                                       std::size_t* written) {
   Fault fault;
   if (Arrive(Op::kWrite, &fault)) {
     if (fault != Fault::kShort) {
@@ -199,31 +204,32 @@ IoResult FaultyFileIo::Write(FileHandle handle, const void* data,
   return m_Inner->Write(handle, data, n, written);
 }
 
-IoResult FaultyFileIo::Flush(FileHandle handle) {
+velmaris::IoResult FaultyFileIo::Flush(velmaris::FileHandle handle) {
   Fault fault;
   if (Arrive(Op::kFlush, &fault) && fault != Fault::kShort) {
     return Injected(Op::kFlush, fault);
   }
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_SkipDiskSync) return IoResult::Success();
+    if (m_SkipDiskSync) return velmaris::IoResult::Success();
   }
   return m_Inner->Flush(handle);
 }
 
-IoResult FaultyFileIo::Close(FileHandle handle) {
+velmaris::IoResult FaultyFileIo::Close(velmaris::FileHandle handle) {
   Fault fault;
   const bool hit = Arrive(Op::kClose, &fault);
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
     m_OpenHandles.erase(handle);
   }
-  IoResult result = m_Inner->Close(handle);
+  velmaris::IoResult result = m_Inner->Close(handle);
   if (hit && fault != Fault::kShort) return Injected(Op::kClose, fault);
   return result;
 }
 
-IoResult FaultyFileIo::Rename(const std::string& from, const std::string& to) {
+velmaris::IoResult FaultyFileIo::Rename(const std::string& from,
+                                        const std::string& to) {
   Fault fault;
   if (Arrive(Op::kRename, &fault) && fault != Fault::kShort) {
     return Injected(Op::kRename, fault);
@@ -231,19 +237,19 @@ IoResult FaultyFileIo::Rename(const std::string& from, const std::string& to) {
   return m_Inner->Rename(from, to);
 }
 
-IoResult FaultyFileIo::SyncDirectory(const std::string& path) {
+velmaris::IoResult FaultyFileIo::SyncDirectory(const std::string& path) {
   Fault fault;
   if (Arrive(Op::kSyncDirectory, &fault) && fault != Fault::kShort) {
     return Injected(Op::kSyncDirectory, fault);
   }
   {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_SkipDiskSync) return IoResult::Success();
+    if (m_SkipDiskSync) return velmaris::IoResult::Success();
   }
   return m_Inner->SyncDirectory(path);
 }
 
-IoResult FaultyFileIo::Remove(const std::string& path) {
+velmaris::IoResult FaultyFileIo::Remove(const std::string& path) {
   Fault fault;
   if (Arrive(Op::kRemove, &fault) && fault != Fault::kShort) {
     return Injected(Op::kRemove, fault);
@@ -251,20 +257,20 @@ IoResult FaultyFileIo::Remove(const std::string& path) {
   return m_Inner->Remove(path);
 }
 
-IoResult FaultyFileIo::LockExclusive(const std::string& path,
-                                     FileHandle* handle) {
+velmaris::IoResult FaultyFileIo::LockExclusive(const std::string& path,
+                                               velmaris::FileHandle* handle) {
   Fault fault;
   if (Arrive(Op::kLockExclusive, &fault) && fault != Fault::kShort) {
-    *handle = kInvalidFileHandle;
+    *handle = velmaris::kInvalidFileHandle;
     return Injected(Op::kLockExclusive, fault);
   }
-  IoResult result = m_Inner->LockExclusive(path, handle);
+  velmaris::IoResult result = m_Inner->LockExclusive(path, handle);
   Opened(result, *handle);
   return result;
 }
 
-IoResult FaultyFileIo::KeepBackup(const std::string& target,
-                                  std::string* backup_path) {
+velmaris::IoResult FaultyFileIo::KeepBackup(const std::string& target,
+                                            std::string* backup_path) {
   Fault fault;
   if (Arrive(Op::kKeepBackup, &fault) && fault != Fault::kShort) {
     backup_path->clear();
@@ -273,8 +279,8 @@ IoResult FaultyFileIo::KeepBackup(const std::string& target,
   return m_Inner->KeepBackup(target, backup_path);
 }
 
-IoResult FaultyFileIo::RenameNoReplace(const std::string& from,
-                                       const std::string& to) {
+velmaris::IoResult FaultyFileIo::RenameNoReplace(const std::string& from,
+                                                 const std::string& to) {
   Fault fault;
   if (Arrive(Op::kRenameNoReplace, &fault) && fault != Fault::kShort) {
     return Injected(Op::kRenameNoReplace, fault);
@@ -286,7 +292,7 @@ void FaultyFileIo::SweepLeftovers(const std::string& target) {
   m_Inner->SweepLeftovers(target);
 }
 
-ScopedFileIo::ScopedFileIo(std::shared_ptr<FileIo> io)
-    : m_Previous(SetFileIo(std::move(io))) {}
+ScopedFileIo::ScopedFileIo(std::shared_ptr<velmaris::FileIo> io)
+    : m_Previous(velmaris::SetFileIo(std::move(io))) {}
 
-ScopedFileIo::~ScopedFileIo() { SetFileIo(std::move(m_Previous)); }
+ScopedFileIo::~ScopedFileIo() { velmaris::SetFileIo(std::move(m_Previous)); }

@@ -52,7 +52,7 @@
 
 #include "host/persistence/file_io.h"
 
-class FaultyFileIo : public FileIo {
+class FaultyFileIo : public velmaris::FileIo {
  public:
   enum class Op : int {
     kOpenRead,
@@ -74,7 +74,7 @@ class FaultyFileIo : public FileIo {
   enum class Fault : int { kFail, kInterrupt, kShort, kNotFound, kUnsupported };
 
   // Passes calls to `inner`; null means the platform's FileIo.
-  explicit FaultyFileIo(std::shared_ptr<FileIo> inner = nullptr);
+  explicit FaultyFileIo(std::shared_ptr<velmaris::FileIo> inner = nullptr);
 
   void FailNth(Op op, int n, Fault fault = Fault::kFail,
                bool persistent = false);
@@ -96,24 +96,29 @@ class FaultyFileIo : public FileIo {
 
   static const char* OpName(Op op);
 
-  IoResult OpenRead(const std::string& path, FileHandle* handle) override;
-  IoResult Size(FileHandle handle, std::uint64_t* size) override;
-  IoResult Read(FileHandle handle, void* buffer, std::size_t n,
-                std::size_t* got) override;
-  IoResult CreateTemp(const std::string& target, std::string* temp_path,
-                      FileHandle* handle) override;
-  IoResult Write(FileHandle handle, const void* data, std::size_t n,
-                 std::size_t* written) override;
-  IoResult Flush(FileHandle handle) override;
-  IoResult Close(FileHandle handle) override;
-  IoResult Rename(const std::string& from, const std::string& to) override;
-  IoResult SyncDirectory(const std::string& path) override;
-  IoResult Remove(const std::string& path) override;
-  IoResult LockExclusive(const std::string& path, FileHandle* handle) override;
-  IoResult KeepBackup(const std::string& target,
-                      std::string* backup_path) override;
-  IoResult RenameNoReplace(const std::string& from,
-                           const std::string& to) override;
+  velmaris::IoResult OpenRead(const std::string& path,
+                              velmaris::FileHandle* handle) override;
+  velmaris::IoResult Size(velmaris::FileHandle handle,
+                          std::uint64_t* size) override;
+  velmaris::IoResult Read(velmaris::FileHandle handle, void* buffer,
+                          std::size_t n, std::size_t* got) override;
+  velmaris::IoResult CreateTemp(const std::string& target,
+                                std::string* temp_path,
+                                velmaris::FileHandle* handle) override;
+  velmaris::IoResult Write(velmaris::FileHandle handle, const void* data,
+                           std::size_t n, std::size_t* written) override;
+  velmaris::IoResult Flush(velmaris::FileHandle handle) override;
+  velmaris::IoResult Close(velmaris::FileHandle handle) override;
+  velmaris::IoResult Rename(const std::string& from,
+                            const std::string& to) override;
+  velmaris::IoResult SyncDirectory(const std::string& path) override;
+  velmaris::IoResult Remove(const std::string& path) override;
+  velmaris::IoResult LockExclusive(const std::string& path,
+                                   velmaris::FileHandle* handle) override;
+  velmaris::IoResult KeepBackup(const std::string& target,
+                                std::string* backup_path) override;
+  velmaris::IoResult RenameNoReplace(const std::string& from,
+                                     const std::string& to) override;
   // Passed on uncounted and never faulted: a best-effort sweep after a
   // commit that stands, which no fault could make less safe.
   void SweepLeftovers(const std::string& target) override;
@@ -129,29 +134,29 @@ class FaultyFileIo : public FileIo {
 
   // Counts the call and returns the rule that hits it, if any.
   bool Arrive(Op op, Fault* fault);
-  IoResult Injected(Op op, Fault fault) const;
-  void Opened(const IoResult& result, FileHandle handle);
+  velmaris::IoResult Injected(Op op, Fault fault) const;
+  void Opened(const velmaris::IoResult& result, velmaris::FileHandle handle);
 
-  std::shared_ptr<FileIo> m_Inner;
+  std::shared_ptr<velmaris::FileIo> m_Inner;
   mutable std::mutex m_Mutex;
   std::vector<Rule> m_Rules;
   std::array<int, kOpCount> m_Calls{};
   std::vector<Op> m_Log;
   int m_Injected = 0;
   bool m_SkipDiskSync = false;
-  std::set<FileHandle> m_OpenHandles;
+  std::set<velmaris::FileHandle> m_OpenHandles;
 };
 
 // Installs a FileIo for the life of a scope and restores the previous one.
 class ScopedFileIo {
  public:
-  explicit ScopedFileIo(std::shared_ptr<FileIo> io);
+  explicit ScopedFileIo(std::shared_ptr<velmaris::FileIo> io);
   ScopedFileIo(const ScopedFileIo&) = delete;
   ScopedFileIo& operator=(const ScopedFileIo&) = delete;
   ~ScopedFileIo();
 
  private:
-  std::shared_ptr<FileIo> m_Previous;
+  std::shared_ptr<velmaris::FileIo> m_Previous;
 };
 
 #endif  // VELMARIS_TESTS_SUPPORT_FAULTY_FILE_IO_H_

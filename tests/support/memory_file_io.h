@@ -22,7 +22,7 @@
 
 #include "host/persistence/file_io.h"
 
-class MemoryFileIo : public FileIo {
+class MemoryFileIo : public velmaris::FileIo {
  public:
   // The stored files, by path.
   std::map<std::string, std::string>& Files() { return m_Files; }
@@ -36,25 +36,28 @@ class MemoryFileIo : public FileIo {
   }
   std::size_t OpenHandles() const { return m_Open.size(); }
 
-  IoResult OpenRead(const std::string& path, FileHandle* handle) override {
-    *handle = kInvalidFileHandle;
-    if (m_Files.count(path) == 0) return Failure(IoResult::Code::kNotFound);
+  velmaris::IoResult OpenRead(const std::string& path,
+                              velmaris::FileHandle* handle) override {
+    *handle = velmaris::kInvalidFileHandle;
+    if (m_Files.count(path) == 0)
+      return Failure(velmaris::IoResult::Code::kNotFound);
     *handle = Track(Handle{path, 0, false});
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
 
-  IoResult Size(FileHandle handle, std::uint64_t* size) override {
+  velmaris::IoResult Size(velmaris::FileHandle handle,
+                          std::uint64_t* size) override {
     auto it = m_Open.find(handle);
-    if (it == m_Open.end()) return Failure(IoResult::Code::kFailed);
+    if (it == m_Open.end()) return Failure(velmaris::IoResult::Code::kFailed);
     *size = m_Files[it->second.m_Path].size();
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
 
-  IoResult Read(FileHandle handle, void* buffer, std::size_t n,
-                std::size_t* got) override {
+  velmaris::IoResult Read(velmaris::FileHandle handle, void* buffer,
+                          std::size_t n, std::size_t* got) override {
     *got = 0;
     auto it = m_Open.find(handle);
-    if (it == m_Open.end()) return Failure(IoResult::Code::kFailed);
+    if (it == m_Open.end()) return Failure(velmaris::IoResult::Code::kFailed);
     const std::string& bytes = m_Files[it->second.m_Path];
     std::size_t& pos = it->second.m_Position;
     if (pos < bytes.size()) {
@@ -62,12 +65,13 @@ class MemoryFileIo : public FileIo {
       std::memcpy(buffer, bytes.data() + pos, *got);
       pos += *got;
     }
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
 
-  IoResult CreateTemp(const std::string& target, std::string* temp_path,
-                      FileHandle* handle) override {
-    *handle = kInvalidFileHandle;
+  velmaris::IoResult CreateTemp(const std::string& target,
+                                std::string* temp_path,
+                                velmaris::FileHandle* handle) override {
+    *handle = velmaris::kInvalidFileHandle;
     std::string path;
     do {
       path = target + ".tmp" + std::to_string(m_NextTemp++);
@@ -75,59 +79,66 @@ class MemoryFileIo : public FileIo {
     m_Files[path].clear();
     *temp_path = path;
     *handle = Track(Handle{path, 0, true});
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
 
-  IoResult Write(FileHandle handle, const void* data, std::size_t n,
-                 std::size_t* written) override {
+  velmaris::IoResult Write(velmaris::FileHandle handle, const void* data,
+                           std::size_t n, std::size_t* written) override {
     *written = 0;
     auto it = m_Open.find(handle);
     if (it == m_Open.end() || !it->second.m_Writing) {
-      return Failure(IoResult::Code::kFailed);
+      return Failure(velmaris::IoResult::Code::kFailed);
     }
     m_Files[it->second.m_Path].append(static_cast<const char*>(data), n);
     *written = n;
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
 
-  IoResult Flush(FileHandle handle) override {
-    return m_Open.count(handle) != 0 ? IoResult::Success()
-                                     : Failure(IoResult::Code::kFailed);
+  velmaris::IoResult Flush(velmaris::FileHandle handle) override {
+    return m_Open.count(handle) != 0
+               ? velmaris::IoResult::Success()
+               : Failure(velmaris::IoResult::Code::kFailed);
   }
 
-  IoResult Close(FileHandle handle) override {
-    return m_Open.erase(handle) != 0 ? IoResult::Success()
-                                     : Failure(IoResult::Code::kFailed);
+  velmaris::IoResult Close(velmaris::FileHandle handle) override {
+    return m_Open.erase(handle) != 0
+               ? velmaris::IoResult::Success()
+               : Failure(velmaris::IoResult::Code::kFailed);
   }
 
-  IoResult Rename(const std::string& from, const std::string& to) override {
+  velmaris::IoResult Rename(const std::string& from,
+                            const std::string& to) override {
     auto it = m_Files.find(from);
-    if (it == m_Files.end()) return Failure(IoResult::Code::kNotFound);
+    if (it == m_Files.end())
+      return Failure(velmaris::IoResult::Code::kNotFound);
     std::string bytes = std::move(it->second);
     m_Files.erase(it);
     m_Files[to] = std::move(bytes);
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
 
-  IoResult RenameNoReplace(const std::string& from,
-                           const std::string& to) override {
-    if (m_Files.count(to) != 0) return Failure(IoResult::Code::kExists);
+  velmaris::IoResult RenameNoReplace(const std::string& from,
+                                     const std::string& to) override {
+    if (m_Files.count(to) != 0)
+      return Failure(velmaris::IoResult::Code::kExists);
     return Rename(from, to);
   }
 
-  IoResult SyncDirectory(const std::string& /*path*/) override {
-    return IoResult::Success();
+  velmaris::IoResult SyncDirectory(const std::string& /*path*/) override {
+    return velmaris::IoResult::Success();
   }
 
-  IoResult Remove(const std::string& path) override {
-    return m_Files.erase(path) != 0 ? IoResult::Success()
-                                    : Failure(IoResult::Code::kNotFound);
+  velmaris::IoResult Remove(const std::string& path) override {
+    return m_Files.erase(path) != 0
+               ? velmaris::IoResult::Success()
+               : Failure(velmaris::IoResult::Code::kNotFound);
   }
 
-  IoResult LockExclusive(const std::string& path, FileHandle* handle) override {
+  velmaris::IoResult LockExclusive(const std::string& path,
+                                   velmaris::FileHandle* handle) override {
     m_Files[path];
     *handle = Track(Handle{path, 0, false});
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
 
  private:
@@ -137,24 +148,25 @@ class MemoryFileIo : public FileIo {
     bool m_Writing;
   };
 
-  static IoResult Failure(IoResult::Code code) {
-    IoResult result;
+  static velmaris::IoResult Failure(velmaris::IoResult::Code code) {
+    velmaris::IoResult result;
     result.m_Code = code;
-    result.m_Message = code == IoResult::Code::kNotFound ? "no such file"
-                       : code == IoResult::Code::kExists ? "file exists"
-                                                         : "bad handle";
+    result.m_Message =
+        code == velmaris::IoResult::Code::kNotFound ? "no such file"
+        : code == velmaris::IoResult::Code::kExists ? "file exists"
+                                                    : "bad handle";
     return result;
   }
 
-  FileHandle Track(Handle handle) {
-    const FileHandle id = m_NextHandle++;
+  velmaris::FileHandle Track(Handle handle) {
+    const velmaris::FileHandle id = m_NextHandle++;
     m_Open.emplace(id, std::move(handle));
     return id;
   }
 
   std::map<std::string, std::string> m_Files;
-  std::map<FileHandle, Handle> m_Open;
-  FileHandle m_NextHandle = 3;
+  std::map<velmaris::FileHandle, Handle> m_Open;
+  velmaris::FileHandle m_NextHandle = 3;
   unsigned m_NextTemp = 0;
 };
 

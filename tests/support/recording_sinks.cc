@@ -87,10 +87,10 @@ SinkCall SinkCall::Text(std::string text) {
 
 std::string SinkCall::Rendered() const {
   if (op == "PrintLineInt" || op == "WriteFormatInt") {
-    return FormatValue(text, int_value);
+    return velmaris::FormatValue(text, int_value);
   }
   if (op == "PrintLineFloat" || op == "WriteFormatFloat") {
-    return FormatValue(text, static_cast<double>(float_value));
+    return velmaris::FormatValue(text, static_cast<double>(float_value));
   }
   if (op == "PrintBlankLine") return "";
   return text;
@@ -99,16 +99,17 @@ std::string SinkCall::Rendered() const {
 std::string SinkCall::Describe() const {
   std::string out = op + "(\"" + Visible(text) + "\"";
   if (op == "PrintLineInt" || op == "WriteFormatInt") {
-    out += ", " + FormatValue("%d", int_value);
+    out += ", " + velmaris::FormatValue("%d", int_value);
   } else if (op == "PrintLineFloat" || op == "WriteFormatFloat") {
     // Nine significant digits tell any two floats apart.
-    out += ", " + FormatValue("%.9f", static_cast<double>(float_value)) +
+    out += ", " +
+           velmaris::FormatValue("%.9f", static_cast<double>(float_value)) +
            "f";
   } else if (op == "PrintBlankLine") {
-    out = op + "(" + FormatValue("%d", count) + ", " +
-          FormatValue("%d", int_value);
+    out = op + "(" + velmaris::FormatValue("%d", count) + ", " +
+          velmaris::FormatValue("%d", int_value);
   } else if (op == "PrintHeading") {
-    out += ", " + FormatValue("%d", int_value);
+    out += ", " + velmaris::FormatValue("%d", int_value);
   } else if (op == "WriteText" && count == -1) {
     out = op + "(nullptr";
   }
@@ -135,7 +136,7 @@ std::ostream& operator<<(std::ostream& os, const SinkCall& call) {
 std::string DescribeCalls(const std::vector<SinkCall>& calls) {
   std::string out;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    out += FormatValue("%3d: ", static_cast<int>(i));
+    out += velmaris::FormatValue("%3d: ", static_cast<int>(i));
     out += calls[i].Describe();
     out += "\n";
   }

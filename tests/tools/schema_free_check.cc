@@ -81,7 +81,8 @@ std::string WithoutComments(const std::string& source) {
 }
 
 TEST(ToolSchemaTest, ToolSourcesHoldNoStoredNameOrTypeCode) {
-  auto previous = SetRegistryBackend(std::make_shared<MemoryRegistry>());
+  auto previous = velmaris::SetRegistryBackend(
+      std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod method;
   CVelMarisGradientTable table;
   table.SetSize(1);
@@ -89,7 +90,7 @@ TEST(ToolSchemaTest, ToolSourcesHoldNoStoredNameOrTypeCode) {
   Names names;
   std::string error;
   ASSERT_TRUE(WalkStoredValues(method, names, &error)) << error;
-  SetRegistryBackend(previous);
+  velmaris::SetRegistryBackend(previous);
   // Six components, the timetable's two levels and the fields.
   ASSERT_GT(names.m_Names.size(), 60u);
 

@@ -28,7 +28,7 @@ constexpr const char kName[] = "velmaris_method";
 
 int RecordsNamed(const std::string& name) {
   int count = 0;
-  for (const LibraryRecord& library : ListLibraries()) {
+  for (const velmaris::LibraryRecord& library : velmaris::ListLibraries()) {
     if (library.m_Name == name) ++count;
   }
   return count;
@@ -39,13 +39,14 @@ class DllEntryTest : public ::testing::Test {
   void SetUp() override {
     // Building a method reads the sampler type; keep this machine's
     // configuration out of it.
-    m_Previous = SetRegistryBackend(std::make_shared<MemoryRegistry>());
+    m_Previous = velmaris::SetRegistryBackend(
+        std::make_shared<velmaris::MemoryRegistry>());
     ASSERT_EQ(GetModuleHandleA(kDll), nullptr)
         << "the test program must not link the method library";
   }
-  void TearDown() override { SetRegistryBackend(m_Previous); }
+  void TearDown() override { velmaris::SetRegistryBackend(m_Previous); }
 
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
 TEST_F(DllEntryTest, LoadRegistersAndLastFreeUnregisters) {
@@ -53,8 +54,8 @@ TEST_F(DllEntryTest, LoadRegistersAndLastFreeUnregisters) {
   HMODULE first = LoadLibraryA(kDll);
   ASSERT_NE(first, nullptr) << GetLastError();
   ASSERT_EQ(RecordsNamed(kName), 1);
-  EXPECT_TRUE(IsLibraryLoaded(first));
-  for (const LibraryRecord& library : ListLibraries()) {
+  EXPECT_TRUE(velmaris::IsLibraryLoaded(first));
+  for (const velmaris::LibraryRecord& library : velmaris::ListLibraries()) {
     if (library.m_Name == kName) {
       EXPECT_EQ(library.m_Instance, static_cast<void*>(first));
       ASSERT_FALSE(library.m_Classes.empty());
@@ -73,9 +74,9 @@ TEST_F(DllEntryTest, LoadRegistersAndLastFreeUnregisters) {
   EXPECT_EQ(RecordsNamed(kName), 1);
 
   {
-    ObjectHandle method = CreateObject("CVelMarisMethod");
+    velmaris::ObjectHandle method = velmaris::CreateObject("CVelMarisMethod");
     ASSERT_TRUE(method);
-    ObjectHandle other = CreateObject("CVelMarisMethod");
+    velmaris::ObjectHandle other = velmaris::CreateObject("CVelMarisMethod");
     EXPECT_EQ(method.Equals(other), 1);
   }
 
@@ -84,14 +85,14 @@ TEST_F(DllEntryTest, LoadRegistersAndLastFreeUnregisters) {
   EXPECT_TRUE(FreeLibrary(first));
   EXPECT_EQ(GetModuleHandleA(kDll), nullptr);
   EXPECT_EQ(RecordsNamed(kName), 0);
-  EXPECT_FALSE(FindClass("CVelMarisMethod").has_value());
+  EXPECT_FALSE(velmaris::FindClass("CVelMarisMethod").has_value());
 
   // Loaded again, it registers again: the unload left nothing behind that
   // a new load would trip over.
   HMODULE again = LoadLibraryA(kDll);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(RecordsNamed(kName), 1);
-  EXPECT_TRUE(FindClass("CVelMarisGradientTable").has_value());
+  EXPECT_TRUE(velmaris::FindClass("CVelMarisGradientTable").has_value());
   EXPECT_TRUE(FreeLibrary(again));
   EXPECT_EQ(RecordsNamed(kName), 0);
 }
@@ -115,8 +116,8 @@ TEST_F(DllEntryTest, ExportsTheInterfaceAndNothingInternal) {
       // Internal: GetGradientType(), the load and unload steps, DllMain
       // itself (the loader calls it through the entry point, not by name).
       {"_Z15GetGradientTypev", false},
-      {"_Z21VelMarisLibraryAttachPv", false},
-      {"_Z21VelMarisLibraryDetachv", false},
+      {"_ZN8velmaris21VelMarisLibraryAttachEPv", false},
+      {"_ZN8velmaris21VelMarisLibraryDetachEv", false},
       {"DllMain", false},
   };
   for (const auto& c : cases) {
@@ -127,45 +128,56 @@ TEST_F(DllEntryTest, ExportsTheInterfaceAndNothingInternal) {
 }
 
 // The platform's file calls, except that opening a file to read throws.
-class ThrowingFileIo : public FileIo {
+class ThrowingFileIo : public velmaris::FileIo {
  public:
   explicit ThrowingFileIo(std::function<void()> thrower)
-      : m_Thrower(std::move(thrower)), m_Io(PlatformFileIo()) {}
+      : m_Thrower(std::move(thrower)), m_Io(velmaris::PlatformFileIo()) {}
 
-  IoResult OpenRead(const std::string&, FileHandle*) override {
+  velmaris::IoResult OpenRead(const std::string&,
+                              velmaris::FileHandle*) override {
     m_Thrower();
-    return IoResult::Success();
+    return velmaris::IoResult::Success();
   }
-  IoResult Size(FileHandle h, std::uint64_t* size) override {
+  velmaris::IoResult Size(velmaris::FileHandle h,
+                          std::uint64_t* size) override {
     return m_Io->Size(h, size);
   }
-  IoResult Read(FileHandle h, void* b, std::size_t n, std::size_t* got) override {
+  velmaris::IoResult Read(velmaris::FileHandle h, void* b, std::size_t n,
+                          std::size_t* got) override {
     return m_Io->Read(h, b, n, got);
   }
-  IoResult CreateTemp(const std::string& t, std::string* p,
-                      FileHandle* h) override {
+  velmaris::IoResult CreateTemp(const std::string& t, std::string* p,
+                                velmaris::FileHandle* h) override {
     return m_Io->CreateTemp(t, p, h);
   }
-  IoResult Write(FileHandle h, const void* d, std::size_t n,
-                 std::size_t* written) override {
+  velmaris::IoResult Write(velmaris::FileHandle h, const void* d, std::size_t n,
+                           std::size_t* written) override {
     return m_Io->Write(h, d, n, written);
   }
-  IoResult Flush(FileHandle h) override { return m_Io->Flush(h); }
-  IoResult Close(FileHandle h) override { return m_Io->Close(h); }
-  IoResult Rename(const std::string& f, const std::string& t) override {
+  velmaris::IoResult Flush(velmaris::FileHandle h) override {
+    return m_Io->Flush(h);
+  }
+  velmaris::IoResult Close(velmaris::FileHandle h) override {
+    return m_Io->Close(h);
+  }
+  velmaris::IoResult Rename(const std::string& f,
+                            const std::string& t) override {
     return m_Io->Rename(f, t);
   }
-  IoResult SyncDirectory(const std::string& p) override {
+  velmaris::IoResult SyncDirectory(const std::string& p) override {
     return m_Io->SyncDirectory(p);
   }
-  IoResult Remove(const std::string& p) override { return m_Io->Remove(p); }
-  IoResult LockExclusive(const std::string& p, FileHandle* h) override {
+  velmaris::IoResult Remove(const std::string& p) override {
+    return m_Io->Remove(p);
+  }
+  velmaris::IoResult LockExclusive(const std::string& p,
+                                   velmaris::FileHandle* h) override {
     return m_Io->LockExclusive(p, h);
   }
 
  private:
   std::function<void()> m_Thrower;
-  std::shared_ptr<FileIo> m_Io;
+  std::shared_ptr<velmaris::FileIo> m_Io;
 };
 
 // Exceptions cross three modules here, each with its own copy of the C++
@@ -184,16 +196,17 @@ TEST_F(DllEntryTest, ExceptionsCrossTheModuleBoundaries) {
                      "cxx1112basic_stringIcSt11char_traitsIcESaIcEEE")));
   ASSERT_NE(load, nullptr);
   {
-    ObjectHandle handle = CreateObject("CVelMarisMethod");
+    velmaris::ObjectHandle handle = velmaris::CreateObject("CVelMarisMethod");
     ASSERT_TRUE(handle);
     auto* method = static_cast<CVelMarisMethod*>(handle.Get());
     const std::string path = "C:\\any.vmm";
 
-    std::shared_ptr<FileIo> previous = SetFileIo(std::make_shared<ThrowingFileIo>(
-        [] { throw FileException("the share went away"); }));
+    std::shared_ptr<velmaris::FileIo> previous =
+        velmaris::SetFileIo(std::make_shared<ThrowingFileIo>(
+            [] { throw velmaris::FileException("the share went away"); }));
     EXPECT_EQ(load(method, path), 0);
 
-    SetFileIo(std::make_shared<ThrowingFileIo>(
+    velmaris::SetFileIo(std::make_shared<ThrowingFileIo>(
         [] { throw std::runtime_error("not the framework's"); }));
     try {
       load(method, path);
@@ -201,7 +214,7 @@ TEST_F(DllEntryTest, ExceptionsCrossTheModuleBoundaries) {
     } catch (const std::runtime_error& error) {
       EXPECT_STREQ(error.what(), "not the framework's");
     }
-    SetFileIo(previous);
+    velmaris::SetFileIo(previous);
   }
   EXPECT_TRUE(FreeLibrary(library));
 }

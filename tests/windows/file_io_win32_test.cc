@@ -58,11 +58,12 @@ class FileIoWin32Test : public ::testing::Test {
             std::to_string(GetCurrentProcessId()) + "_" + info->name();
     RemoveFolder();
     ASSERT_TRUE(CreateDirectoryA(m_Dir.c_str(), nullptr)) << GetLastError();
-    m_Previous = SetRegistryBackend(std::make_shared<MemoryRegistry>());
+    m_Previous = velmaris::SetRegistryBackend(
+        std::make_shared<velmaris::MemoryRegistry>());
   }
   void TearDown() override {
     RemoveFolder();
-    SetRegistryBackend(m_Previous);
+    velmaris::SetRegistryBackend(m_Previous);
   }
 
   // The names in the folder, as the file system holds their bytes.
@@ -100,7 +101,7 @@ class FileIoWin32Test : public ::testing::Test {
   }
 
   std::string m_Dir;
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
 TEST_F(FileIoWin32Test, ReplaceWaitsForAHandleReleasedSoon) {
@@ -147,10 +148,10 @@ TEST_F(FileIoWin32Test, ReplaceRefusedForGoodLeavesTheOldFile) {
 
   // The platform call itself: a refusal other than a moment's is not
   // retried, and says why.
-  const std::shared_ptr<FileIo> io = PlatformFileIo();
-  const IoResult missing =
+  const std::shared_ptr<velmaris::FileIo> io = velmaris::PlatformFileIo();
+  const velmaris::IoResult missing =
       io->Rename(m_Dir + "\\absent.tmp", m_Dir + "\\method.vmm");
-  EXPECT_EQ(missing.m_Code, IoResult::Code::kNotFound);
+  EXPECT_EQ(missing.m_Code, velmaris::IoResult::Code::kNotFound);
   EXPECT_EQ(missing.m_SystemError, ERROR_FILE_NOT_FOUND);
   EXPECT_NE(missing.m_Message, "");
 }
@@ -184,10 +185,11 @@ TEST_F(FileIoWin32Test, ReadOnlyTargetIsNotReplaced) {
 // bytes after the target is replaced, and none is made where it could not
 // be removed again.
 TEST_F(FileIoWin32Test, BackupNameKeepsTheOldFile) {
-  const std::shared_ptr<FileIo> io = PlatformFileIo();
+  const std::shared_ptr<velmaris::FileIo> io = velmaris::PlatformFileIo();
   const std::string target = m_Dir + "\\method.vmm";
   std::string backup = "stale";
-  EXPECT_EQ(io->KeepBackup(target, &backup).m_Code, IoResult::Code::kNotFound);
+  EXPECT_EQ(io->KeepBackup(target, &backup).m_Code,
+            velmaris::IoResult::Code::kNotFound);
   EXPECT_EQ(backup, "");
 
   WriteAll(target, "old");
@@ -206,7 +208,7 @@ TEST_F(FileIoWin32Test, BackupNameKeepsTheOldFile) {
   HANDLE held = Hold(target);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(io->KeepBackup(target, &backup).m_Code,
-            IoResult::Code::kUnsupported);
+            velmaris::IoResult::Code::kUnsupported);
   EXPECT_EQ(backup, "");
   CloseHandle(held);
   EXPECT_EQ(Names(), std::vector<std::string>{"method.vmm"});
@@ -246,12 +248,12 @@ TEST_F(FileIoWin32Test, FailedOpensTouchNothing) {
 }
 
 TEST_F(FileIoWin32Test, TemporaryIsNewBesideTheTarget) {
-  const std::shared_ptr<FileIo> io = PlatformFileIo();
+  const std::shared_ptr<velmaris::FileIo> io = velmaris::PlatformFileIo();
   const std::string target = m_Dir + "\\m.vmm";
   std::string first;
   std::string second;
-  FileHandle a = kInvalidFileHandle;
-  FileHandle b = kInvalidFileHandle;
+  velmaris::FileHandle a = velmaris::kInvalidFileHandle;
+  velmaris::FileHandle b = velmaris::kInvalidFileHandle;
   ASSERT_TRUE(io->CreateTemp(target, &first, &a).Ok());
   ASSERT_TRUE(io->CreateTemp(target, &second, &b).Ok());
   EXPECT_NE(first, second);
@@ -262,7 +264,7 @@ TEST_F(FileIoWin32Test, TemporaryIsNewBesideTheTarget) {
 
   // Forward slashes are separators too.
   std::string third;
-  FileHandle c = kInvalidFileHandle;
+  velmaris::FileHandle c = velmaris::kInvalidFileHandle;
   std::string slashed = m_Dir;
   for (char& ch : slashed) {
     if (ch == '\\') ch = '/';
@@ -277,13 +279,13 @@ TEST_F(FileIoWin32Test, TemporaryIsNewBesideTheTarget) {
 }
 
 TEST_F(FileIoWin32Test, LockIsExclusiveAcrossHandles) {
-  const std::shared_ptr<FileIo> io = PlatformFileIo();
+  const std::shared_ptr<velmaris::FileIo> io = velmaris::PlatformFileIo();
   const std::string lock = m_Dir + "\\config.reg.lock";
-  FileHandle first = kInvalidFileHandle;
+  velmaris::FileHandle first = velmaris::kInvalidFileHandle;
   ASSERT_TRUE(io->LockExclusive(lock, &first).Ok());
   std::atomic<bool> taken{false};
   std::thread other([&] {
-    FileHandle second = kInvalidFileHandle;
+    velmaris::FileHandle second = velmaris::kInvalidFileHandle;
     if (io->LockExclusive(lock, &second).Ok()) {
       taken = true;
       io->Close(second);

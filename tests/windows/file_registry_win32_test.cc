@@ -46,12 +46,12 @@ TEST_F(FileRegistryTest, WritersInOtherProcessesLoseNothing) {
     EXPECT_EQ(result.m_ExitCode, 0u) << result.m_Output;
   }
 
-  FileRegistry registry(m_Path);
-  const std::vector<RegistryEntry> entries = registry.List();
+  velmaris::FileRegistry registry(m_Path);
+  const std::vector<velmaris::RegistryEntry> entries = registry.List();
   EXPECT_EQ(entries.size(), 4u * kCount) << registry.LastError();
   for (const char* who : {"process0", "process1", "threadA", "threadB"}) {
     for (int i = 0; i < kCount; ++i) {
-      RegistryValue value;
+      velmaris::RegistryValue value;
       EXPECT_TRUE(registry.Get(std::string("Writers\\") + who,
                                "v" + std::to_string(i), &value))
           << who << " " << i;
@@ -81,8 +81,8 @@ TEST_F(FileRegistryTest, TerminatedWriterLeavesAWholeFileAndNoLock) {
                                0, nullptr, nullptr, &startup, &process));
     CloseHandle(process.hThread);
     // Until it has written a few values, then a little longer.
-    FileRegistry reader(m_Path);
-    RegistryValue value;
+    velmaris::FileRegistry reader(m_Path);
+    velmaris::RegistryValue value;
     for (int i = 0; i < 1000 && !reader.Get("Writers\\" + who, "v3", &value);
          ++i) {
       Sleep(10);
@@ -94,8 +94,8 @@ TEST_F(FileRegistryTest, TerminatedWriterLeavesAWholeFileAndNoLock) {
 
     // Whole: every value it wrote is there, v0 up to the last, and the
     // file parses.
-    FileRegistry registry(m_Path);
-    const std::vector<RegistryEntry> entries = registry.List();
+    velmaris::FileRegistry registry(m_Path);
+    const std::vector<velmaris::RegistryEntry> entries = registry.List();
     ASSERT_EQ(registry.LastError(), "");
     int written = 0;
     while (registry.Get("Writers\\" + who, "v" + std::to_string(written),
@@ -105,14 +105,14 @@ TEST_F(FileRegistryTest, TerminatedWriterLeavesAWholeFileAndNoLock) {
     }
     EXPECT_GE(written, 4);
     int mine = 0;
-    for (const RegistryEntry& entry : entries) {
+    for (const velmaris::RegistryEntry& entry : entries) {
       if (entry.m_Key == "Writers\\" + who) ++mine;
     }
     EXPECT_EQ(mine, written);
     EXPECT_EQ(ReadFile().rfind("REGEDIT4\n; kept\n", 0), 0u);
 
     // The lock died with the writer: the next write goes through.
-    EXPECT_TRUE(registry.Set("After", who, RegistryValue::Dword(1)))
+    EXPECT_TRUE(registry.Set("After", who, velmaris::RegistryValue::Dword(1)))
         << registry.LastError();
     for (const std::string& name : Strays()) {
       DeleteFileA((m_Dir / name).string().c_str());

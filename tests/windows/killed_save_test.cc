@@ -23,7 +23,8 @@ std::string SaveLoopProgram() {
 class KilledSaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Previous = SetRegistryBackend(std::make_shared<MemoryRegistry>());
+    m_Previous = velmaris::SetRegistryBackend(
+        std::make_shared<velmaris::MemoryRegistry>());
     m_A = sample_methods::Default();
     m_B = sample_methods::Edited(200);
     char temp[MAX_PATH] = {};
@@ -36,7 +37,7 @@ class KilledSaveTest : public ::testing::Test {
   }
   void TearDown() override {
     ClearFolder();
-    SetRegistryBackend(m_Previous);
+    velmaris::SetRegistryBackend(m_Previous);
   }
 
   std::vector<std::string> Names() const {
@@ -115,7 +116,7 @@ class KilledSaveTest : public ::testing::Test {
     return false;
   }
 
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
   CVelMarisMethod m_A;
   CVelMarisMethod m_B;
   std::string m_Dir;

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   const std::string path = argv[2];
   // The sample must not depend on the machine's configuration (the sampler
   // type is read while a method is built).
-  SetRegistryBackend(std::make_shared<MemoryRegistry>());
+  velmaris::SetRegistryBackend(std::make_shared<velmaris::MemoryRegistry>());
 
   CVelMarisMethod sample;
   BuildSample(sample);

@@ -18,12 +18,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: windows_registry_writer <path> <who> <n>\n");
     return 2;
   }
-  FileRegistry registry(argv[1]);
+  velmaris::FileRegistry registry(argv[1]);
   const std::string who = argv[2];
   const int count = std::atoi(argv[3]);
   for (int i = 0; i < count; ++i) {
-    if (!registry.Set("Writers\\" + who, "v" + std::to_string(i),
-                      RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
+    if (!registry.Set(
+            "Writers\\" + who, "v" + std::to_string(i),
+            velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(i)))) {
       std::fprintf(stderr, "%s\n", registry.LastError().c_str());
       return 1;
     }

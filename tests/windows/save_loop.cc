@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: windows_save_loop <path>\n");
     return 2;
   }
-  SetRegistryBackend(std::make_shared<MemoryRegistry>());
+  velmaris::SetRegistryBackend(std::make_shared<velmaris::MemoryRegistry>());
   CVelMarisMethod a = sample_methods::Default();
   CVelMarisMethod b = sample_methods::Edited(200);
   const std::string path = argv[1];

@@ -30,7 +30,7 @@ TEST(SharedLibraryWin32Test, FailuresNameTheLibraryAndTheReason) {
   for (const std::string& path :
        {BinFolder() + "no_such_library.dll", damaged}) {
     SCOPED_TRACE(path);
-    SharedLibrary library;
+    velmaris::SharedLibrary library;
     EXPECT_FALSE(library.Open(path));
     EXPECT_FALSE(library.IsOpen());
     EXPECT_EQ(library.LastError().rfind("cannot load " + path + ": ", 0), 0u)
@@ -39,7 +39,7 @@ TEST(SharedLibraryWin32Test, FailuresNameTheLibraryAndTheReason) {
   }
   DeleteFileA(damaged.c_str());
 
-  SharedLibrary host;
+  velmaris::SharedLibrary host;
   ASSERT_TRUE(host.Open(BinFolder() + "velmaris_host.dll")) << host.LastError();
   EXPECT_NE(host.Symbol("_Z9FindClassRKNSt7__cxx1112basic_stringIcSt11char_"
                         "traitsIcESaIcEEE"),

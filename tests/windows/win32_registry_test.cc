@@ -25,7 +25,7 @@
 namespace {
 
 const std::string kScratchKey = "Inlets\\InletKernel\\VelMarisTestScratch";
-const std::string kConfig = kConfigurationKey;
+const std::string kConfig = velmaris::kConfigurationKey;
 
 void DeleteTree(const std::string& key) {
   RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
@@ -88,12 +88,12 @@ std::string Bytes(const void* data, std::size_t size) {
 // Installs a backend for one test and puts the previous one back.
 class BackendScope {
  public:
-  explicit BackendScope(std::shared_ptr<RegistryBackend> backend)
-      : m_Previous(SetRegistryBackend(std::move(backend))) {}
-  ~BackendScope() { SetRegistryBackend(m_Previous); }
+  explicit BackendScope(std::shared_ptr<velmaris::RegistryBackend> backend)
+      : m_Previous(velmaris::SetRegistryBackend(std::move(backend))) {}
+  ~BackendScope() { velmaris::SetRegistryBackend(m_Previous); }
 
  private:
-  std::shared_ptr<RegistryBackend> m_Previous;
+  std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
 class Win32RegistryTest : public ::testing::Test {
@@ -101,7 +101,7 @@ class Win32RegistryTest : public ::testing::Test {
   void SetUp() override { DeleteTree(kScratchKey); }
   void TearDown() override { DeleteTree(kScratchKey); }
 
-  Win32Registry m_Registry;
+  velmaris::Win32Registry m_Registry;
 };
 
 TEST_F(Win32RegistryTest, ReadsWhatOtherWritersStored) {
@@ -112,41 +112,47 @@ TEST_F(Win32RegistryTest, ReadsWhatOtherWritersStored) {
     DWORD type;
     std::string data;
     bool readable;
-    RegistryValue::Type kind;
+    velmaris::RegistryValue::Type kind;
     std::string text;  // kString, kBinary
     std::uint32_t dword;
   };
   const Case cases[] = {
       {"terminated", REG_SZ, std::string("TAVIK Carousel\0", 15), true,
-       RegistryValue::Type::kString, "TAVIK Carousel", 0},
+       velmaris::RegistryValue::Type::kString, "TAVIK Carousel", 0},
       // A writer that counted no terminating NUL: the text is its bytes.
       {"unterminated", REG_SZ, "TAVIK Well Plate", true,
-       RegistryValue::Type::kString, "TAVIK Well Plate", 0},
+       velmaris::RegistryValue::Type::kString, "TAVIK Well Plate", 0},
       // The text ends at the first NUL, whatever follows it.
       {"early NUL", REG_SZ, std::string("Well\0Plate\0", 11), true,
-       RegistryValue::Type::kString, "Well", 0},
-      {"empty", REG_SZ, "", true, RegistryValue::Type::kString, "", 0},
-      {"code page bytes", REG_SZ, "\xB5l \xB0" "C", true,
-       RegistryValue::Type::kString, "\xB5l \xB0" "C", 0},
+       velmaris::RegistryValue::Type::kString, "Well", 0},
+      {"empty", REG_SZ, "", true, velmaris::RegistryValue::Type::kString, "",
+       0},
+      {"code page bytes", REG_SZ,
+       "\xB5l \xB0"
+       "C",
+       true, velmaris::RegistryValue::Type::kString,
+       "\xB5l \xB0"
+       "C",
+       0},
       {"expand", REG_EXPAND_SZ, std::string("%TEMP%\0", 7), true,
-       RegistryValue::Type::kString, "%TEMP%", 0},
-      {"dword", REG_DWORD, Bytes(&four, 4), true, RegistryValue::Type::kDword,
-       "", 4},
+       velmaris::RegistryValue::Type::kString, "%TEMP%", 0},
+      {"dword", REG_DWORD, Bytes(&four, 4), true,
+       velmaris::RegistryValue::Type::kDword, "", 4},
       {"short dword", REG_DWORD, std::string("\x04\x00", 2), false,
-       RegistryValue::Type::kDword, "", 0},
+       velmaris::RegistryValue::Type::kDword, "", 0},
       {"long dword", REG_DWORD, std::string("\x04\x00\x00\x00\x00", 5), false,
-       RegistryValue::Type::kDword, "", 0},
+       velmaris::RegistryValue::Type::kDword, "", 0},
       {"binary double", REG_BINARY, Bytes(&crp, 8), true,
-       RegistryValue::Type::kBinary, Bytes(&crp, 8), 0},
+       velmaris::RegistryValue::Type::kBinary, Bytes(&crp, 8), 0},
       {"qword", REG_QWORD, std::string(8, '\x01'), false,
-       RegistryValue::Type::kDword, "", 0},
+       velmaris::RegistryValue::Type::kDword, "", 0},
       {"multi", REG_MULTI_SZ, std::string("a\0b\0\0", 5), false,
-       RegistryValue::Type::kString, "", 0},
+       velmaris::RegistryValue::Type::kString, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StoreRaw(c.name, c.type, c.data);
-    RegistryValue value;
+    velmaris::RegistryValue value;
     value.m_Text = "untouched";
     const bool read = m_Registry.Get(kScratchKey, c.name, &value);
     EXPECT_EQ(read, c.readable) << m_Registry.LastError();
@@ -156,7 +162,7 @@ TEST_F(Win32RegistryTest, ReadsWhatOtherWritersStored) {
     }
     EXPECT_EQ(m_Registry.LastError(), "");
     EXPECT_EQ(value.m_Type, c.kind);
-    if (c.kind == RegistryValue::Type::kDword) {
+    if (c.kind == velmaris::RegistryValue::Type::kDword) {
       EXPECT_EQ(value.m_Dword, c.dword);
     } else {
       EXPECT_EQ(value.m_Text, c.text);
@@ -165,7 +171,7 @@ TEST_F(Win32RegistryTest, ReadsWhatOtherWritersStored) {
 }
 
 TEST_F(Win32RegistryTest, AbsentKeyOrValueIsNoError) {
-  RegistryValue value;
+  velmaris::RegistryValue value;
   EXPECT_FALSE(m_Registry.Get(kScratchKey, "Gradient", &value));
   EXPECT_EQ(m_Registry.LastError(), "");
   StoreRaw("other", REG_SZ, "x");
@@ -178,37 +184,41 @@ TEST_F(Win32RegistryTest, AbsentKeyOrValueIsNoError) {
 TEST_F(Win32RegistryTest, NamesTheRegistryRefusesFailCleanly) {
   const std::string long_key = kScratchKey + "\\" + std::string(300, 'k');
   const std::string long_name(17000, 'n');
-  RegistryValue value;
-  EXPECT_FALSE(m_Registry.Set(long_key, "v", RegistryValue::Dword(1)));
+  velmaris::RegistryValue value;
+  EXPECT_FALSE(
+      m_Registry.Set(long_key, "v", velmaris::RegistryValue::Dword(1)));
   EXPECT_NE(m_Registry.LastError(), "");
   EXPECT_FALSE(m_Registry.Get(long_key, "v", &value));
-  EXPECT_FALSE(m_Registry.Set(kScratchKey, long_name, RegistryValue::Dword(1)));
+  EXPECT_FALSE(m_Registry.Set(kScratchKey, long_name,
+                              velmaris::RegistryValue::Dword(1)));
   EXPECT_NE(m_Registry.LastError(), "");
   EXPECT_FALSE(m_Registry.Get(kScratchKey, long_name, &value));
 }
 
 TEST_F(Win32RegistryTest, OversizedValueIsRefused) {
-  StoreRaw("big", REG_SZ, std::string(Win32Registry::kMaxValueBytes + 1, 'x'));
-  RegistryValue value;
+  StoreRaw("big", REG_SZ,
+           std::string(velmaris::Win32Registry::kMaxValueBytes + 1, 'x'));
+  velmaris::RegistryValue value;
   EXPECT_FALSE(m_Registry.Get(kScratchKey, "big", &value));
   EXPECT_NE(m_Registry.LastError().find("more than the 65536"),
             std::string::npos)
       << m_Registry.LastError();
 
-  StoreRaw("fits", REG_BINARY, std::string(Win32Registry::kMaxValueBytes, 'y'));
+  StoreRaw("fits", REG_BINARY,
+           std::string(velmaris::Win32Registry::kMaxValueBytes, 'y'));
   EXPECT_TRUE(m_Registry.Get(kScratchKey, "fits", &value));
-  EXPECT_EQ(value.m_Text.size(), Win32Registry::kMaxValueBytes);
+  EXPECT_EQ(value.m_Text.size(), velmaris::Win32Registry::kMaxValueBytes);
 }
 
 TEST_F(Win32RegistryTest, WritesTheRegistrysOwnTypes) {
   ASSERT_TRUE(m_Registry.Set(kScratchKey + "\\Deeper\\Still", "Gradient",
-                             RegistryValue::Dword(4)))
+                             velmaris::RegistryValue::Dword(4)))
       << m_Registry.LastError();
   ASSERT_TRUE(m_Registry.Set(kScratchKey, "Sampler Type",
-                             RegistryValue::String("TAVIK \xB5")));
+                             velmaris::RegistryValue::String("TAVIK \xB5")));
   const double crp = -0.5;
-  ASSERT_TRUE(
-      m_Registry.Set(kScratchKey, "CRP", RegistryValue::Binary(Bytes(&crp, 8))));
+  ASSERT_TRUE(m_Registry.Set(kScratchKey, "CRP",
+                             velmaris::RegistryValue::Binary(Bytes(&crp, 8))));
 
   RawValue dword = QueryRaw(kScratchKey + "\\Deeper\\Still", "Gradient");
   ASSERT_TRUE(dword.m_Found);
@@ -228,22 +238,23 @@ TEST_F(Win32RegistryTest, WritesTheRegistrysOwnTypes) {
 
   // A NUL inside a text would be lost on the way back: refused, nothing
   // stored.
-  EXPECT_FALSE(m_Registry.Set(kScratchKey, "Cut",
-                              RegistryValue::String(std::string("a\0b", 3))));
+  EXPECT_FALSE(
+      m_Registry.Set(kScratchKey, "Cut",
+                     velmaris::RegistryValue::String(std::string("a\0b", 3))));
   EXPECT_NE(m_Registry.LastError(), "");
   EXPECT_FALSE(QueryRaw(kScratchKey, "Cut").m_Found);
   EXPECT_FALSE(m_Registry.Set(std::string("Inlets\0X", 8), "v",
-                              RegistryValue::Dword(1)));
+                              velmaris::RegistryValue::Dword(1)));
 }
 
 TEST_F(Win32RegistryTest, ListsTheLinesSubtreeOnly) {
   StoreRaw("one", REG_DWORD, std::string("\x01\x00\x00\x00", 4));
   ASSERT_TRUE(m_Registry.Set(kScratchKey + "\\Child", "two",
-                             RegistryValue::String("2")));
-  const std::vector<RegistryEntry> entries = m_Registry.List();
+                             velmaris::RegistryValue::String("2")));
+  const std::vector<velmaris::RegistryEntry> entries = m_Registry.List();
   EXPECT_EQ(m_Registry.LastError(), "");
   int found = 0;
-  for (const RegistryEntry& entry : entries) {
+  for (const velmaris::RegistryEntry& entry : entries) {
     EXPECT_EQ(entry.m_Key.rfind("Inlets\\InletKernel", 0), 0u) << entry.m_Key;
     if (entry.m_Key == kScratchKey && entry.m_Name == "one") {
       EXPECT_EQ(entry.m_Value.m_Dword, 1u);
@@ -259,7 +270,7 @@ TEST_F(Win32RegistryTest, ListsTheLinesSubtreeOnly) {
 
 // The typed reads of the configuration functions over the real registry.
 TEST_F(Win32RegistryTest, TypedReadsOverStoredKinds) {
-  BackendScope scope(std::make_shared<Win32Registry>());
+  BackendScope scope(std::make_shared<velmaris::Win32Registry>());
   const double binary = 2.5;
   StoreRaw("binary", REG_BINARY, Bytes(&binary, 8));
   StoreRaw("short binary", REG_BINARY, Bytes(&binary, 4));
@@ -304,23 +315,26 @@ TEST_F(Win32RegistryTest, TypedReadsOverStoredKinds) {
 }
 
 TEST(Win32RegistryDefaultTest, TheRealRegistryIsTheDefault) {
-  const std::shared_ptr<RegistryBackend> original = SetRegistryBackend(nullptr);
-  const std::shared_ptr<RegistryBackend> chosen = CurrentRegistryBackend();
-  EXPECT_NE(dynamic_cast<Win32Registry*>(chosen.get()), nullptr);
-  EXPECT_EQ(CurrentRegistryBackend(), chosen);
+  const std::shared_ptr<velmaris::RegistryBackend> original =
+      velmaris::SetRegistryBackend(nullptr);
+  const std::shared_ptr<velmaris::RegistryBackend> chosen =
+      velmaris::CurrentRegistryBackend();
+  EXPECT_NE(dynamic_cast<velmaris::Win32Registry*>(chosen.get()), nullptr);
+  EXPECT_EQ(velmaris::CurrentRegistryBackend(), chosen);
 
   // Switching from several threads at once is safe.
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([] {
       for (int i = 0; i < 200; ++i) {
-        SetRegistryBackend(std::make_shared<Win32Registry>());
-        EXPECT_NE(CurrentRegistryBackend(), nullptr);
+        velmaris::SetRegistryBackend(
+            std::make_shared<velmaris::Win32Registry>());
+        EXPECT_NE(velmaris::CurrentRegistryBackend(), nullptr);
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  SetRegistryBackend(original);
+  velmaris::SetRegistryBackend(original);
 }
 
 // The configuration values of the line, in the real configuration key,
@@ -328,7 +342,8 @@ TEST(Win32RegistryDefaultTest, TheRealRegistryIsTheDefault) {
 class ConfigurationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_Scope = std::make_unique<BackendScope>(std::make_shared<Win32Registry>());
+    m_Scope = std::make_unique<BackendScope>(
+        std::make_shared<velmaris::Win32Registry>());
     Clear();
   }
   void TearDown() override {
@@ -388,7 +403,7 @@ TEST_F(ConfigurationTest, ValuesSetWithRegAddReachTheLibrary) {
   EXPECT_EQ(carousel.m_LastTransportVial, "A,2");
 
   CVelMarisInitialConditions pump;
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   pump.Print(&record);
   EXPECT_NE(record.Text().find("CRP value\t1.250"), std::string::npos)
       << record.Text();

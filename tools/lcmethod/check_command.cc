@@ -201,7 +201,7 @@ class LeftoverLines {
 
   // The lines, after removing what `clean` allows.
   std::string Text(bool clean) {
-    std::shared_ptr<FileIo> io = CurrentFileIo();
+    std::shared_ptr<velmaris::FileIo> io = velmaris::CurrentFileIo();
     std::string text;
     for (const Group& group : m_Groups) {
       std::vector<std::string> removed;
@@ -225,7 +225,7 @@ class LeftoverLines {
           kept.push_back(path);
           m_Items.push_back(LeftoverItem{path, group.m_Method, "left"});
         } else {
-          const IoResult result = io->Remove(native);
+          const velmaris::IoResult result = io->Remove(native);
           m_Items.push_back(LeftoverItem{path, group.m_Method, result.Ok() ? "removed" : "left"});
           if (result.Ok()) {
             removed.push_back(path);

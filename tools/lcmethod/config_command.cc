@@ -21,7 +21,8 @@ namespace {
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   if (text.size() < prefix.size()) return false;
-  return RegistryBackend::SameName(text.substr(0, prefix.size()), prefix);
+  return velmaris::RegistryBackend::SameName(text.substr(0, prefix.size()),
+                                             prefix);
 }
 
 // How the library reads a value: as a dword, as a number held in a text,
@@ -29,8 +30,8 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
 ConfigurationValue::Form FormRead(const std::string& key,
                                   const std::string& name) {
   for (const ConfigurationValue& value : kConfigurationValues) {
-    if (RegistryBackend::SameName(key, value.m_Key) &&
-        RegistryBackend::SameName(name, value.m_Name)) {
+    if (velmaris::RegistryBackend::SameName(key, value.m_Key) &&
+        velmaris::RegistryBackend::SameName(name, value.m_Name)) {
       return value.m_Form;
     }
   }
@@ -44,9 +45,10 @@ bool IsDwordValue(const std::string& key, const std::string& name) {
 // The instrument limits that validation reads, each a number beside the
 // configuration key's own values (validation_limits.h).
 bool IsValidationLimit(const std::string& key, const std::string& name) {
-  if (!RegistryBackend::SameName(key, kConfigurationKey)) return false;
+  if (!velmaris::RegistryBackend::SameName(key, velmaris::kConfigurationKey))
+    return false;
   for (const auto& limit : velmaris::ValidationLimits::Definitions()) {
-    if (RegistryBackend::SameName(name, limit.m_Name)) return true;
+    if (velmaris::RegistryBackend::SameName(name, limit.m_Name)) return true;
   }
   return false;
 }
@@ -57,15 +59,15 @@ bool IsValidationLimit(const std::string& key, const std::string& name) {
 bool IsReadValue(const std::string& key, const std::string& name) {
   if (IsValidationLimit(key, name)) return true;
   for (const ConfigurationValue& value : kConfigurationValues) {
-    if (RegistryBackend::SameName(key, value.m_Key) &&
-        RegistryBackend::SameName(name, value.m_Name)) {
+    if (velmaris::RegistryBackend::SameName(key, value.m_Key) &&
+        velmaris::RegistryBackend::SameName(name, value.m_Name)) {
       return true;
     }
   }
   auto same = [](const std::string& a, const std::string& b) {
-    return RegistryBackend::SameName(a, b);
+    return velmaris::RegistryBackend::SameName(a, b);
   };
-  const std::string instruments = kInstrumentsKey;
+  const std::string instruments = velmaris::kInstrumentsKey;
   if (same(key, instruments + "\\PUMP") || same(key, instruments + "\\AUTOSAMPLER")) {
     return same(name, "Make");
   }
@@ -149,7 +151,7 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
   if (StartsWithNoCase(full, root)) {
     full = full.substr(root.size());
   } else if (!StartsWithNoCase(full, "Inlets\\")) {
-    full = std::string(kConfigurationKey) + "\\" + full;
+    full = std::string(velmaris::kConfigurationKey) + "\\" + full;
   }
   const std::size_t split = full.rfind('\\');
   const std::string value_key = full.substr(0, split);
@@ -158,33 +160,35 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
     throw ToolError(ToolError::kUsage, "config set: " + key + ": no value name");
   }
   if (!force && !IsReadValue(value_key, value_name)) {
-    throw ToolError(ToolError::kUsage,
-                    "config set: " + key + ": not a value the line reads (below " +
-                        std::string(kConfigurationKey) +
-                        ": Gradient, Sampler Type, Column\\CRP and the "
-                        "validation limits such as Pump Max Pressure; below " +
-                        std::string(kInstrumentsKey) +
-                        ": Detectors, PUMP\\Make, AUTOSAMPLER\\Make, "
-                        "DETECTOR<n>\\Make and Type); --force stores it anyway");
+    throw ToolError(
+        ToolError::kUsage,
+        "config set: " + key + ": not a value the line reads (below " +
+            std::string(velmaris::kConfigurationKey) +
+            ": Gradient, Sampler Type, Column\\CRP and the "
+            "validation limits such as Pump Max Pressure; below " +
+            std::string(velmaris::kInstrumentsKey) +
+            ": Detectors, PUMP\\Make, AUTOSAMPLER\\Make, "
+            "DETECTOR<n>\\Make and Type); --force stores it anyway");
   }
 
-  RegistryBackend& backend = configuration.Backend();
-  RegistryValue current;
+  velmaris::RegistryBackend& backend = configuration.Backend();
+  velmaris::RegistryValue current;
   const bool exists = backend.Get(value_key, value_name, &current);
-  const bool dword = exists ? current.m_Type == RegistryValue::Type::kDword
-                            : IsDwordValue(value_key, value_name);
-  if (exists && current.m_Type == RegistryValue::Type::kBinary) {
+  const bool dword =
+      exists ? current.m_Type == velmaris::RegistryValue::Type::kDword
+             : IsDwordValue(value_key, value_name);
+  if (exists && current.m_Type == velmaris::RegistryValue::Type::kBinary) {
     throw ToolError(ToolError::kUsage,
                     "config set: " + key + ": holds binary data, which this "
                     "tool does not change");
   }
-  RegistryValue stored;
+  velmaris::RegistryValue stored;
   if (dword) {
     int number = 0;
     if (!ParseIntText(value, &number, &error)) {
       throw ToolError(ToolError::kUsage, "config set: " + key + ": " + error);
     }
-    stored = RegistryValue::Dword(static_cast<std::uint32_t>(number));
+    stored = velmaris::RegistryValue::Dword(static_cast<std::uint32_t>(number));
   } else {
     std::string bytes;
     if (!Utf8ToCp1252(value, &bytes, &error)) {
@@ -194,7 +198,7 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
       throw ToolError(ToolError::kUsage, "config set: " + key + ": \"" + value +
                                              "\" is not a number");
     }
-    stored = RegistryValue::String(bytes);
+    stored = velmaris::RegistryValue::String(bytes);
   }
   backend.ClearError();
   if (!backend.Set(value_key, value_name, stored)) {

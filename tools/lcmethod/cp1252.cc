@@ -107,7 +107,7 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* bytes,
     char32_t cp;
     if (!DecodeUtf8(utf8, &pos, &cp)) {
       *error = "malformed UTF-8 at byte " +
-               FormatValue("%d", static_cast<int>(pos));
+               velmaris::FormatValue("%d", static_cast<int>(pos));
       return false;
     }
     int byte = Cp1252Byte(cp);

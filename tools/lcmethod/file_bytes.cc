@@ -17,7 +17,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what,
-                       const IoResult& result) {
+                       const velmaris::IoResult& result) {
   std::string reason = what;
   if (!result.m_Message.empty()) reason += ": " + result.m_Message;
   throw ToolError(ToolError::kFile, path + ": " + reason);
@@ -25,7 +25,8 @@ namespace {
 
 std::string TooLarge(std::size_t max_bytes) {
   return "larger than " +
-         FormatValue("%d", static_cast<int>(max_bytes / (1024 * 1024))) +
+         velmaris::FormatValue("%d",
+                               static_cast<int>(max_bytes / (1024 * 1024))) +
          " MiB, not read";
 }
 
@@ -48,30 +49,31 @@ std::string ReadStandardInput(std::size_t max_bytes) {
 // Closes a handle on every path out of a function.
 class HandleCloser {
  public:
-  HandleCloser(FileIo& io, FileHandle handle) : m_Io(io), m_Handle(handle) {}
+  HandleCloser(velmaris::FileIo& io, velmaris::FileHandle handle)
+      : m_Io(io), m_Handle(handle) {}
   HandleCloser(const HandleCloser&) = delete;
   HandleCloser& operator=(const HandleCloser&) = delete;
   ~HandleCloser() {
-    if (m_Handle != kInvalidFileHandle) m_Io.Close(m_Handle);
+    if (m_Handle != velmaris::kInvalidFileHandle) m_Io.Close(m_Handle);
   }
-  IoResult Close() {
-    FileHandle handle = m_Handle;
-    m_Handle = kInvalidFileHandle;
+  velmaris::IoResult Close() {
+    velmaris::FileHandle handle = m_Handle;
+    m_Handle = velmaris::kInvalidFileHandle;
     return m_Io.Close(handle);
   }
 
  private:
-  FileIo& m_Io;
-  FileHandle m_Handle;
+  velmaris::FileIo& m_Io;
+  velmaris::FileHandle m_Handle;
 };
 
 }  // namespace
 
 std::string ReadFileBytes(const std::string& path, std::size_t max_bytes) {
   if (path == "-") return ReadStandardInput(max_bytes);
-  std::shared_ptr<FileIo> io = CurrentFileIo();
-  FileHandle handle = kInvalidFileHandle;
-  IoResult result = io->OpenRead(NativePath(path), &handle);
+  std::shared_ptr<velmaris::FileIo> io = velmaris::CurrentFileIo();
+  velmaris::FileHandle handle = velmaris::kInvalidFileHandle;
+  velmaris::IoResult result = io->OpenRead(NativePath(path), &handle);
   if (!result.Ok()) Fail(path, "cannot open", result);
   HandleCloser closer(*io, handle);
   std::uint64_t size = 0;
@@ -90,7 +92,7 @@ std::string ReadFileBytes(const std::string& path, std::size_t max_bytes) {
     }
     std::size_t got = 0;
     result = io->Read(handle, &bytes[have], bytes.size() - have, &got);
-    if (result.m_Code == IoResult::Code::kInterrupted) continue;
+    if (result.m_Code == velmaris::IoResult::Code::kInterrupted) continue;
     if (!result.Ok()) Fail(path, "cannot read", result);
     if (got == 0) break;
     have += got;
@@ -104,11 +106,11 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes,
                          bool replace) {
   // An interrupted write takes its temporary with it.
   velmaris::RemovePendingFilesOnSignals();
-  const IoResult result = velmaris::WriteFileAtomically(
+  const velmaris::IoResult result = velmaris::WriteFileAtomically(
       NativePath(path), bytes.data(), bytes.size(),
       replace ? velmaris::AtomicFile::Replace::kExisting
               : velmaris::AtomicFile::Replace::kNever);
-  if (result.m_Code == IoResult::Code::kExists) {
+  if (result.m_Code == velmaris::IoResult::Code::kExists) {
     throw ToolError(ToolError::kFile,
                     path + ": already exists (--force replaces it)");
   }

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::size_t kChunk = 256 * 1024;
 
-std::string WithReason(const std::string& what, const IoResult& result) {
+std::string WithReason(const std::string& what,
+                       const velmaris::IoResult& result) {
   return result.m_Message.empty() ? what : what + ": " + result.m_Message;
 }
 
@@ -20,17 +21,17 @@ FileInput::FileInput(const std::string& path, std::uint64_t max_bytes)
     : m_Path(path), m_MaxBytes(max_bytes), m_Buffer(kChunk) {
   setg(m_Buffer.data(), m_Buffer.data(), m_Buffer.data());
   if (path == "-") return;
-  m_Io = CurrentFileIo();
-  IoResult result = m_Io->OpenRead(NativePath(path), &m_Handle);
+  m_Io = velmaris::CurrentFileIo();
+  velmaris::IoResult result = m_Io->OpenRead(NativePath(path), &m_Handle);
   if (!result.Ok()) {
-    m_Handle = kInvalidFileHandle;
+    m_Handle = velmaris::kInvalidFileHandle;
     throw ToolError(ToolError::kFile, path + ": " + WithReason("cannot open", result));
   }
   if (!m_Io->Size(m_Handle, &m_Size).Ok()) m_Size = 0;
 }
 
 FileInput::~FileInput() {
-  if (m_Handle != kInvalidFileHandle) (void)m_Io->Close(m_Handle);
+  if (m_Handle != velmaris::kInvalidFileHandle) (void)m_Io->Close(m_Handle);
 }
 
 std::string FileInput::Name() const {
@@ -48,8 +49,11 @@ FileInput::int_type FileInput::underflow() {
     }
   } else {
     for (int stalls = 0;;) {
-      IoResult result = m_Io->Read(m_Handle, m_Buffer.data(), m_Buffer.size(), &got);
-      if (result.m_Code == IoResult::Code::kInterrupted && ++stalls < 100) continue;
+      velmaris::IoResult result =
+          m_Io->Read(m_Handle, m_Buffer.data(), m_Buffer.size(), &got);
+      if (result.m_Code == velmaris::IoResult::Code::kInterrupted &&
+          ++stalls < 100)
+        continue;
       if (!result.Ok()) {
         throw ToolError(ToolError::kFile, m_Path + ": " + WithReason("cannot read", result));
       }
@@ -59,10 +63,12 @@ FileInput::int_type FileInput::underflow() {
   if (got == 0) return traits_type::eof();
   m_Read += got;
   if (m_Read > m_MaxBytes) {
-    throw ToolError(ToolError::kFile,
-                    Name() + ": larger than " +
-                        FormatValue("%d", static_cast<int>(m_MaxBytes / (1024 * 1024))) +
-                        " MiB, not read");
+    throw ToolError(
+        ToolError::kFile,
+        Name() + ": larger than " +
+            velmaris::FormatValue(
+                "%d", static_cast<int>(m_MaxBytes / (1024 * 1024))) +
+            " MiB, not read");
   }
   if (m_Progress != nullptr) {
     constexpr std::uint64_t kMb = 1000 * 1000;

@@ -35,8 +35,8 @@ class FileInput : public std::streambuf {
   std::string m_Path;
   std::uint64_t m_MaxBytes;
   std::uint64_t m_Read = 0;
-  std::shared_ptr<FileIo> m_Io;
-  FileHandle m_Handle = kInvalidFileHandle;
+  std::shared_ptr<velmaris::FileIo> m_Io;
+  velmaris::FileHandle m_Handle = velmaris::kInvalidFileHandle;
   std::uint64_t m_Size = 0;  // 0: not known (standard input)
   ProgressLine* m_Progress = nullptr;
   std::vector<char> m_Buffer;

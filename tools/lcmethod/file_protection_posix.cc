@@ -36,8 +36,8 @@ std::string OwnershipChange(const std::string& path, const std::string& display,
   const bool group = st.st_gid != before.m_Group;
   if (!owner && !group) return std::string();
   auto pair = [](unsigned long user, unsigned long grp) {
-    return FormatDecimal(static_cast<unsigned long long>(user)) + ":" +
-           FormatDecimal(static_cast<unsigned long long>(grp));
+    return velmaris::FormatDecimal(static_cast<unsigned long long>(user)) +
+           ":" + velmaris::FormatDecimal(static_cast<unsigned long long>(grp));
   };
   return display + ": " + (owner && group ? "owner and group" : owner ? "owner" : "group") +
          " changed from " + pair(before.m_Owner, before.m_Group) + " to " +

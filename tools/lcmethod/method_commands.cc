@@ -45,8 +45,9 @@ std::string Join(const std::string& path, const std::string& name) {
 void PrintReport(CVelMarisMethod& method, bool raw) {
   std::ostringstream text;
   {
-    TextReportPrinter printer(text, raw ? TextReportPrinter::Encoding::kRaw
-                                        : TextReportPrinter::Encoding::kUtf8);
+    velmaris::TextReportPrinter printer(
+        text, raw ? velmaris::TextReportPrinter::Encoding::kRaw
+                  : velmaris::TextReportPrinter::Encoding::kUtf8);
     method.Print(&printer);
     printer.Flush();
   }
@@ -292,7 +293,7 @@ int CommandExport(const GlobalOptions& options, const std::string& file,
   CVelMarisMethod method;
   LoadMethodFile(file, &method);
   if (!out.empty() && out != "-") RefuseToReplace(out, force);
-  TextExportRecord record;
+  velmaris::TextExportRecord record;
   method.Print(&record, section.c_str());
   if (out.empty() || out == "-") {
     WriteStandardOutput(record.Text());

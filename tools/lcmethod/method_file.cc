@@ -100,8 +100,8 @@ std::string TryLoadMethodFile(const std::string& path,
 
 bool StartsAsMethodFile(const std::string& path) {
   static const char kMagic[] = "VMLCMETH";
-  std::shared_ptr<FileIo> io = CurrentFileIo();
-  FileHandle handle = kInvalidFileHandle;
+  std::shared_ptr<velmaris::FileIo> io = velmaris::CurrentFileIo();
+  velmaris::FileHandle handle = velmaris::kInvalidFileHandle;
   std::string native;
   try {
     native = NativePath(path);
@@ -113,8 +113,9 @@ bool StartsAsMethodFile(const std::string& path) {
   std::size_t have = 0;
   for (int stalls = 0; have < sizeof head && stalls < 100;) {
     std::size_t got = 0;
-    IoResult result = io->Read(handle, head + have, sizeof head - have, &got);
-    if (result.m_Code == IoResult::Code::kInterrupted) {
+    velmaris::IoResult result =
+        io->Read(handle, head + have, sizeof head - have, &got);
+    if (result.m_Code == velmaris::IoResult::Code::kInterrupted) {
       ++stalls;
       continue;
     }

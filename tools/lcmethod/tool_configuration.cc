@@ -24,18 +24,18 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string ValueText(const RegistryValue& value) {
+std::string ValueText(const velmaris::RegistryValue& value) {
   switch (value.m_Type) {
-    case RegistryValue::Type::kString:
+    case velmaris::RegistryValue::Type::kString:
       return Quoted(value.m_Text);
-    case RegistryValue::Type::kDword: {
+    case velmaris::RegistryValue::Type::kDword: {
       std::string text = "dword:";
       for (int shift = 28; shift >= 0; shift -= 4) {
         text += kHexDigits[(value.m_Dword >> shift) & 0xF];
       }
       return text;
     }
-    case RegistryValue::Type::kBinary: {
+    case velmaris::RegistryValue::Type::kBinary: {
       std::string text = "hex:";
       for (std::size_t i = 0; i < value.m_Text.size(); ++i) {
         unsigned char byte = static_cast<unsigned char>(value.m_Text[i]);
@@ -60,7 +60,7 @@ ToolConfiguration ToolConfiguration::Open(const std::string& path) {
                     path + ": configuration file not found (lcmethod config "
                            "init FILE writes the default one)");
   }
-  auto backend = std::make_shared<FileRegistry>(NativePath(path));
+  auto backend = std::make_shared<velmaris::FileRegistry>(NativePath(path));
   backend->List();
   if (!backend->LastError().empty()) {
     throw ToolError(ToolError::kFile,
@@ -70,33 +70,36 @@ ToolConfiguration ToolConfiguration::Open(const std::string& path) {
 }
 
 ToolConfiguration ToolConfiguration::EmbeddedDefault() {
-  auto backend = std::make_shared<MemoryRegistry>();
-  for (const RegistryEntry& entry : DefaultEntries()) {
+  auto backend = std::make_shared<velmaris::MemoryRegistry>();
+  for (const velmaris::RegistryEntry& entry : DefaultEntries()) {
     backend->Set(entry.m_Key, entry.m_Name, entry.m_Value);
   }
   return ToolConfiguration(std::string(), std::move(backend));
 }
 
-void ToolConfiguration::Install() const { SetRegistryBackend(m_Backend); }
+void ToolConfiguration::Install() const {
+  velmaris::SetRegistryBackend(m_Backend);
+}
 
 std::string ToolConfiguration::Description() const {
   return IsFile() ? m_Path : std::string("the embedded default");
 }
 
-std::vector<RegistryEntry> ToolConfiguration::DefaultEntries() {
-  return WholeLineDefaultEntries();
+std::vector<velmaris::RegistryEntry> ToolConfiguration::DefaultEntries() {
+  return velmaris::WholeLineDefaultEntries();
 }
 
-std::string ToolConfiguration::RegText(const std::vector<RegistryEntry>& entries,
-                                       const std::string& comment) {
+std::string ToolConfiguration::RegText(
+    const std::vector<velmaris::RegistryEntry>& entries,
+    const std::string& comment) {
   std::string text = "REGEDIT4\n";
   if (!comment.empty()) text += "; " + comment + "\n";
   // Values grouped under their key, keys in order of first appearance.
   std::vector<std::string> keys;
-  for (const RegistryEntry& entry : entries) {
+  for (const velmaris::RegistryEntry& entry : entries) {
     bool known = false;
     for (const std::string& key : keys) {
-      known = known || RegistryBackend::SameName(key, entry.m_Key);
+      known = known || velmaris::RegistryBackend::SameName(key, entry.m_Key);
     }
     if (!known) keys.push_back(entry.m_Key);
   }
@@ -104,8 +107,8 @@ std::string ToolConfiguration::RegText(const std::vector<RegistryEntry>& entries
     text += "\n[HKEY_LOCAL_MACHINE";
     if (!key.empty()) text += "\\" + key;
     text += "]\n";
-    for (const RegistryEntry& entry : entries) {
-      if (!RegistryBackend::SameName(key, entry.m_Key)) continue;
+    for (const velmaris::RegistryEntry& entry : entries) {
+      if (!velmaris::RegistryBackend::SameName(key, entry.m_Key)) continue;
       text += entry.m_Name.empty() ? std::string("@") : Quoted(entry.m_Name);
       text += "=" + ValueText(entry.m_Value) + "\n";
     }

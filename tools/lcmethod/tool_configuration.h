@@ -26,22 +26,24 @@ class ToolConfiguration {
 
   bool IsFile() const { return !m_Path.empty(); }
   const std::string& Path() const { return m_Path; }
-  RegistryBackend& Backend() const { return *m_Backend; }
+  velmaris::RegistryBackend& Backend() const { return *m_Backend; }
   // "the embedded default" or the file's path.
   std::string Description() const;
 
-  static std::vector<RegistryEntry> DefaultEntries();
+  static std::vector<velmaris::RegistryEntry> DefaultEntries();
   // The entries as a REGEDIT4 file that FileRegistry reads back as the
   // same values; `comment` (may be empty) becomes a leading ';' line.
-  static std::string RegText(const std::vector<RegistryEntry>& entries,
-                             const std::string& comment);
+  static std::string RegText(
+      const std::vector<velmaris::RegistryEntry>& entries,
+      const std::string& comment);
 
  private:
-  ToolConfiguration(std::string path, std::shared_ptr<RegistryBackend> backend)
+  ToolConfiguration(std::string path,
+                    std::shared_ptr<velmaris::RegistryBackend> backend)
       : m_Path(std::move(path)), m_Backend(std::move(backend)) {}
 
   std::string m_Path;
-  std::shared_ptr<RegistryBackend> m_Backend;
+  std::shared_ptr<velmaris::RegistryBackend> m_Backend;
 };
 
 #endif  // LCMETHOD_TOOL_CONFIGURATION_H_

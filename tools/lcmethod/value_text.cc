@@ -47,7 +47,7 @@ bool IsNumberCharacter(char c) {
 
 }  // namespace
 
-std::string IntText(int value) { return FormatValue("%d", value); }
+std::string IntText(int value) { return velmaris::FormatValue("%d", value); }
 
 std::string FloatText(float value) {
   if (std::isnan(value)) {

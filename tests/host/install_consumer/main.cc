@@ -1,12 +1,24 @@
-// Uses the installed umbrella header and both libraries: a default method
-// goes into a buffer and comes back equal.
+// Uses the installed umbrella header and both libraries as a host does: a
+// method goes into a buffer and comes back equal, and prints its report on
+// the host's own configuration.
 #include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "velmaris.h"
 
 int main() {
+  auto registry = std::make_shared<velmaris::MemoryRegistry>();
+  registry->Set(std::string(velmaris::kInstrumentsKey) + "\\PUMP", "Make",
+                velmaris::RegistryValue::String("VelMaris"));
+  velmaris::SetRegistryBackend(registry);
   CVelMarisMethod saved;
+  CVelMarisInitialConditions conditions;
+  saved.GetInitialCons(conditions);
+  conditions.m_RunTime = 12.5f;
+  saved.SetInitialCons(conditions);
   std::vector<unsigned char> bytes;
   SecureArchive out(bytes, kModeSave);
   saved.Serialize(out);
@@ -15,6 +27,13 @@ int main() {
   loaded.Serialize(in);
   if (bytes.empty() || !(loaded == saved)) {
     std::fprintf(stderr, "installed libraries do not round-trip a method\n");
+    return 1;
+  }
+  std::ostringstream report;
+  velmaris::TextReportPrinter printer(report);
+  loaded.Print(&printer);
+  if (report.str().find("Stop Time (mins)     12.5") == std::string::npos) {
+    std::fprintf(stderr, "installed libraries print no report\n");
     return 1;
   }
   return 0;
