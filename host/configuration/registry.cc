@@ -110,100 +110,107 @@ const char* TypeWord(velmaris::RegistryValue::Type type) {
   return "a value";
 }
 
-// Fetches the value; false (and nothing stored in *value) when absent.
-bool Fetch(velmaris::RegistryBackend& backend, const SplitPath& path,
-           velmaris::RegistryValue* value) {
-  return backend.Get(path.m_Key, path.m_Name, value);
+// A value read for one of the registry functions: the backend that was
+// asked (it keeps the reason when the value is of no use), where, and what.
+struct Lookup {
+  std::shared_ptr<velmaris::RegistryBackend> m_Backend;
+  SplitPath m_Path;
+  velmaris::RegistryValue m_Value;
+};
+
+// False when `root` is not the one the line uses or nothing is stored.
+bool Fetch(const std::string& path, HKEY root, Lookup* found) {
+  if (!IsLocalMachine(root)) return false;
+  found->m_Backend = velmaris::CurrentRegistryBackend();
+  found->m_Path = Split(path);
+  return found->m_Backend->Get(found->m_Path.m_Key, found->m_Path.m_Name,
+                               &found->m_Value);
 }
 
 }  // namespace
 
 int ReadRegistryPath(std::string path, std::string& value, HKEY root) {
-  if (!IsLocalMachine(root)) return 0;
-  const std::shared_ptr<velmaris::RegistryBackend> backend =
-      velmaris::CurrentRegistryBackend();
-  const SplitPath split = Split(path);
-  velmaris::RegistryValue stored;
-  if (!Fetch(*backend, split, &stored)) return 0;
-  if (stored.m_Type != velmaris::RegistryValue::Type::kString) {
-    backend->SetError(Describe(split) + " holds " + TypeWord(stored.m_Type) +
-                      ", not a string");
+  Lookup found;
+  if (!Fetch(path, root, &found)) return 0;
+  if (found.m_Value.m_Type != velmaris::RegistryValue::Type::kString) {
+    found.m_Backend->SetError(Describe(found.m_Path) + " holds " +
+                              TypeWord(found.m_Value.m_Type) +
+                              ", not a string");
     return 0;
   }
-  value = stored.m_Text;
+  value = found.m_Value.m_Text;
   return 1;
 }
 
 int ReadRegistryPath(std::string path, double& value, HKEY root) {
-  if (!IsLocalMachine(root)) return 0;
-  const std::shared_ptr<velmaris::RegistryBackend> backend =
-      velmaris::CurrentRegistryBackend();
-  const SplitPath split = Split(path);
-  velmaris::RegistryValue stored;
-  if (!Fetch(*backend, split, &stored)) return 0;
-  switch (stored.m_Type) {
+  Lookup found;
+  if (!Fetch(path, root, &found)) return 0;
+  switch (found.m_Value.m_Type) {
     case velmaris::RegistryValue::Type::kString: {
       double parsed = 0.0;
-      if (!ParseDouble(stored.m_Text, &parsed)) {
-        backend->SetError(Describe(split) + " holds \"" + stored.m_Text +
-                          "\", not a number");
+      if (!ParseDouble(found.m_Value.m_Text, &parsed)) {
+        found.m_Backend->SetError(Describe(found.m_Path) + " holds \"" +
+                                  found.m_Value.m_Text + "\", not a number");
         return 0;
       }
       value = parsed;
       return 1;
     }
     case velmaris::RegistryValue::Type::kBinary: {
-      if (stored.m_Text.size() != 8) {
-        backend->SetError(Describe(split) + " holds " +
-                          velmaris::FormatValue(
-                              "%d", static_cast<int>(stored.m_Text.size())) +
-                          " bytes, not an 8-byte number");
+      if (found.m_Value.m_Text.size() != 8) {
+        found.m_Backend->SetError(
+            Describe(found.m_Path) + " holds " +
+            velmaris::FormatValue(
+                "%d", static_cast<int>(found.m_Value.m_Text.size())) +
+            " bytes, not an 8-byte number");
         return 0;
       }
       std::uint64_t bits = 0;
       for (int i = 7; i >= 0; --i) {
         bits = (bits << 8) |
-               static_cast<unsigned char>(stored.m_Text[static_cast<std::size_t>(i)]);
+               static_cast<unsigned char>(
+                   found.m_Value.m_Text[static_cast<std::size_t>(i)]);
       }
       double parsed = 0.0;
       std::memcpy(&parsed, &bits, sizeof parsed);
       if (!std::isfinite(parsed)) {
-        backend->SetError(Describe(split) + " holds no finite number");
+        found.m_Backend->SetError(Describe(found.m_Path) +
+                                  " holds no finite number");
         return 0;
       }
       value = parsed;
       return 1;
     }
     case velmaris::RegistryValue::Type::kDword:
-      value = static_cast<double>(static_cast<std::int32_t>(stored.m_Dword));
+      value =
+          static_cast<double>(static_cast<std::int32_t>(found.m_Value.m_Dword));
       return 1;
   }
   return 0;
 }
 
 int ReadRegistryPath(std::string path, int& value, HKEY root) {
-  if (!IsLocalMachine(root)) return 0;
-  const std::shared_ptr<velmaris::RegistryBackend> backend =
-      velmaris::CurrentRegistryBackend();
-  const SplitPath split = Split(path);
-  velmaris::RegistryValue stored;
-  if (!Fetch(*backend, split, &stored)) return 0;
-  switch (stored.m_Type) {
+  Lookup found;
+  if (!Fetch(path, root, &found)) return 0;
+  switch (found.m_Value.m_Type) {
     case velmaris::RegistryValue::Type::kDword:
-      value = static_cast<int>(static_cast<std::int32_t>(stored.m_Dword));
+      value =
+          static_cast<int>(static_cast<std::int32_t>(found.m_Value.m_Dword));
       return 1;
     case velmaris::RegistryValue::Type::kString: {
       int parsed = 0;
-      if (!ParseInt(stored.m_Text, &parsed)) {
-        backend->SetError(Describe(split) + " holds \"" + stored.m_Text +
-                          "\", not a whole number");
+      if (!ParseInt(found.m_Value.m_Text, &parsed)) {
+        found.m_Backend->SetError(Describe(found.m_Path) + " holds \"" +
+                                  found.m_Value.m_Text +
+                                  "\", not a whole number");
         return 0;
       }
       value = parsed;
       return 1;
     }
     case velmaris::RegistryValue::Type::kBinary:
-      backend->SetError(Describe(split) + " holds binary data, not a dword");
+      found.m_Backend->SetError(Describe(found.m_Path) +
+                                " holds binary data, not a dword");
       return 0;
   }
   return 0;
