@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -56,21 +57,62 @@ void PrintReport(CVelMarisMethod& method, bool raw) {
 
 // ---- show ----
 
-void ShowLines(const Node& node, const std::string& path, std::string* out) {
-  for (const Node& child : node.m_Children) {
-    const std::string child_path = Join(path, child.m_Name);
-    if (MethodTree::IsLeaf(child)) {
-      *out += child_path + ": " + MethodTree::ShownValue(child) + "\n";
-      continue;
+// Output in pieces of about this size: a method's lines run to several
+// times its file, and are written as the walk meets them.
+constexpr std::size_t kOutputPiece = 1 << 20;
+
+// Writes a line per stored value ("path: value") and a line per list
+// ("path: n rows") before its rows, as the walk meets them.
+class ShowWriter : public StoredValueVisitor {
+ public:
+  bool Enter(const StoredPath& path, const StoredValue& group) override {
+    m_Lengths.push_back(m_Path.size());
+    Step(path.Back());
+    if (group.Kind() == StoredKind::kList) {
+      const std::size_t rows = group.Count();
+      Line(IntText(static_cast<int>(rows)) + (rows == 1 ? " row" : " rows"));
     }
-    if (child.m_Kind == Kind::kArray) {
-      std::size_t rows = child.m_Children.size();
-      *out += child_path + ": " + IntText(static_cast<int>(rows)) +
-              (rows == 1 ? " row\n" : " rows\n");
-    }
-    ShowLines(child, child_path, out);
+    return true;
   }
-}
+
+  void Leave(const StoredPath&, const StoredValue&) override {
+    m_Path.resize(m_Lengths.back());
+    m_Lengths.pop_back();
+  }
+
+  void Value(const StoredPath& path, const StoredValue& value) override {
+    const std::size_t length = m_Path.size();
+    Step(path.Back());
+    const Kind kind = MethodTree::LeafKind(path, value);
+    Line(MethodTree::ShownValue(kind, kind == Kind::kString
+                                          ? static_cast<const void*>(value.Text())
+                                          : value.Bytes4()));
+    m_Path.resize(length);
+  }
+
+  void Finish() {
+    WriteStandardOutput(m_Out);
+    m_Out.clear();
+  }
+
+ private:
+  void Step(const std::string& name) {
+    if (!m_Path.empty()) m_Path += '/';
+    m_Path += EscapeText(name, true);
+  }
+
+  void Line(const std::string& value) {
+    m_Out += m_Path;
+    m_Out += ": ";
+    m_Out += value;
+    m_Out += '\n';
+    if (m_Out.size() >= kOutputPiece) Finish();
+  }
+
+  std::string m_Path;
+  std::vector<std::size_t> m_Lengths;
+  std::string m_Out;
+};
 
 // ---- diff ----
 
@@ -187,6 +229,19 @@ Assignment ParseAssignment(const std::string& file, const std::string& text) {
     assignment.m_Path.push_back(step);
   }
   return assignment;
+}
+
+// The stored value at `path` as a leaf node pointing into the method, a
+// group as an object node, or nothing.
+std::optional<Node> FoundValue(CVelMarisMethod& method, const StoredPath& path) {
+  const std::optional<MutableStoredValue> found = FindStoredValue(method, path);
+  if (!found.has_value()) return std::nullopt;
+  Node node;
+  node.m_Name = path.Back();
+  node.m_Kind = MethodTree::LeafKind(path, *found);
+  if (MethodTree::IsLeaf(node)) node.m_Address = found->Bytes4();
+  if (node.m_Kind == Kind::kString) node.m_Address = found->Text();
+  return node;
 }
 
 void Assign(const std::string& file, const std::string& text,
@@ -308,14 +363,17 @@ int CommandShow(const GlobalOptions& options, const std::string& file,
   UseConfiguration(options);
   CVelMarisMethod method;
   LoadMethodFile(file, &method);
-  MethodTree tree(method);
-  if (json) {
-    WriteStandardOutput(MethodJson(tree));
-    return 0;
+  // Checked whole first, so that what is printed is never half a method.
+  MethodTree::RequireShowable(method);
+  const CVelMarisMethod& shown = method;
+  std::string error;
+  ShowWriter writer;
+  const bool walked = json ? WriteMethodJson(shown, WriteStandardOutput, &error)
+                           : WalkStoredValues(shown, writer, &error);
+  if (!walked) {
+    throw ToolError(ToolError::kFile, error + " (this tool cannot show it)");
   }
-  std::string text;
-  ShowLines(tree.Root(), std::string(), &text);
-  WriteStandardOutput(text);
+  if (!json) writer.Finish();
   return 0;
 }
 
@@ -384,26 +442,26 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   progress.Phase("changing");
   std::string report;
   bool times_changed = false;
-  {
-    MethodTree tree(method);
-    // Every assignment is checked and applied to the loaded copy first;
-    // the file is written only when all of them hold.
-    for (const std::string& text : assignments) {
-      Assignment assignment = ParseAssignment(file, text);
-      Node* leaf = tree.Find(assignment.m_Path);
-      if (leaf == nullptr) {
-        throw ToolError(ToolError::kUsage,
-                        file + ": " + assignment.m_Name +
-                            ": no such stored value (lcmethod show lists them)");
-      }
-      // A row's time, by the name its field is stored under.
-      times_changed = times_changed || (assignment.m_Path.size() > 3 &&
-                                        assignment.m_Path.back() == RowTimeName());
-      std::string old_value = MethodTree::ShownValue(*leaf);
-      Assign(file, text, assignment, leaf);
-      report += assignment.m_Name + ": " + old_value + kArrow +
-                MethodTree::ShownValue(*leaf) + "\n";
+  // Every assignment is checked and applied to the loaded copy first;
+  // the file is written only when all of them hold. Each value is found by
+  // its path alone: a tree of the whole method would cost many times the
+  // method for a change of one value.
+  for (const std::string& text : assignments) {
+    Assignment assignment = ParseAssignment(file, text);
+    std::optional<Node> found = FoundValue(method, StoredPath(assignment.m_Path));
+    if (!found.has_value()) {
+      throw ToolError(ToolError::kUsage,
+                      file + ": " + assignment.m_Name +
+                          ": no such stored value (lcmethod show lists them)");
     }
+    // A row's time, by the name its field is stored under.
+    times_changed = times_changed || (assignment.m_Path.size() > 3 &&
+                                      assignment.m_Path.back() == RowTimeName());
+    Node& leaf = *found;
+    std::string old_value = MethodTree::ShownValue(leaf);
+    Assign(file, text, assignment, &leaf);
+    report += assignment.m_Name + ": " + old_value + kArrow +
+              MethodTree::ShownValue(leaf) + "\n";
   }
   progress.Phase("saving");
   SaveMethodFile(target, method, true);

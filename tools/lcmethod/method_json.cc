@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/lcmethod/cp1252.h"
 #include "tools/lcmethod/value_text.h"
 
 namespace {
 
-using Node = MethodTree::Node;
 using Kind = MethodTree::Kind;
 
 // ---- writing ----
@@ -40,15 +40,16 @@ void AppendJsonString(const std::string& bytes, std::string* out) {
   *out += '"';
 }
 
-void AppendLeaf(const Node& leaf, std::string* out) {
-  switch (leaf.m_Kind) {
+void AppendLeaf(const StoredPath& path, const StoredValue& value,
+                std::string* out) {
+  switch (MethodTree::LeafKind(path, value)) {
     case Kind::kInt:
-      *out += IntText(MethodTree::IntValue(leaf));
+      *out += IntText(*value.Int());
       break;
     case Kind::kFloat: {
-      float value = MethodTree::FloatValue(leaf);
-      std::string text = FloatText(value);
-      if (std::isfinite(value)) {
+      const float number = *value.Float();
+      std::string text = FloatText(number);
+      if (std::isfinite(number)) {
         *out += text;
       } else {
         AppendJsonString(text, out);
@@ -56,46 +57,95 @@ void AppendLeaf(const Node& leaf, std::string* out) {
       break;
     }
     case Kind::kString:
-      AppendJsonString(MethodTree::StringValue(leaf), out);
+      AppendJsonString(*value.Text(), out);
       break;
     default:
       break;
   }
 }
 
-void AppendNode(const Node& node, int depth, std::string* out) {
-  const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-  const std::string inner(static_cast<std::size_t>(depth + 1) * 2, ' ');
-  if (MethodTree::IsLeaf(node)) {
-    AppendLeaf(node, out);
-    return;
+// Output in pieces of about this size: a method's JSON runs to several
+// times its file.
+constexpr std::size_t kOutputPiece = 1 << 20;
+
+// The JSON as the walk meets the values: an object or array is opened at
+// its first member and closed at its end ("{}" or "[]" without members),
+// a comma written before every member but the first.
+class JsonWriter : public StoredValueVisitor {
+ public:
+  explicit JsonWriter(const std::function<void(const std::string&)>& write)
+      : m_Write(write) {
+    m_Groups.push_back(Group());
   }
-  const bool array = node.m_Kind == Kind::kArray;
-  if (node.m_Children.empty()) {
-    *out += array ? "[]" : "{}";
-    return;
+
+  bool Enter(const StoredPath& path, const StoredValue& group) override {
+    Member(path.Back());
+    Group opened;
+    opened.m_Array = group.Kind() == StoredKind::kList;
+    m_Groups.push_back(opened);
+    return true;
   }
-  *out += array ? "[\n" : "{\n";
-  for (std::size_t i = 0; i < node.m_Children.size(); ++i) {
-    const Node& child = node.m_Children[i];
-    *out += inner;
-    if (!array) {
-      AppendJsonString(child.m_Name, out);
-      *out += ": ";
+
+  void Leave(const StoredPath&, const StoredValue&) override { Close(); }
+
+  void Value(const StoredPath& path, const StoredValue& value) override {
+    Member(path.Back());
+    AppendLeaf(path, value, &m_Out);
+    if (m_Out.size() >= kOutputPiece) Flush();
+  }
+
+  void Finish() {
+    Close();
+    m_Out += '\n';
+    Flush();
+  }
+
+ private:
+  struct Group {
+    bool m_Array = false;
+    bool m_Any = false;
+  };
+
+  void Member(const std::string& name) {
+    Group& group = m_Groups.back();
+    m_Out += group.m_Any ? ",\n" : group.m_Array ? "[\n" : "{\n";
+    group.m_Any = true;
+    m_Out.append(m_Groups.size() * 2, ' ');
+    if (!group.m_Array) {
+      AppendJsonString(name, &m_Out);
+      m_Out += ": ";
     }
-    AppendNode(child, depth + 1, out);
-    if (i + 1 < node.m_Children.size()) *out += ',';
-    *out += '\n';
   }
-  *out += indent;
-  *out += array ? ']' : '}';
-}
+
+  void Close() {
+    const Group group = m_Groups.back();
+    m_Groups.pop_back();
+    if (!group.m_Any) {
+      m_Out += group.m_Array ? "[]" : "{}";
+      return;
+    }
+    m_Out += '\n';
+    m_Out.append(m_Groups.size() * 2, ' ');
+    m_Out += group.m_Array ? ']' : '}';
+  }
+
+  void Flush() {
+    m_Write(m_Out);
+    m_Out.clear();
+  }
+
+  const std::function<void(const std::string&)>& m_Write;
+  std::vector<Group> m_Groups;
+  std::string m_Out;
+};
 
 }  // namespace
 
-std::string MethodJson(const MethodTree& tree) {
-  std::string out;
-  AppendNode(tree.Root(), 0, &out);
-  out += '\n';
-  return out;
+bool WriteMethodJson(const CVelMarisMethod& method,
+                     const std::function<void(const std::string&)>& write,
+                     std::string* error) {
+  JsonWriter writer(write);
+  if (!WalkStoredValues(method, writer, error)) return false;
+  writer.Finish();
+  return true;
 }

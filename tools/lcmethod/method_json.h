@@ -20,12 +20,18 @@
 #ifndef LCMETHOD_METHOD_JSON_H_
 #define LCMETHOD_METHOD_JSON_H_
 
+#include <functional>
 #include <istream>
 #include <string>
 
 #include "tools/lcmethod/method_tree.h"
 
-std::string MethodJson(const MethodTree& tree);
+// Writes the JSON of `method` in pieces through `write`, as the walk over
+// its stored values meets them. False, with `*error`, when the walk fails
+// (MethodTree::RequireShowable rules that out beforehand).
+bool WriteMethodJson(const CVelMarisMethod& method,
+                     const std::function<void(const std::string&)>& write,
+                     std::string* error);
 // Applies the JSON document read from `input` to `tree`, and so to its
 // method. Throws ToolError (status 3) "source: /json/path: reason". On a
 // throw the tree may hold part of the document: the caller discards the

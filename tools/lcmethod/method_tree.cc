@@ -12,6 +12,13 @@ namespace {
 using Node = MethodTree::Node;
 using Kind = MethodTree::Kind;
 
+// What a value of four bytes without a kind is told as, at `path`.
+std::string NumberOfNoKind(const StoredPath& path) {
+  return path.Text() +
+         ": stored in four bytes of a kind its class does not give, which "
+         "this tool cannot show";
+}
+
 // Builds nodes below `root` from a walk that starts at the object `root`
 // stands for, found at `base`.
 class TreeBuilder : public MutableStoredValueVisitor {
@@ -54,11 +61,7 @@ class TreeBuilder : public MutableStoredValueVisitor {
         leaf.m_Address = value.Text();
         break;
       default:
-        if (m_Error.empty()) {
-          m_Error = Full(path).Text() +
-                    ": stored in four bytes of a kind its class does not "
-                    "give, which this tool cannot show";
-        }
+        if (m_Error.empty()) m_Error = NumberOfNoKind(Full(path));
         return;
     }
     m_Stack.back()->m_Children.push_back(std::move(leaf));
@@ -90,6 +93,44 @@ void Build(PersistentObject& object, const StoredPath& base, Node* node) {
 }
 
 }  // namespace
+
+namespace {
+
+class ShowableCheck : public StoredValueVisitor {
+ public:
+  void Value(const StoredPath& path, const StoredValue& value) override {
+    if (m_Error.empty() && value.Kind() == StoredKind::kNumber4) {
+      m_Error = NumberOfNoKind(path);
+    }
+  }
+  const std::string& Error() const { return m_Error; }
+
+ private:
+  std::string m_Error;
+};
+
+}  // namespace
+
+MethodTree::Kind MethodTree::LeafKind(const StoredPath& path,
+                                      const StoredValue& value) {
+  switch (value.Kind()) {
+    case StoredKind::kInt32: return Kind::kInt;
+    case StoredKind::kFloat32: return Kind::kFloat;
+    case StoredKind::kText: return Kind::kString;
+    case StoredKind::kNumber4:
+      throw ToolError(ToolError::kFile, NumberOfNoKind(path));
+    default: return Kind::kObject;
+  }
+}
+
+void MethodTree::RequireShowable(const CVelMarisMethod& method) {
+  ShowableCheck check;
+  std::string error;
+  if (!WalkStoredValues(method, check, &error)) {
+    throw ToolError(ToolError::kFile, error + " (this tool cannot show it)");
+  }
+  if (!check.Error().empty()) throw ToolError(ToolError::kFile, check.Error());
+}
 
 MethodTree::MethodTree(CVelMarisMethod& method) : m_Method(method) {
   m_Root.m_Kind = Kind::kObject;
@@ -200,14 +241,22 @@ void MethodTree::SetString(Node& leaf, const std::string& value) {
   *static_cast<std::string*>(leaf.m_Address) = value;
 }
 
-std::string MethodTree::ShownValue(const Node& leaf) {
-  switch (leaf.m_Kind) {
-    case Kind::kInt: return IntText(IntValue(leaf));
-    case Kind::kFloat: return FloatText(FloatValue(leaf));
+std::string MethodTree::ShownValue(Kind kind, const void* address) {
+  switch (kind) {
+    case Kind::kInt: {
+      int value;
+      std::memcpy(&value, address, sizeof value);
+      return IntText(value);
+    }
+    case Kind::kFloat: {
+      float value;
+      std::memcpy(&value, address, sizeof value);
+      return FloatText(value);
+    }
     case Kind::kString: {
       // A quote inside the text must not read as the end of it.
       std::string text;
-      for (char c : EscapeText(StringValue(leaf), false)) {
+      for (char c : EscapeText(*static_cast<const std::string*>(address), false)) {
         if (c == '"') text += '\\';
         text += c;
       }

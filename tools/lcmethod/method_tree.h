@@ -69,7 +69,19 @@ class MethodTree {
   static void SetString(Node& leaf, const std::string& value);
   // A leaf's value as value_text.h writes it; texts in double quotes, a
   // double quote inside them as \".
-  static std::string ShownValue(const Node& leaf);
+  static std::string ShownValue(const Node& leaf) {
+    return ShownValue(leaf.m_Kind, leaf.m_Address);
+  }
+  static std::string ShownValue(Kind kind, const void* address);
+  // The leaf kind of a value the walk meets, or kObject for a group; throws
+  // ToolError, as building a tree does, for a value of no kind its class
+  // gives.
+  static Kind LeafKind(const StoredPath& path, const StoredValue& value);
+  // Throws ToolError, as building a tree of `method` would, when the
+  // method holds a value the walk cannot describe or whose kind its class
+  // does not give; so that a streaming walk can print without stopping
+  // halfway.
+  static void RequireShowable(const CVelMarisMethod& method);
   // The same stored value in both leaves: floats by their bits, so that a
   // NaN equals the same NaN and -0.0 differs from 0.0.
   static bool SameValue(const Node& a, const Node& b);
