@@ -98,33 +98,40 @@ struct CVelMarisMethod::Components {
 
   // The order is the contract: members are copied and compared in it (a
   // comparison stops at the first difference), and it is the stored layout
-  // of a method, whose names never change.
-  static constexpr auto kParts = std::make_tuple(
-      Part<CVelMarisInitialConditions>{&CVelMarisMethod::m_InitialCons,
-                                       "VelMarisPumpInitialConditions"},
-      Part<CVelMarisGradient>{&CVelMarisMethod::m_Gradient,
-                              "VelMarisPumpGradient"},
-      Part<CVelMarisInitialEvents>{&CVelMarisMethod::m_InitialEvents,
-                                   "VelMarisPumpInitialEvents"},
-      Part<CTavikAutoSamplerInitialCons>{&CVelMarisMethod::m_SamplerInitialCons,
-                                         "TavikSamplerInitialCons"},
-      Part<CVelMarisUVDetectorMethod>{&CVelMarisMethod::m_UVDetector,
-                                      "VelMarisUVDetectorMethod"},
-      Part<CTavikAutoSamplerMethodConfig>{
-          &CVelMarisMethod::m_SamplerMethodConfig, "TavikSamplerMethodConfig"});
-  static constexpr std::size_t kCount =
-      std::tuple_size<decltype(kParts)>::value;
+  // of a method, whose names never change. A function rather than a static
+  // member: an inline variable of this exported class would be a unique
+  // symbol in an unoptimised build, and one such symbol keeps the library
+  // from ever being unloaded.
+  static constexpr auto Parts() {
+    return std::make_tuple(
+        Part<CVelMarisInitialConditions>{&CVelMarisMethod::m_InitialCons,
+                                         "VelMarisPumpInitialConditions"},
+        Part<CVelMarisGradient>{&CVelMarisMethod::m_Gradient,
+                                "VelMarisPumpGradient"},
+        Part<CVelMarisInitialEvents>{&CVelMarisMethod::m_InitialEvents,
+                                     "VelMarisPumpInitialEvents"},
+        Part<CTavikAutoSamplerInitialCons>{
+            &CVelMarisMethod::m_SamplerInitialCons, "TavikSamplerInitialCons"},
+        Part<CVelMarisUVDetectorMethod>{&CVelMarisMethod::m_UVDetector,
+                                        "VelMarisUVDetectorMethod"},
+        Part<CTavikAutoSamplerMethodConfig>{
+            &CVelMarisMethod::m_SamplerMethodConfig,
+            "TavikSamplerMethodConfig"});
+  }
+  static constexpr std::size_t Count() {
+    return std::tuple_size<decltype(Parts())>::value;
+  }
 
   // Calls `f` with each part in order.
   template <class F>
   static void ForEach(F&& f) {
-    std::apply([&](const auto&... part) { (f(part), ...); }, kParts);
+    std::apply([&](const auto&... part) { (f(part), ...); }, Parts());
   }
   // Calls `f` with each part in order while it returns true.
   template <class F>
   static bool All(F&& f) {
     return std::apply([&](const auto&... part) { return (f(part) && ...); },
-                      kParts);
+                      Parts());
   }
 };
 
@@ -133,11 +140,11 @@ struct CVelMarisMethod::Components {
 // configuration's default reads the configuration store.
 struct CVelMarisMethod::Backup {
   explicit Backup(const CVelMarisMethod& method)
-      : m_Copies(Copy(method, Components::kParts)) {}
+      : m_Copies(Copy(method, Components::Parts())) {}
 
   void Restore(CVelMarisMethod& method) const {
     RestoreParts(method,
-                 std::make_index_sequence<Components::kCount>());
+                 std::make_index_sequence<Components::Count()>());
   }
 
  private:
@@ -154,11 +161,12 @@ struct CVelMarisMethod::Backup {
   template <std::size_t... I>
   void RestoreParts(CVelMarisMethod& method,
                     std::index_sequence<I...>) const {
-    ((method.*std::get<I>(Components::kParts).m_Member = std::get<I>(m_Copies)),
+    ((method.*std::get<I>(Components::Parts()).m_Member =
+          std::get<I>(m_Copies)),
      ...);
   }
 
-  decltype(Copy(std::declval<const CVelMarisMethod&>(), Components::kParts))
+  decltype(Copy(std::declval<const CVelMarisMethod&>(), Components::Parts()))
       m_Copies;
 };
 
@@ -188,7 +196,7 @@ int CVelMarisMethod::operator==(const CVelMarisMethod& other) const {
 void CVelMarisMethod::Fields(
     PersistentFieldList& fields,
     EHResult (*& /*handler*/)(PersistError&, PersistentObject*)) {
-  fields.resize(Components::kCount);
+  fields.resize(Components::Count());
   std::size_t entry = 0;
   Components::ForEach([&](const auto& part) {
     fields[entry++](part.m_Name, &(this->*part.m_Member));
