@@ -17,6 +17,12 @@
 // read as a stream and applied as it is read (method_json_reader.cc): what
 // it costs in memory is the method it describes, not its text. Not
 // thread-safe.
+//
+// The form lives here, in the tool, and not in the libraries: it needs a
+// JSON parser and the tool's code-page conversion, and the libraries depend
+// on the standard library alone. Its structure has one source, the walk
+// over stored values: another face that writes the same document walks the
+// same values in the same order and formats each by the rules above.
 #ifndef LCMETHOD_METHOD_JSON_H_
 #define LCMETHOD_METHOD_JSON_H_
 
