@@ -3,6 +3,7 @@
 // import and show.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,16 @@ TEST_F(EditTest, ConfigSetWritesWhatTheLineReadsWhereItIsMeant) {
   EXPECT_EQ(after.find("Configuration\\Software"), std::string::npos) << after;
   EXPECT_NE(after.find("\"Gradient\"=dword:00000002"), std::string::npos) << after;
   EXPECT_NE(after.find("DETECTOR2]\n\"Type\"=\"UV\""), std::string::npos) << after;
+
+  // A write that fails names the configuration file once, where it starts.
+  // A folder where the write's lock file goes makes it fail.
+  std::filesystem::remove(std::filesystem::u8path(reg + ".lock"));
+  std::filesystem::create_directories(std::filesystem::u8path(reg + ".lock"));
+  ToolRun failed = RunTool({"--registry", reg, "config", "set", "Gradient", "3"});
+  EXPECT_EQ(failed.m_Status, 3);
+  EXPECT_EQ(failed.m_Err.rfind("lcmethod: " + reg + ": ", 0), 0u) << failed.m_Err;
+  EXPECT_EQ(failed.m_Err.find(reg + ": " + reg), std::string::npos) << failed.m_Err;
+  EXPECT_EQ(ReadBytes(reg), after);
 }
 
 TEST_F(EditTest, ImportToStandardOutputIsRefusedAndNamesNoFileDash) {
