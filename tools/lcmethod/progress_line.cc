@@ -121,5 +121,7 @@ void ProgressLine::Run() {
       break;
     }
   }
+  // The last count given, however soon after the last turn the work ended.
+  Draw();
   Erase();
 }
