@@ -168,6 +168,7 @@ int CVelMarisGradient::ArchiveGradientTable(SecureFile* /*file*/, Mode /*mode*/,
 }
 
 void CVelMarisGradient::Print(ExportRecord* record) {
+  if (record == nullptr) return;
   m_GradientTable.Sort();
   // Read even for an empty timetable, as the section always has.
   const int type = GetGradientType();
@@ -190,6 +191,7 @@ void CVelMarisGradient::Print(ExportRecord* record) {
 }
 
 void CVelMarisGradient::Print(ReportPrinter* printer) {
+  if (printer == nullptr) return;
   m_GradientTable.Sort();
   printer->PrintHeading(kTitle, 0);
   printer->PrintBlankLine(1, 0);

@@ -37,7 +37,8 @@ class VELMARIS_METHOD_API CVelMarisGradient : public PersistentObject {
   void Fields(PersistentFieldList& fields,
               EHResult (*&handler)(PersistError&, PersistentObject*)) override;
 
-  // The timetable section. The sink must be valid.
+  // The timetable section; it sorts the timetable first. A null sink prints
+  // nothing, sorts nothing and reads no configuration.
   virtual void Print(ExportRecord* record);
   virtual void Print(ReportPrinter* printer);
 

@@ -98,10 +98,9 @@ TEST(UVDetectorMethodTest, PrintsShowEachMemberInItsOwnLine) {
   EXPECT_EQ(exported[6], SinkCall::FormatInt("Dual Ratio \t%d", 3));
 }
 
-TEST(UVDetectorMethodTest, NullSinksPrintNothing) {
-  const Record r;
-  r.Print(static_cast<ReportPrinter*>(nullptr));
-  r.Print(static_cast<ExportRecord*>(nullptr));
+TEST(UVDetectorMethodTest, NullSinksPrintNothingAndReadNoConfiguration) {
+  EXPECT_EQ(component_test::NullSinkReads(Record()),
+            std::vector<std::string>());
 }
 
 // A difference in any one member must show in both comparisons.

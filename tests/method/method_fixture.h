@@ -5,6 +5,8 @@
 #ifndef VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
 #define VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,36 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "host/configuration/memory_registry.h"
 #include "host/configuration/registry.h"
 #include "host/configuration/registry_backend.h"
 #include "method/velmaris_method.h"
-
-// A MemoryRegistry that logs every read as "key\name".
-class RecordingRegistry : public velmaris::MemoryRegistry {
- public:
-  bool Get(const std::string& key, const std::string& name,
-           velmaris::RegistryValue* value) override {
-    m_Reads.push_back(key + "\\" + name);
-    return velmaris::MemoryRegistry::Get(key, name, value);
-  }
-
-  const std::vector<std::string>& Reads() const { return m_Reads; }
-  void ClearReads() { m_Reads.clear(); }
-  // How many reads named a key that contains `part`.
-  int ReadsOf(const std::string& part) const {
-    int count = 0;
-    for (const std::string& read : m_Reads) {
-      if (read.find(part) != std::string::npos) ++count;
-    }
-    return count;
-  }
-
- private:
-  std::vector<std::string> m_Reads;
-};
+#include "tests/support/recording_registry.h"
 
 // Installs a backend for the life of the scope.
 class ScopedRegistry {

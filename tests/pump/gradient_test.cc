@@ -100,6 +100,13 @@ TEST_F(GradientTest, EmptyTimetable) {
 }
 
 // Every configured type over the same rows, report and export, tab for tab.
+// The export above reads the gradient type even for an empty timetable; a
+// null sink must skip the print before that read.
+TEST_F(GradientTest, NullSinksPrintNothingAndReadNoConfiguration) {
+  EXPECT_EQ(component_test::NullSinkReads(CVelMarisGradient()),
+            std::vector<std::string>());
+}
+
 TEST_F(GradientTest, TimetableForEachGradientType) {
   struct Case {
     int type;

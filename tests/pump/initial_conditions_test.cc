@@ -418,10 +418,9 @@ TEST_F(InitialConditionsTest, CrpComesFromTheConfigurationAtEveryPrint) {
   EXPECT_EQ(crp_of(Export(c)), 1.0f);
 }
 
-TEST_F(InitialConditionsTest, NullSinksPrintNothing) {
-  CVelMarisInitialConditions c;
-  c.Print(static_cast<ReportPrinter*>(nullptr));
-  c.Print(static_cast<ExportRecord*>(nullptr));
+TEST_F(InitialConditionsTest, NullSinksPrintNothingAndReadNoConfiguration) {
+  EXPECT_EQ(component_test::NullSinkReads(CVelMarisInitialConditions()),
+            std::vector<std::string>());
 }
 
 TEST_F(InitialConditionsTest, PrintsChangeNothing) {

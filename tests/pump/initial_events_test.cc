@@ -190,10 +190,9 @@ TEST(InitialEventsTest, PrintsShowEachSwitchState) {
   EXPECT_EQ(printer.Calls()[5], SinkCall::Line("Switch 6\tOn"));
 }
 
-TEST(InitialEventsTest, NullSinksPrintNothing) {
-  CVelMarisInitialEvents e;
-  e.Print(static_cast<ReportPrinter*>(nullptr));
-  e.Print(static_cast<ExportRecord*>(nullptr));
+TEST(InitialEventsTest, NullSinksPrintNothingAndReadNoConfiguration) {
+  EXPECT_EQ(component_test::NullSinkReads(CVelMarisInitialEvents()),
+            std::vector<std::string>());
 }
 
 TEST(InitialEventsTest, StoredAndLoadedWithEveryState) {

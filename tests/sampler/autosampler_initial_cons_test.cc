@@ -113,10 +113,9 @@ TEST(AutoSamplerInitialConsTest, TextValuesAreNeverFormats) {
   EXPECT_NE(bytes.find("InjectionMethod \t%d%%\n"), std::string::npos);
 }
 
-TEST(AutoSamplerInitialConsTest, NullSinksPrintNothing) {
-  const Record r;
-  r.Print(static_cast<ReportPrinter*>(nullptr));
-  r.Print(static_cast<ExportRecord*>(nullptr));
+TEST(AutoSamplerInitialConsTest, NullSinksPrintNothingAndReadNoConfiguration) {
+  EXPECT_EQ(component_test::NullSinkReads(Record()),
+            std::vector<std::string>());
 }
 
 struct Change {

@@ -175,10 +175,11 @@ TEST_F(AutoSamplerMethodConfigTest, UnknownSamplerTypePrintsEmptyVials) {
   EXPECT_EQ(exported[8], SinkCall::Text("Last Transport Vial \t\n"));
 }
 
-TEST_F(AutoSamplerMethodConfigTest, NullSinksPrintNothing) {
+// The record is made first: making one reads the sampler type.
+TEST_F(AutoSamplerMethodConfigTest,
+       NullSinksPrintNothingAndReadNoConfiguration) {
   const Record r;
-  r.Print(static_cast<ReportPrinter*>(nullptr));
-  r.Print(static_cast<ExportRecord*>(nullptr));
+  EXPECT_EQ(component_test::NullSinkReads(r), std::vector<std::string>());
 }
 
 TEST_F(AutoSamplerMethodConfigTest, OnOffSettings) {
