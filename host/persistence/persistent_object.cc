@@ -162,6 +162,9 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
         "bytes after the stored object");
     return 0;
   }
+  // A loaded method is most often saved again (an edit): its next save
+  // then reserves its buffer once instead of doubling it up to the size.
+  MakeState().m_SaveSizeHint = SecureFile::kBodyOffset + body_size;
   return 1;
 }
 

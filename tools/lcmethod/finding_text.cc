@@ -1,7 +1,9 @@
 #include "tools/lcmethod/finding_text.h"
 
 #include <iostream>
+#include <algorithm>
 #include <map>
+#include <utility>
 #include <tuple>
 
 #include <nlohmann/json.hpp>
@@ -98,15 +100,28 @@ std::vector<Finding> AtLeast(const std::vector<Finding>& findings,
   return kept;
 }
 
+std::vector<Finding> AtLeast(std::vector<Finding>&& findings,
+                             velmaris::Severity threshold) {
+  findings.erase(std::remove_if(findings.begin(), findings.end(),
+                                [threshold](const Finding& finding) {
+                                  return finding.m_Severity < threshold;
+                                }),
+                 findings.end());
+  return std::move(findings);
+}
+
 std::vector<Finding> Introduced(const std::vector<Finding>& before,
-                                const std::vector<Finding>& after) {
+                                const std::vector<Finding>& after,
+                                velmaris::Severity threshold) {
   using Key = std::tuple<std::string, std::string, std::string>;
   std::map<Key, int> known;
   for (const Finding& finding : before) {
+    if (finding.m_Severity < threshold) continue;
     ++known[Key(finding.m_Code, PlaceOf(finding), finding.m_Value)];
   }
   std::vector<Finding> introduced;
   for (const Finding& finding : after) {
+    if (finding.m_Severity < threshold) continue;
     int& count = known[Key(finding.m_Code, PlaceOf(finding), finding.m_Value)];
     if (count > 0) {
       --count;
@@ -136,9 +151,8 @@ void WarnIntroduced(const std::string& file, const std::vector<Finding>& before,
                     const CVelMarisMethod& after) {
   const velmaris::MethodValidator validator = velmaris::MethodValidator::FromConfiguration();
   std::string text;
-  for (const Finding& finding :
-       Introduced(AtLeast(before, velmaris::Severity::kWarning),
-                  AtLeast(validator.Validate(after), velmaris::Severity::kWarning))) {
+  for (const Finding& finding : Introduced(before, validator.Validate(after),
+                                          velmaris::Severity::kWarning)) {
     text += FindingLine(file, finding);
   }
   WriteStandardError(text);

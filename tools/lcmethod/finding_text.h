@@ -23,16 +23,20 @@ std::string FindingLine(const std::string& file, const velmaris::Finding& findin
 // One JSON object on one line, without a line end.
 std::string FindingJson(const std::string& file, const velmaris::Finding& finding);
 
-// The findings at or above `threshold`.
+// The findings at or above `threshold`; the second form keeps them in the
+// vector given, without a copy of each (a large method has many).
 std::vector<velmaris::Finding> AtLeast(const std::vector<velmaris::Finding>& findings,
                                        velmaris::Severity threshold);
+std::vector<velmaris::Finding> AtLeast(std::vector<velmaris::Finding>&& findings,
+                                       velmaris::Severity threshold);
 
-// The findings of `after` that `before` does not have. A finding is matched
-// by its code, its path without the row index, and its value, as often as
-// it occurs: rows that only moved (a row added before them) bring nothing
-// new.
+// The findings of `after` at or above `threshold` that `before` does not
+// have at or above it. A finding is matched by its code, its path without
+// the row index, and its value, as often as it occurs: rows that only moved
+// (a row added before them) bring nothing new.
 std::vector<velmaris::Finding> Introduced(const std::vector<velmaris::Finding>& before,
-                                          const std::vector<velmaris::Finding>& after);
+                                          const std::vector<velmaris::Finding>& after,
+                                          velmaris::Severity threshold);
 
 // The validator of the configuration in use (install it first). A limit
 // stored in a form that cannot be used is told on standard error; the

@@ -79,6 +79,9 @@ LoadFailure Load(const std::string& path, CVelMarisMethod* method,
   }
   if (same_form != nullptr) {
     std::vector<unsigned char> bytes;
+    // The same form is the same size: room for it at once, not doubled
+    // up to it beside the file's own bytes.
+    bytes.reserve(file.BodySize());
     SecureArchive archive(bytes, kModeSave);
     *same_form = method->Archive(archive) == 1 &&
                  bytes.size() == file.BodySize() &&
