@@ -121,11 +121,13 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
     // Room for the file header first, so that the run's bytes become the
     // file's without a copy; offsets in errors count from the file's start.
     std::vector<unsigned char> bytes;
-    // The size of the last save is the best guess for this one: a large
-    // table is then written without growing the buffer step by step.
-    // The root of a file save keeps its state for that.
+    // The size of the last save (or load) is the best guess for this one:
+    // a large table is then written without growing the buffer step by
+    // step, and a sixteenth more holds an edit's added rows without
+    // doubling the buffer beside its old copy. The root of a file save
+    // keeps its state for that.
     State& state = MakeState();
-    bytes.reserve(state.m_SaveSizeHint + 64);
+    bytes.reserve(state.m_SaveSizeHint + state.m_SaveSizeHint / 16 + 64);
     bytes.resize(SecureFile::kBodyOffset);
     velmaris::ArchiveRun run(&bytes, 0, file);
     if (!run.Run(*this)) {
