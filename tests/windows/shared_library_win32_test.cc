@@ -41,8 +41,8 @@ TEST(SharedLibraryWin32Test, FailuresNameTheLibraryAndTheReason) {
 
   velmaris::SharedLibrary host;
   ASSERT_TRUE(host.Open(BinFolder() + "velmaris_host.dll")) << host.LastError();
-  EXPECT_NE(host.Symbol("_Z9FindClassRKNSt7__cxx1112basic_stringIcSt11char_"
-                        "traitsIcESaIcEEE"),
+  EXPECT_NE(host.Symbol("_ZN8velmaris9FindClassERKNSt7__cxx1112basic_"
+                        "stringIcSt11char_traitsIcESaIcEEE"),
             nullptr)
       << host.LastError();
   EXPECT_EQ(host.Symbol("NoSuchSymbol"), nullptr);
