@@ -154,21 +154,17 @@ for target in "${targets[@]}"; do
 done
 wait
 
-# Merge: the committed corpus grows only by what adds coverage.
 status=0
 table=("| target | workers | executions | exec/s per core | edges start → end | features start → end | corpus files | peak RSS (MB) | crashes / leaks / timeouts / OOMs |"
        "|---|---:|---:|---:|---|---|---:|---:|---|")
 for target in "${targets[@]}"; do
   binary="$build/fuzz/fuzz_$target"
   mapfile -t opts < <(options_for "$target")
-  merged="$work/merged/$target"
-  rm -rf "$merged"; mkdir -p "$merged"
-  "$binary" "${opts[@]}" -merge=1 "$merged" "fuzz/corpus/$target" \
+  # Merging into the committed folder keeps every input already there and
+  # adds only those of the run that bring new coverage.
+  mkdir -p "fuzz/corpus/$target"
+  "$binary" "${opts[@]}" -merge=1 "fuzz/corpus/$target" \
     "$work/corpus/$target" >"$work/$target.merge.log" 2>&1
-  if [[ -n "$(ls -A "$merged")" ]]; then
-    rm -rf "fuzz/corpus/$target"
-    cp -r "$merged" "fuzz/corpus/$target"
-  fi
   last="$(grep -E '^#[0-9]+: cov:' "$work/$target.log" | tail -1)"
   runs="$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")"
   elapsed="$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")"
