@@ -36,10 +36,10 @@ std::vector<std::string> OptionNames(const CommandArgument& argument) {
   return names;
 }
 
-// One case arm of _lcmethod_spec: what the command takes.
-std::string Spec(const std::string& pattern,
-                 const std::vector<CommandArgument>& arguments,
-                 const std::vector<std::string>& subcommands) {
+// One case arm of _lcmethod_takes: what the command takes.
+std::string TakesArm(const std::string& pattern,
+                     const std::vector<CommandArgument>& arguments,
+                     const std::vector<std::string>& subcommands) {
   std::vector<std::string> flags = {"--help"};
   std::vector<std::string> valued;
   std::vector<std::string> positionals;
@@ -113,12 +113,12 @@ std::string BashCompletion::Script(const std::vector<std::string>& value_names,
   out += "_lcmethod_config_keys=" +
          Quote("Gradient 'Sampler Type' 'Column\\CRP' 'HKEY_LOCAL_MACHINE\\'") + "\n\n";
 
-  // What each command takes: _lcmethod_spec COMMAND [OPTION] sets
+  // What each command takes: _lcmethod_takes COMMAND [OPTION] sets
   // _lc_flags, _lc_valued, _lc_subcommands, _lc_positionals, _lc_rest and,
   // for an option taking a value, _lc_kind and _lc_choices.
   std::vector<std::string> top;
   std::vector<CommandArgument> globals = GlobalArguments();
-  out += "_lcmethod_spec() {\n  _lc_kind=none _lc_choices=\n  case \"$1\" in\n";
+  out += "_lcmethod_takes() {\n  _lc_kind=none _lc_choices=\n  case \"$1\" in\n";
   for (const CommandEntry& entry : Commands()) {
     if (entry.m_Hidden) continue;
     std::vector<std::string> words = NameWords(entry);
@@ -131,14 +131,14 @@ std::string BashCompletion::Script(const std::vector<std::string>& value_names,
         children.push_back(child_words.back());
       }
     }
-    out += Spec(Quote(entry.m_Name), entry.m_Arguments, children);
+    out += TakesArm(Quote(entry.m_Name), entry.m_Arguments, children);
   }
   std::vector<CommandArgument> root = globals;
   CommandArgument version;
   version.m_Kind = CommandArgument::Kind::kFlag;
   version.m_Names = "--version";
   root.push_back(version);
-  out += Spec("''", root, top);
+  out += TakesArm("''", root, top);
   out += "  esac\n}\n\n";
 
   out += R"BASH(_lcmethod_reply() {
@@ -169,7 +169,7 @@ std::string BashCompletion::Script(const std::vector<std::string>& value_names,
 _lcmethod() {
   local cur=${COMP_WORDS[COMP_CWORD]} command= word i=1 count=0 kind
   local _lc_flags _lc_valued _lc_subcommands _lc_positionals _lc_rest _lc_kind _lc_choices
-  _lcmethod_spec ''
+  _lcmethod_takes ''
   while (( i < COMP_CWORD )); do
     word=${COMP_WORDS[i]}
     if [[ " $_lc_valued " == *" $word "* ]]; then
@@ -178,7 +178,7 @@ _lcmethod() {
     if [[ $word != -* ]]; then
       if [[ -n $_lc_subcommands && " $_lc_subcommands " == *" $word "* ]]; then
         command=${command:+$command }$word
-        _lcmethod_spec "$command"
+        _lcmethod_takes "$command"
       else
         (( count += 1 ))
       fi
@@ -186,7 +186,7 @@ _lcmethod() {
     (( i += 1 ))
   done
   if (( COMP_CWORD > 1 )) && [[ " $_lc_valued " == *" ${COMP_WORDS[COMP_CWORD-1]} "* ]]; then
-    _lcmethod_spec "$command" "${COMP_WORDS[COMP_CWORD-1]}"
+    _lcmethod_takes "$command" "${COMP_WORDS[COMP_CWORD-1]}"
     _lcmethod_reply "$_lc_kind" "$_lc_choices" "$cur"
     return
   fi
