@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/parsed_registry.h"
 #include "host/persistence/file_io.h"
 #include "host/configuration/file_registry.h"
 #include "host/configuration/reg_file.h"
@@ -36,18 +37,14 @@ constexpr int kMaxReads = 20000;
 
 std::shared_ptr<MemoryFileIo> g_io;
 
-// What FileRegistry answers for the file, from one parse: a file that does
-// not parse finds nothing, as FileRegistry::Get then does.
-class ParsedRegistry : public velmaris::RegistryBackend {
+// Lookups counted, so that a loop the stored values drive is caught.
+class CountingRegistry : public ParsedRegistry {
  public:
-  explicit ParsedRegistry(const std::string& text) {
-    velmaris::RegFileError error;
-    m_Parsed = velmaris::RegFile::Parse(text, &m_File, &error);
-  }
+  using ParsedRegistry::ParsedRegistry;
   bool Get(const std::string& key, const std::string& name,
            velmaris::RegistryValue* value) override {
     if (++m_Reads > kMaxReads) std::abort();
-    return m_Parsed && m_File.Find(key, name, value);
+    return ParsedRegistry::Get(key, name, value);
   }
   // A method writes the default gradient type when none is stored. The
   // parse takes the change as FileRegistry would; the first write of an
@@ -55,41 +52,24 @@ class ParsedRegistry : public velmaris::RegistryBackend {
   // the file it leaves must be the text the parse now holds.
   bool Set(const std::string& key, const std::string& name,
            const velmaris::RegistryValue& value) override {
-    if (!m_Parsed) return false;
-    std::string error;
-    const bool changed = m_File.Set(key, name, value, &error);
-    m_Listed = false;
-    if (!m_WroteFile) {
+    const bool changed = ParsedRegistry::Set(key, name, value);
+    if (Parsed() && !m_WroteFile) {
       m_WroteFile = true;
       velmaris::FileRegistry file(kPath);
       if (file.Set(key, name, value) != changed) std::abort();
-      if (changed && g_io->Files()[kPath] != m_File.Text()) std::abort();
+      if (changed && g_io->Files()[kPath] != File().Text()) std::abort();
     }
     return changed;
   }
-  // The detector search lists the store once per detector; the list only
-  // changes with a write.
-  std::vector<velmaris::RegistryEntry> List() override {
-    if (!m_Parsed) return {};
-    if (!m_Listed) {
-      m_Entries = m_File.Entries();
-      m_Listed = true;
-    }
-    return m_Entries;
-  }
 
  private:
-  velmaris::RegFile m_File;
-  bool m_Parsed = false;
   bool m_WroteFile = false;
-  bool m_Listed = false;
-  std::vector<velmaris::RegistryEntry> m_Entries;
   int m_Reads = 0;
 };
 
 // The lookup the method makes first, through the real file road; its answer
 // must be the one the parse gives.
-void CheckFileRoad(ParsedRegistry& parsed) {
+void CheckFileRoad(CountingRegistry& parsed) {
   velmaris::FileRegistry file(kPath);
   const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
   velmaris::RegistryValue through_file;
@@ -116,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   g_io->Files().clear();
   g_io->Put(kPath, std::string(reinterpret_cast<const char*>(data), size));
-  auto parsed = std::make_shared<ParsedRegistry>(
+  auto parsed = std::make_shared<CountingRegistry>(
       std::string(reinterpret_cast<const char*>(data), size));
   CheckFileRoad(*parsed);
   std::shared_ptr<velmaris::RegistryBackend> previous =

@@ -2,7 +2,9 @@
 // back byte for byte and takes a new value (ParseRegFileText checks both).
 // Then the same text as a FileRegistry file: a value set is found again and
 // every other value stays as it was. Last, the typed reads and instrument
-// lookups of registry.h over it, which must take whatever is stored.
+// lookups of registry.h over it, which must take whatever is stored; they
+// are answered from one parse of the text (FileRegistry would parse it once
+// per lookup, and its file road is already driven above).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/parsed_registry.h"
 #include "host/persistence/file_io.h"
 #include "host/configuration/file_registry.h"
 #include "host/configuration/registry.h"
@@ -86,10 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (io->OpenHandles() != 0) std::abort();
   }
   {
-    io->Put(kPath, text);
     std::shared_ptr<velmaris::RegistryBackend> installed =
-        velmaris::SetRegistryBackend(
-            std::make_shared<velmaris::FileRegistry>(kPath));
+        velmaris::SetRegistryBackend(std::make_shared<ParsedRegistry>(text));
     const std::string base = velmaris::kConfigurationKey;
     double crp = 0.0;
     (void)ReadRegistryPath(base + "\\Column\\CRP", crp, HKEY_LOCAL_MACHINE);

@@ -39,7 +39,9 @@ rm -rf "$work"
 mkdir -p "$work"
 "$build/fuzz/make_seeds" "$work/seeds" >/dev/null || exit 1
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=10
+# No allocation stacks kept: a campaign runs a hundred million inputs and
+# keeps every failing one, which a replay shows with full stacks.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Every target the build makes; the byte-mutation twins are the yardstick,
