@@ -62,6 +62,15 @@ options_for() {  # target -> libFuzzer options shared by every run of it
   printf '%s\n' "${opts[@]}"
 }
 
+# The folders a target starts from: its committed corpus, and the seeds
+# make_seeds writes for it, when it writes any (libFuzzer stops at a folder
+# that does not exist).
+inputs_of() {  # target -> folders, one per line
+  echo "fuzz/corpus/$1"
+  [[ -d "$work/seeds/$1" ]] && echo "$work/seeds/$1"
+  return 0
+}
+
 # Coverage of a corpus, as libFuzzer counts it: "cov: edges ft: features".
 coverage_of() {  # binary folder... -> "edges features"
   local binary="$1"; shift
@@ -75,10 +84,11 @@ coverage_of() {  # binary folder... -> "edges features"
 speed_of() {
   local target="$1"
   mapfile -t opts < <(options_for "$target")
+  mapfile -t inputs < <(inputs_of "$target")
   mkdir -p "$work/probe/$target"
   "$build/fuzz/fuzz_$target" "${opts[@]}" -max_total_time=20 \
-    -print_final_stats=1 "$work/probe/$target" "fuzz/corpus/$target" \
-    "$work/seeds/$target" >"$work/probe/$target.log" 2>&1
+    -print_final_stats=1 "$work/probe/$target" "${inputs[@]}" \
+    >"$work/probe/$target.log" 2>&1
   local runs
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/probe/$target.log")"
   echo $(( ${runs:-20} / 20 ))
@@ -90,8 +100,14 @@ echo "campaign: ${hours} h on ${cores} cores, goal ${goal} executions per loader
 # speed measured, shared out in proportion, at least one core each.
 declare -A speed need workers start_cov
 total_need=0
+# The probes run side by side, one core each, as the campaign's workers will.
+mkdir -p "$work/probe"
 for target in "${targets[@]}"; do
-  speed[$target]="$(speed_of "$target")"
+  speed_of "$target" >"$work/probe/$target.speed" &
+done
+wait
+for target in "${targets[@]}"; do
+  speed[$target]="$(cat "$work/probe/$target.speed")"
   target_goal="$goal"
   [[ "$target" == format ]] && target_goal=$((goal * 10))
   need[$target]=$(( target_goal / (speed[$target] > 0 ? speed[$target] : 1) ))
@@ -141,14 +157,14 @@ fi
 declare -A pids
 for target in "${targets[@]}"; do
   mapfile -t opts < <(options_for "$target")
+  mapfile -t inputs < <(inputs_of "$target")
   mkdir -p "$work/corpus/$target" "$work/artifacts/$target"
   (
     /usr/bin/time -f '%M' -o "$work/$target.rss" \
       "$build/fuzz/fuzz_$target" "${opts[@]}" -fork="${workers[$target]}" \
       -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
       -max_total_time="$seconds" -artifact_prefix="$work/artifacts/$target/" \
-      "$work/corpus/$target" "fuzz/corpus/$target" "$work/seeds/$target" \
-      >"$work/$target.log" 2>&1
+      "$work/corpus/$target" "${inputs[@]}" >"$work/$target.log" 2>&1
     echo $? >"$work/$target.status"
   ) &
   pids[$target]=$!
