@@ -11,6 +11,9 @@
 #include "pump/gradient_table_reader.h"
 #include "pump/gradient_table_writer.h"
 
+using velmaris::CVelMarisGradientTableReader;
+using velmaris::CVelMarisGradientTableWriter;
+
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
   return 0;
 }

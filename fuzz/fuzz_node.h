@@ -37,7 +37,8 @@ class FuzzNode final : public PersistentObject {
     fields[0]("Value", &m_Value, kTypeScalar4);
     fields[1]("Name", &m_Name, kTypeString);
     fields[2]("Leaf", &m_Leaf, kTypeObject);
-    fields[3]("Children", RoutineAddress(&ArchiveChildren), kTypeRoutine);
+    fields[3]("Children", velmaris::RoutineAddress(&ArchiveChildren),
+              kTypeRoutine);
   }
 
   static int ArchiveChildren(SecureFile* /*file*/, Mode mode,

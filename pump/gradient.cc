@@ -7,6 +7,8 @@
 #include "host/report/format.h"
 #include "pump/gradient_type.h"
 
+using velmaris::RoutineItems;
+
 namespace {
 
 const char kTitle[] = "VelMaris HPLC Pump Gradient Timetable";

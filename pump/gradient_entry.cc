@@ -5,6 +5,8 @@
 
 #include "host/report/format.h"
 
+using velmaris::FieldUnit;
+
 namespace {
 
 // Both flow defaults are the float nearest 0.3, not an exact 0.3.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+using velmaris::RoutineItems;
+
 namespace {
 
 // A stored count is held against the bytes that remain at this many per

@@ -10,6 +10,8 @@
 
 #include "pump/share_rounding.h"
 
+namespace velmaris {
+
 namespace {
 
 const char kArrow[] = " \xE2\x86\x92 ";
@@ -595,3 +597,5 @@ void CVelMarisGradientTableReader::AddTo(CVelMarisGradientTable& table,
   if (replace) table.DeleteAll();
   for (const Row& row : m_Rows) table.AddTableEntry(row.m_Entry);
 }
+
+}  // namespace velmaris

@@ -53,6 +53,8 @@
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 
+namespace velmaris {
+
 class VELMARIS_METHOD_API CVelMarisGradientTableReader {
  public:
   static constexpr std::size_t kMaxTableBytes = 16u << 20;
@@ -109,5 +111,7 @@ class VELMARIS_METHOD_API CVelMarisGradientTableReader {
   std::vector<Change> m_Changes;
   std::vector<Repeat> m_RepeatedTimes;
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_PUMP_GRADIENT_TABLE_READER_H_

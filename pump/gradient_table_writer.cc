@@ -7,6 +7,8 @@
 
 #include "pump/gradient_entry.h"
 
+namespace velmaris {
+
 std::string CVelMarisGradientTableWriter::NumberText(float value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
@@ -56,3 +58,5 @@ std::string CVelMarisGradientTableWriter::Write(CVelMarisGradientTable& table,
   }
   return text;
 }
+
+}  // namespace velmaris

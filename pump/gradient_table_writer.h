@@ -23,6 +23,8 @@
 #include "host/runtime/export.h"
 #include "pump/gradient_table.h"
 
+namespace velmaris {
+
 class VELMARIS_METHOD_API CVelMarisGradientTableWriter {
  public:
   enum class Separator { kTab, kComma };
@@ -33,5 +35,7 @@ class VELMARIS_METHOD_API CVelMarisGradientTableWriter {
   // "nan", "inf" and "-inf" for the non-finite ones.
   static std::string NumberText(float value);
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_PUMP_GRADIENT_TABLE_WRITER_H_

@@ -5,6 +5,8 @@
 #include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
 
+using velmaris::kGradientTypeValue;
+
 namespace {
 
 constexpr int kDefaultGradientType = 4;

@@ -10,6 +10,9 @@
 #include "host/configuration/registry.h"
 #include "pump/gradient_type.h"
 
+using velmaris::FieldUnit;
+using velmaris::kColumnCrpValue;
+
 CVelMarisInitialConditions::CVelMarisInitialConditions()
     : PersistentObject(),
       m_FlowRate(0.3f),

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace velmaris {
+
 namespace {
 
 std::int64_t PowerOfTen(int exponent) {
@@ -113,3 +115,5 @@ std::vector<int> CVelMarisShareRounding::Round(
   }
   return wholes;
 }
+
+}  // namespace velmaris

@@ -25,6 +25,8 @@
 
 #include "host/runtime/export.h"
 
+namespace velmaris {
+
 class VELMARIS_METHOD_API CVelMarisShareRounding {
  public:
   static constexpr int kMaxDecimals = 16;
@@ -49,5 +51,7 @@ class VELMARIS_METHOD_API CVelMarisShareRounding {
   // -1, 0 or 1 as a is smaller than, equal to or larger than b.
   static int Compare(const Share& a, const Share& b);
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_PUMP_SHARE_ROUNDING_H_

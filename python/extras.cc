@@ -18,6 +18,9 @@
 #include "python/values.h"
 #include "render/pictures.h"
 
+using velmaris::CVelMarisGradientTableReader;
+using velmaris::CVelMarisGradientTableWriter;
+
 namespace py = pybind11;
 
 namespace velmaris_python {

@@ -32,6 +32,16 @@
 #include "python/values.h"
 #include "tools/lcmethod/value_text.h"
 
+using velmaris::FindStoredValue;
+using velmaris::MutableStoredValue;
+using velmaris::MutableStoredValueVisitor;
+using velmaris::StoredKind;
+using velmaris::StoredPath;
+using velmaris::StoredValue;
+using velmaris::StoredValueVisitor;
+using velmaris::UnitTextUtf8;
+using velmaris::WalkStoredValues;
+
 namespace py = pybind11;
 
 namespace velmaris_python {

@@ -5,6 +5,8 @@
 #include "host/report/export_record.h"
 #include "host/report/report_printer.h"
 
+using velmaris::FieldUnit;
+
 namespace {
 
 constexpr char kHeading[] = "Tavik Autosampler Initial Conditions";

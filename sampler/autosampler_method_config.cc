@@ -7,6 +7,9 @@
 #include "host/configuration/registry.h"
 #include "host/report/report_printer.h"
 
+using velmaris::FieldUnit;
+using velmaris::kSamplerTypeValue;
+
 namespace {
 
 constexpr char kWellPlate[] = "TAVIK Well Plate";

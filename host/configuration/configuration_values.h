@@ -14,6 +14,8 @@
 
 #include "host/configuration/registry.h"
 
+namespace velmaris {
+
 struct ConfigurationValue {
   enum class Form : std::uint8_t {
     kDword,       // ReadRegistryPath(path, int&, ...)
@@ -50,5 +52,7 @@ constexpr ConfigurationValue kDetectorCountValue = {
 constexpr ConfigurationValue kConfigurationValues[] = {
     kGradientTypeValue, kColumnCrpValue, kSamplerTypeValue,
     kDetectorCountValue};
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_CONFIGURATION_VALUES_H_

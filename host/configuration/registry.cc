@@ -12,6 +12,8 @@
 #include "host/configuration/registry_backend.h"
 #include "host/report/format.h"
 
+using velmaris::kDetectorCountValue;
+
 // Typed reads over the untyped store. What each form accepts:
 // - text:   a string value. Any other type leaves the text unchanged.
 // - int:    a dword (as a signed 32-bit value), or a string value holding a

@@ -1,5 +1,7 @@
 #include "host/persistence/field_unit.h"
 
+namespace velmaris {
+
 namespace {
 
 struct UnitTexts {
@@ -32,3 +34,5 @@ const UnitTexts& TextsOf(FieldUnit unit) {
 const char* UnitText(FieldUnit unit) { return TextsOf(unit).m_CodePage; }
 
 const char* UnitTextUtf8(FieldUnit unit) { return TextsOf(unit).m_Utf8; }
+
+}  // namespace velmaris

@@ -15,6 +15,8 @@
 
 #include "host/runtime/export.h"
 
+namespace velmaris {
+
 enum class FieldUnit : std::uint8_t {
   kNone = 0,        // a code, a flag, a count, or a number with no unit
   kMinutes,         // "min"
@@ -32,5 +34,7 @@ enum class FieldUnit : std::uint8_t {
 VELMARIS_HOST_API const char* UnitText(FieldUnit unit);
 // The same text in UTF-8.
 VELMARIS_HOST_API const char* UnitTextUtf8(FieldUnit unit);
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_FIELD_UNIT_H_

@@ -20,6 +20,8 @@ constexpr int kTypeRoutine = -2;  // the address is an ArchiveRoutine
 constexpr int kTypeObject = -1;   // the address is a nested PersistentObject
 constexpr int kTypeScalar4 = 4;   // the address is a 4-byte int or float
 
+namespace velmaris {
+
 // What a field entry holds. The typed entries of PersistentField deduce it
 // from the member's C++ type; an entry filled with a bare type code knows
 // only that code, so a 4 stays kNumber4 (an int or a float, unknown). The
@@ -34,6 +36,8 @@ enum class FieldKind : std::uint8_t {
   kOther,    // any other type code
 };
 
+}  // namespace velmaris
+
 // Result of an error handler. The system installs no handler; the framework
 // keeps the hook so that a host may.
 enum class EHResult : int {
@@ -44,6 +48,8 @@ enum class EHResult : int {
 class PersistError;
 class PersistentObject;
 class SecureFile;
+
+namespace velmaris {
 
 using PersistErrorHandler = EHResult (*)(PersistError&, PersistentObject*);
 
@@ -59,5 +65,7 @@ inline void* RoutineAddress(ArchiveRoutine routine) {
 inline ArchiveRoutine AddressRoutine(void* address) {
   return reinterpret_cast<ArchiveRoutine>(address);
 }
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_PERSIST_TYPES_H_

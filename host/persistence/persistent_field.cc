@@ -8,7 +8,7 @@ PersistentField& PersistentField::operator()(const std::string& name,
   m_Address = address;
   m_TypeCode = type_code;
   m_Kind = KindOfCode(type_code);
-  m_Unit = FieldUnit::kNone;
+  m_Unit = velmaris::FieldUnit::kNone;
   m_Items = nullptr;
   return *this;
 }

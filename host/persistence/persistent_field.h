@@ -41,33 +41,38 @@ class VELMARIS_HOST_API PersistentField {
   // tables are filled on every archive run, and inline the literal's length
   // is known when the class's Fields is compiled.
   PersistentField& operator()(const char* name, void* address, int type_code) {
-    return Fill(name, Length(name), address, type_code,
-                KindOfCode(type_code), FieldUnit::kNone, nullptr);
+    return Fill(name, Length(name), address, type_code, KindOfCode(type_code),
+                velmaris::FieldUnit::kNone, nullptr);
   }
 
   // The typed entries.
-  PersistentField& operator()(const char* name, int* member,
-                              FieldUnit unit = FieldUnit::kNone) {
+  PersistentField& operator()(
+      const char* name, int* member,
+      velmaris::FieldUnit unit = velmaris::FieldUnit::kNone) {
     static_assert(sizeof(int) == 4, "type code 4 stores four bytes");
-    return Fill(name, Length(name), member, kTypeScalar4, FieldKind::kInt32,
-                unit, nullptr);
+    return Fill(name, Length(name), member, kTypeScalar4,
+                velmaris::FieldKind::kInt32, unit, nullptr);
   }
-  PersistentField& operator()(const char* name, float* member,
-                              FieldUnit unit = FieldUnit::kNone) {
+  PersistentField& operator()(
+      const char* name, float* member,
+      velmaris::FieldUnit unit = velmaris::FieldUnit::kNone) {
     static_assert(sizeof(float) == 4, "type code 4 stores four bytes");
-    return Fill(name, Length(name), member, kTypeScalar4, FieldKind::kFloat32,
-                unit, nullptr);
+    return Fill(name, Length(name), member, kTypeScalar4,
+                velmaris::FieldKind::kFloat32, unit, nullptr);
   }
   PersistentField& operator()(const char* name, std::string* member) {
-    return Fill(name, Length(name), member, kTypeString, FieldKind::kText,
-                FieldUnit::kNone, nullptr);
+    return Fill(name, Length(name), member, kTypeString,
+                velmaris::FieldKind::kText, velmaris::FieldUnit::kNone,
+                nullptr);
   }
   // `items` must outlive every table the entry is copied into (a static
   // constant of the class).
-  PersistentField& operator()(const char* name, ArchiveRoutine routine,
-                              const RoutineItems& items) {
-    return Fill(name, Length(name), RoutineAddress(routine), kTypeRoutine,
-                FieldKind::kRoutine, FieldUnit::kNone, &items);
+  PersistentField& operator()(const char* name,
+                              velmaris::ArchiveRoutine routine,
+                              const velmaris::RoutineItems& items) {
+    return Fill(name, Length(name), velmaris::RoutineAddress(routine),
+                kTypeRoutine, velmaris::FieldKind::kRoutine,
+                velmaris::FieldUnit::kNone, &items);
   }
   // A nested object. Any other member type is refused here, at compile time.
   template <class Member>
@@ -76,8 +81,9 @@ class VELMARIS_HOST_API PersistentField {
                   "a stored member is an int, a float, a std::string, a "
                   "nested PersistentObject or a routine");
     PersistentObject* object = member;
-    return Fill(name, Length(name), object, kTypeObject, FieldKind::kObject,
-                FieldUnit::kNone, nullptr);
+    return Fill(name, Length(name), object, kTypeObject,
+                velmaris::FieldKind::kObject, velmaris::FieldUnit::kNone,
+                nullptr);
   }
 
   // Fills the entry with the `length` bytes at `name`. A table is refilled
@@ -86,25 +92,30 @@ class VELMARIS_HOST_API PersistentField {
   PersistentField& Fill(const char* name, std::size_t length, void* address,
                         int type_code) {
     return Fill(name, length, address, type_code, KindOfCode(type_code),
-                FieldUnit::kNone, nullptr);
+                velmaris::FieldUnit::kNone, nullptr);
   }
 
   const std::string& Name() const { return m_Name; }
   void* Address() const { return m_Address; }
   int TypeCode() const { return m_TypeCode; }
-  FieldKind Kind() const { return m_Kind; }
-  FieldUnit Unit() const { return m_Unit; }
+  velmaris::FieldKind Kind() const { return m_Kind; }
+  velmaris::FieldUnit Unit() const { return m_Unit; }
   // A routine's items as its typed entry described them, or null.
-  const RoutineItems* Items() const { return m_Items; }
+  const velmaris::RoutineItems* Items() const { return m_Items; }
 
   // What an untyped entry of `type_code` is known to hold.
-  static FieldKind KindOfCode(int type_code) {
+  static velmaris::FieldKind KindOfCode(int type_code) {
     switch (type_code) {
-      case kTypeScalar4: return FieldKind::kNumber4;
-      case kTypeString: return FieldKind::kText;
-      case kTypeObject: return FieldKind::kObject;
-      case kTypeRoutine: return FieldKind::kRoutine;
-      default: return FieldKind::kOther;
+      case kTypeScalar4:
+        return velmaris::FieldKind::kNumber4;
+      case kTypeString:
+        return velmaris::FieldKind::kText;
+      case kTypeObject:
+        return velmaris::FieldKind::kObject;
+      case kTypeRoutine:
+        return velmaris::FieldKind::kRoutine;
+      default:
+        return velmaris::FieldKind::kOther;
     }
   }
 
@@ -113,8 +124,9 @@ class VELMARIS_HOST_API PersistentField {
     return name != nullptr ? std::strlen(name) : 0;
   }
   PersistentField& Fill(const char* name, std::size_t length, void* address,
-                        int type_code, FieldKind kind, FieldUnit unit,
-                        const RoutineItems* items) {
+                        int type_code, velmaris::FieldKind kind,
+                        velmaris::FieldUnit unit,
+                        const velmaris::RoutineItems* items) {
     if (length != 0 && m_Name.size() == length) {
       std::memcpy(&m_Name[0], name, length);
     } else {
@@ -131,10 +143,10 @@ class VELMARIS_HOST_API PersistentField {
 
   std::string m_Name;
   void* m_Address = nullptr;
-  const RoutineItems* m_Items = nullptr;
+  const velmaris::RoutineItems* m_Items = nullptr;
   int m_TypeCode = 0;
-  FieldKind m_Kind = FieldKind::kOther;
-  FieldUnit m_Unit = FieldUnit::kNone;
+  velmaris::FieldKind m_Kind = velmaris::FieldKind::kOther;
+  velmaris::FieldUnit m_Unit = velmaris::FieldUnit::kNone;
 };
 
 // A class's field table, index 0 first. Entry order is the stored layout.

@@ -18,7 +18,7 @@ PersistError Misuse(const char* message) {
 
 struct PersistentObject::State {
   PersistError m_LastError;
-  PersistErrorHandler m_ErrorHandler = nullptr;
+  velmaris::PersistErrorHandler m_ErrorHandler = nullptr;
   velmaris::ArchiveRun* m_Run =
       nullptr;                     // not owned; set while a run is under way
   std::size_t m_SaveSizeHint = 0;  // bytes of the last file save
@@ -68,7 +68,7 @@ void PersistentObject::SetStateRun(velmaris::ArchiveRun* run) {
   OwnState()->m_Run = run;
 }
 
-PersistErrorHandler PersistentObject::StateHandler() const {
+velmaris::PersistErrorHandler PersistentObject::StateHandler() const {
   return OwnState()->m_ErrorHandler;
 }
 
@@ -77,7 +77,7 @@ void PersistentObject::FillFields(PersistentFieldList& fields) {
     Fields(fields, state->m_ErrorHandler);
     return;
   }
-  PersistErrorHandler handler = nullptr;
+  velmaris::PersistErrorHandler handler = nullptr;
   Fields(fields, handler);
   if (handler != nullptr) MakeState().m_ErrorHandler = handler;
 }

@@ -125,13 +125,13 @@ class VELMARIS_HOST_API PersistentObject {
     m_Slot = run != nullptr ? reinterpret_cast<std::uintptr_t>(run) | kRunTag
                             : 0;
   }
-  PersistErrorHandler ErrorHandler() const {
+  velmaris::PersistErrorHandler ErrorHandler() const {
     if (m_Slot == 0 || (m_Slot & kRunTag) != 0) return nullptr;
     return StateHandler();
   }
   velmaris::ArchiveRun* StateRun() const;
   void SetStateRun(velmaris::ArchiveRun* run);
-  PersistErrorHandler StateHandler() const;
+  velmaris::PersistErrorHandler StateHandler() const;
   // Calls Fields with the object's handler slot; a handler that Fields
   // installs is kept, as SetErrorHandler would keep it.
   void FillFields(PersistentFieldList& fields);

@@ -24,6 +24,8 @@
 
 class PersistentObject;
 
+namespace velmaris {
+
 struct RoutineItems {
   enum class Shape : std::uint8_t { kOne, kCountedList };
 
@@ -33,5 +35,7 @@ struct RoutineItems {
   PersistentObject& (*m_Item)(PersistentObject& owner, std::size_t index);
   bool (*m_Resize)(PersistentObject& owner, std::size_t count);
 };
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_ROUTINE_ITEMS_H_

@@ -6,6 +6,8 @@
 #include "host/persistence/persistent_field.h"
 #include "host/persistence/persistent_object.h"
 
+namespace velmaris {
+
 namespace {
 
 // As deep as an archive run nests (archive_run.h); a class that nests
@@ -344,3 +346,5 @@ std::optional<MutableStoredValue> FindStoredValue(PersistentObject& root,
                                                   const StoredPath& path) {
   return Find<MutableStoredValue>(root, path, true);
 }
+
+}  // namespace velmaris

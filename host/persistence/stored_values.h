@@ -57,6 +57,8 @@
 
 class PersistentObject;
 
+namespace velmaris {
+
 enum class StoredKind : std::uint8_t {
   kInt32,
   kFloat32,
@@ -217,5 +219,7 @@ VELMARIS_HOST_API std::optional<StoredValue> FindStoredValue(
     const PersistentObject& root, const StoredPath& path);
 VELMARIS_HOST_API std::optional<MutableStoredValue> FindStoredValue(
     PersistentObject& root, const StoredPath& path);
+
+}  // namespace velmaris
 
 #endif  // VELMARIS_HOST_STORED_VALUES_H_

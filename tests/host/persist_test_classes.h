@@ -49,7 +49,7 @@ class Tiny final : public PersistentObject {
     fields[0]("A", &m_A, 4);
     fields[1](std::string("B "), &m_B, -3);
     fields[2]("N", &m_Nested, -1);
-    fields[3]("R", RoutineAddress(&ArchiveItems), -2);
+    fields[3]("R", velmaris::RoutineAddress(&ArchiveItems), -2);
   }
   bool operator==(const Tiny& other) const {
     return m_A == other.m_A && m_B == other.m_B && m_Nested == other.m_Nested &&
@@ -115,7 +115,7 @@ class Chain final : public PersistentObject {
   void Fields(PersistentFieldList& fields,
               EHResult (*&)(PersistError&, PersistentObject*)) override {
     fields.resize(1);
-    fields[0]("Link", RoutineAddress(&ArchiveLink), -2);
+    fields[0]("Link", velmaris::RoutineAddress(&ArchiveLink), -2);
   }
   int Length() const { return m_Next ? 1 + m_Next->Length() : 1; }
   static std::unique_ptr<Chain> Make(int length) {

@@ -12,6 +12,8 @@
 #include "host/persistence/secure_file.h"
 #include "tests/host/persist_test_classes.h"
 
+using velmaris::RoutineAddress;
+
 namespace {
 
 using Kind = PersistError::Kind;

@@ -7,6 +7,8 @@
 #include "gtest/gtest.h"
 #include "tests/host/persist_test_classes.h"
 
+using velmaris::RoutineAddress;
+
 namespace {
 
 // A routine that throws once the object's first member is written.

@@ -17,6 +17,8 @@
 #include "tests/host/persist_test_classes.h"
 #include "tests/support/faulty_file_io.h"
 
+using velmaris::RoutineAddress;
+
 namespace {
 
 using Kind = PersistError::Kind;

@@ -15,6 +15,8 @@
 #include "tests/method/method_fixture.h"
 #include "tests/support/sample_methods.h"
 
+using velmaris::FieldKind;
+
 namespace {
 
 class MethodComponentsTest : public ::testing::Test {

@@ -26,8 +26,11 @@
 namespace {
 
 using velmaris::Finding;
+using velmaris::FindStoredValue;
 using velmaris::MethodValidator;
 using velmaris::Severity;
+using velmaris::StoredPath;
+using velmaris::UnitText;
 using velmaris::ValidationLimits;
 using Limit = ValidationLimits::Limit;
 

@@ -19,6 +19,19 @@
 #include "tests/method/method_fixture.h"
 #include "tests/support/sample_methods.h"
 
+using velmaris::FieldUnit;
+using velmaris::FindStoredValue;
+using velmaris::MutableStoredValue;
+using velmaris::MutableStoredValueVisitor;
+using velmaris::RoutineAddress;
+using velmaris::StoredKind;
+using velmaris::StoredPath;
+using velmaris::StoredValue;
+using velmaris::StoredValueVisitor;
+using velmaris::UnitText;
+using velmaris::UnitTextUtf8;
+using velmaris::WalkStoredValues;
+
 namespace {
 
 struct Leaf {

@@ -7,6 +7,8 @@
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 
+using velmaris::CVelMarisGradientTableReader;
+
 namespace {
 
 using Options = CVelMarisGradientTableReader::Options;

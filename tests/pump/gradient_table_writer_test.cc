@@ -15,6 +15,9 @@
 #include "pump/gradient_table.h"
 #include "pump/gradient_table_reader.h"
 
+using velmaris::CVelMarisGradientTableReader;
+using velmaris::CVelMarisGradientTableWriter;
+
 namespace {
 
 using Separator = CVelMarisGradientTableWriter::Separator;

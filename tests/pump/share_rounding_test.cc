@@ -5,6 +5,8 @@
 
 #include "gtest/gtest.h"
 
+using velmaris::CVelMarisShareRounding;
+
 namespace {
 
 using Share = CVelMarisShareRounding::Share;

@@ -254,7 +254,7 @@ struct ExpectedField {
 inline void ExpectFieldTable(PersistentObject& object,
                              PersistentFieldList fields,
                              const std::vector<ExpectedField>& expected) {
-  PersistErrorHandler handler = nullptr;
+  velmaris::PersistErrorHandler handler = nullptr;
   object.Fields(fields, handler);
   EXPECT_EQ(handler, nullptr);
   ASSERT_EQ(fields.size(), expected.size());

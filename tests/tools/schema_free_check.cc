@@ -19,6 +19,12 @@
 #include "host/persistence/stored_values.h"
 #include "method/velmaris_method.h"
 
+using velmaris::StoredKind;
+using velmaris::StoredPath;
+using velmaris::StoredValue;
+using velmaris::StoredValueVisitor;
+using velmaris::WalkStoredValues;
+
 namespace {
 
 // Every segment of every path, rows' indices left out.

@@ -1,6 +1,6 @@
 # Checks the export table of velmaris_method.dll: every exported symbol
 # belongs to one of the classes a host uses or to the opt-in services built
-# on them (the `velmaris` namespace, the timetable's text tables), each of
+# on them (all in the `velmaris` namespace), each of
 # the classes a host uses is exported, and of CVelMarisExternalEvent only
 # the destructor is.
 #
@@ -20,9 +20,7 @@ set(classes
   CVelMarisUVDetectorMethod)
 # Exported when present, never required: what a host may use beyond the
 # method itself.
-set(optional_owners
-  velmaris CVelMarisShareRounding CVelMarisGradientTableReader
-  CVelMarisGradientTableWriter)
+set(optional_owners velmaris)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${DLL}"
                 OUTPUT_VARIABLE dump RESULT_VARIABLE status)

@@ -26,6 +26,8 @@
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 
+using velmaris::PersistErrorHandler;
+
 namespace {
 
 // Distinct, exactly representable values, whose bytes read as a float and

@@ -17,6 +17,9 @@
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
+using velmaris::ConfigurationValue;
+using velmaris::kConfigurationValues;
+
 namespace {
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {

@@ -22,6 +22,8 @@
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
+using velmaris::PersistErrorHandler;
+
 namespace {
 
 const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8

@@ -17,6 +17,9 @@
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
+using velmaris::CVelMarisGradientTableReader;
+using velmaris::CVelMarisGradientTableWriter;
+
 namespace {
 
 std::string TableName(const std::string& path) {

@@ -25,6 +25,15 @@
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
+using velmaris::FindStoredValue;
+using velmaris::MutableStoredValue;
+using velmaris::PersistErrorHandler;
+using velmaris::StoredKind;
+using velmaris::StoredPath;
+using velmaris::StoredValue;
+using velmaris::StoredValueVisitor;
+using velmaris::WalkStoredValues;
+
 namespace {
 
 using Node = MethodTree::Node;

@@ -7,6 +7,12 @@
 #include "tools/lcmethod/cp1252.h"
 #include "tools/lcmethod/value_text.h"
 
+using velmaris::StoredKind;
+using velmaris::StoredPath;
+using velmaris::StoredValue;
+using velmaris::StoredValueVisitor;
+using velmaris::WalkStoredValues;
+
 namespace {
 
 using Kind = MethodTree::Kind;

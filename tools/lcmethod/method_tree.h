@@ -27,7 +27,7 @@ class MethodTree {
     std::string m_Name;  // stored field name; a row: its index
     Kind m_Kind = Kind::kObject;
     void* m_Address = nullptr;  // leaves: the int, float or std::string
-    StoredPath m_Path;          // kArray: where the library finds it
+    velmaris::StoredPath m_Path;  // kArray: where the library finds it
     std::vector<Node> m_Children;
   };
 
@@ -76,7 +76,8 @@ class MethodTree {
   // The leaf kind of a value the walk meets, or kObject for a group; throws
   // ToolError, as building a tree does, for a value of no kind its class
   // gives.
-  static Kind LeafKind(const StoredPath& path, const StoredValue& value);
+  static Kind LeafKind(const velmaris::StoredPath& path,
+                       const velmaris::StoredValue& value);
   // Throws ToolError, as building a tree of `method` would, when the
   // method holds a value the walk cannot describe or whose kind its class
   // does not give; so that a streaming walk can print without stopping
