@@ -590,6 +590,48 @@ TEST_F(LcMethodTest, RewritingAnotherVersionsFileNeedsForce) {
   EXPECT_EQ(RunTool({"gradient", path, "add", "time=1"}).m_Status, 0);
 }
 
+TEST_F(LcMethodTest, DiffComparesStoredValuesSideBySide) {
+  const std::string a = EditedMethod("a.vmm");
+  const std::string b = m_Folder.File("b.vmm");
+  WriteBytes(b, ReadBytes(a));
+  ASSERT_EQ(RunTool({"gradient", b, "delete", "5"}).m_Status, 0);
+  ASSERT_EQ(RunTool({"gradient", b, "set", "0", "flow=0.5"}).m_Status, 0);
+  // Other bytes, the same stored values: the unknown field is not loaded.
+  const std::string later = m_Folder.File("later.vmm");
+  WriteBytes(later, WithExtraField(ReadBytes(a)));
+
+  const std::string rows = "VelMarisPumpGradient/Gradient Table/Gradient Array";
+  const std::string last_row =
+      "{Gradient Time: 5.0, Gradient\\tA: 70, Gradient\\tB: 30, Gradient\\tC: 0, "
+      "Gradient\\tD: 0, Gradient Flow: 0.7, Gradient  Loading Flow: 0.3, "
+      "Gradient\\tEventA: 0, Gradient\\tEventB: 1, Gradient\\tEvent3: 0, "
+      "Gradient\\tEvent6: 0, Gradient\\tEvent7: 0, Gradient\\tEvent8: 0}";
+  struct Case {
+    const char* m_What;
+    std::string m_A;
+    std::string m_B;
+    int m_Status;
+    std::string m_Out;
+  };
+  const Case cases[] = {
+      {"a row fewer", a, b, 1,
+       rows + ": 3 rows" + kArrow + "2 rows\n" + rows + "/0/Gradient Flow: 0.7" + kArrow +
+           "0.5\n" + rows + "/2: " + last_row + kArrow + "(none)\n"},
+      {"a row more", b, a, 1,
+       rows + ": 2 rows" + kArrow + "3 rows\n" + rows + "/0/Gradient Flow: 0.5" + kArrow +
+           "0.7\n" + rows + "/2: (none)" + kArrow + last_row + "\n"},
+      {"another version's file of the same values", a, later, 0, ""},
+      {"the same file", later, later, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_What);
+    const ToolRun run = RunTool({"diff", c.m_A, c.m_B});
+    EXPECT_EQ(run.m_Status, c.m_Status) << run.m_Err;
+    EXPECT_EQ(run.m_Out, c.m_Out);
+    EXPECT_EQ(run.m_Err, "");
+  }
+}
+
 TEST_F(LcMethodTest, ConfigurationComesFromTheNamedFile) {
   std::string reg = m_Folder.File("line.reg");
   ASSERT_EQ(RunTool({"config", "init", reg}).m_Status, 0);

@@ -1,5 +1,6 @@
 #include "tools/lcmethod/file_bytes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -115,6 +116,73 @@ void WriteFileAtomically(const std::string& path, const std::string& bytes,
                     path + ": already exists (--force replaces it)");
   }
   if (!result.Ok()) Fail(path, "cannot be written", result);
+}
+
+namespace {
+
+// A file open for reading in pieces; Ok() false once it cannot be read.
+class PieceReader {
+ public:
+  explicit PieceReader(const std::string& path)
+      : m_Io(velmaris::CurrentFileIo()) {
+    std::string native;
+    try {
+      native = NativePath(path);
+    } catch (const ToolError&) {
+      return;
+    }
+    m_Ok = m_Io->OpenRead(native, &m_Handle).Ok();
+  }
+  PieceReader(const PieceReader&) = delete;
+  PieceReader& operator=(const PieceReader&) = delete;
+  ~PieceReader() {
+    if (m_Handle != velmaris::kInvalidFileHandle) (void)m_Io->Close(m_Handle);
+  }
+
+  bool Ok() const { return m_Ok; }
+  // Fills `buffer` as far as the file goes; the number of bytes read, fewer
+  // than its size only at the end of the file.
+  std::size_t Fill(std::vector<char>& buffer) {
+    std::size_t have = 0;
+    while (m_Ok && have < buffer.size()) {
+      std::size_t got = 0;
+      const velmaris::IoResult result =
+          m_Io->Read(m_Handle, buffer.data() + have, buffer.size() - have, &got);
+      if (result.m_Code == velmaris::IoResult::Code::kInterrupted) continue;
+      if (!result.Ok()) {
+        m_Ok = false;
+        break;
+      }
+      if (got == 0) break;
+      have += got;
+    }
+    return have;
+  }
+
+ private:
+  std::shared_ptr<velmaris::FileIo> m_Io;
+  velmaris::FileHandle m_Handle = velmaris::kInvalidFileHandle;
+  bool m_Ok = false;
+};
+
+}  // namespace
+
+bool SameFileBytes(const std::string& a, const std::string& b) {
+  PieceReader reader_a(a);
+  PieceReader reader_b(b);
+  if (!reader_a.Ok() || !reader_b.Ok()) return false;
+  std::vector<char> piece_a(64 * 1024);
+  std::vector<char> piece_b(piece_a.size());
+  for (;;) {
+    const std::size_t got_a = reader_a.Fill(piece_a);
+    const std::size_t got_b = reader_b.Fill(piece_b);
+    if (!reader_a.Ok() || !reader_b.Ok() || got_a != got_b ||
+        !std::equal(piece_a.begin(), piece_a.begin() + static_cast<std::ptrdiff_t>(got_a),
+                    piece_b.begin())) {
+      return false;
+    }
+    if (got_a < piece_a.size()) return true;
+  }
 }
 
 bool PathExists(const std::string& path) {

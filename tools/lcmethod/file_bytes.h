@@ -20,6 +20,10 @@ std::string ReadFileBytes(const std::string& path, std::size_t max_bytes);
 // moment ("already exists" otherwise, and nothing is left).
 void WriteFileAtomically(const std::string& path, const std::string& bytes,
                          bool replace = true);
+// True when both files can be read and hold the same bytes; false when
+// they differ or either cannot be read. Reads both in pieces, side by side,
+// so that two large files cost two small buffers.
+bool SameFileBytes(const std::string& a, const std::string& b);
 // True when something (a file, a folder, a link) exists at `path`.
 bool PathExists(const std::string& path);
 

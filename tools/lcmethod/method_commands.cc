@@ -18,6 +18,7 @@
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/file_input.h"
 #include "tools/lcmethod/finding_text.h"
+#include "tools/lcmethod/method_diff.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/method_json.h"
 #include "tools/lcmethod/method_tree.h"
@@ -46,11 +47,6 @@ using Kind = MethodTree::Kind;
 constexpr std::uint64_t kMaxJsonBytes = 8 * SecureFile::kMaxFileBytes;
 
 const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
-
-std::string Join(const std::string& path, const std::string& name) {
-  std::string step = EscapeText(name, true);
-  return path.empty() ? step : path + "/" + step;
-}
 
 void PrintReport(CVelMarisMethod& method, bool raw) {
   std::ostringstream text;
@@ -122,64 +118,6 @@ class ShowWriter : public StoredValueVisitor {
   std::vector<std::size_t> m_Lengths;
   std::string m_Out;
 };
-
-// ---- diff ----
-
-// A row that only one side has, on one line: "{Gradient Time: 1.0, ...}".
-std::string RowText(const Node& row) {
-  std::string text = "{";
-  for (const Node& field : row.m_Children) {
-    if (text.size() > 1) text += ", ";
-    text += EscapeText(field.m_Name, true) + ": " +
-            (MethodTree::IsLeaf(field) ? MethodTree::ShownValue(field)
-                                       : RowText(field));
-  }
-  return text + "}";
-}
-
-void DiffNodes(const Node& a, const Node& b, const std::string& path,
-               std::vector<std::string>* lines) {
-  if (MethodTree::IsLeaf(a) || MethodTree::IsLeaf(b)) {
-    if (!MethodTree::SameValue(a, b)) {
-      lines->push_back(path + ": " + MethodTree::ShownValue(a) + kArrow +
-                       MethodTree::ShownValue(b));
-    }
-    return;
-  }
-  if (a.m_Kind == Kind::kArray) {
-    std::size_t rows_a = a.m_Children.size();
-    std::size_t rows_b = b.m_Children.size();
-    if (rows_a != rows_b) {
-      lines->push_back(path + ": " + IntText(static_cast<int>(rows_a)) +
-                       " rows" + kArrow + IntText(static_cast<int>(rows_b)) +
-                       " rows");
-    }
-    std::size_t common = std::min(rows_a, rows_b);
-    for (std::size_t i = 0; i < common; ++i) {
-      DiffNodes(a.m_Children[i], b.m_Children[i],
-                Join(path, a.m_Children[i].m_Name), lines);
-    }
-    for (std::size_t i = common; i < rows_a; ++i) {
-      lines->push_back(Join(path, a.m_Children[i].m_Name) + ": " +
-                       RowText(a.m_Children[i]) + kArrow + "(none)");
-    }
-    for (std::size_t i = common; i < rows_b; ++i) {
-      lines->push_back(Join(path, b.m_Children[i].m_Name) + ": (none)" +
-                       kArrow + RowText(b.m_Children[i]));
-    }
-    return;
-  }
-  for (const Node& child : a.m_Children) {
-    const Node* other = nullptr;
-    for (const Node& candidate : b.m_Children) {
-      if (candidate.m_Name == child.m_Name) {
-        other = &candidate;
-        break;
-      }
-    }
-    if (other != nullptr) DiffNodes(child, *other, Join(path, child.m_Name), lines);
-  }
-}
 
 // ---- set ----
 
@@ -419,19 +357,19 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
   LoadMethodFile(a, &method_a);
   CVelMarisMethod method_b;
   LoadMethodFile(b, &method_b);
-  // Equal when stored alike, byte for byte; the classes' own comparison
-  // would call a NaN unequal to itself and -0.0 equal to 0.0.
-  const bool equal = StoredBytes(method_a) == StoredBytes(method_b);
-  MethodTree tree_a(method_a);
-  MethodTree tree_b(method_b);
-  std::vector<std::string> lines;
-  DiffNodes(tree_a.Root(), tree_b.Root(), std::string(), &lines);
-  if (!equal && lines.empty()) {
-    lines.push_back("the methods differ in a value that is not stored");
+  // Checked whole first, so that what is printed is never half a diff.
+  MethodTree::RequireShowable(method_a);
+  MethodTree::RequireShowable(method_b);
+  const bool differ = WriteMethodDiff(method_a, method_b, WriteStandardOutput);
+  // A value that differs is stored differently. With none, equal when
+  // stored alike, byte for byte (the classes' own comparison would call a
+  // NaN unequal to itself and -0.0 equal to 0.0); files of the same bytes
+  // load alike, so only files that differ are stored again to see.
+  const bool equal =
+      !differ && (SameFileBytes(a, b) || StoredBytes(method_a) == StoredBytes(method_b));
+  if (!equal && !differ) {
+    WriteStandardOutput("the methods differ in a value that is not stored\n");
   }
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  WriteStandardOutput(text);
   return equal ? 0 : ToolError::kDifferent;
 }
 
