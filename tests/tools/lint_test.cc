@@ -255,4 +255,32 @@ TEST_F(LintTest, EditsWarnOfTheFindingsTheyIntroduce) {
   EXPECT_EQ(ReadBytes(m_Folder.File("copy.vmm")), ReadBytes(Bad()));
 }
 
+TEST_F(LintTest, AFindingAnEditRepeatsIsToldOnceForEachTimeMoreThanBefore) {
+  // Bad() holds one row of B=150 and flow -0.5; a second such row repeats
+  // its three findings, which are then new once each. The earlier row (the
+  // new one, at index 1) matches what was known; the later one is told.
+  const std::string rows = "VelMarisPumpGradient/Gradient Table/Gradient Array/2/";
+  ToolRun add = RunTool({"gradient", Bad(), "add", "time=0.5", "B=150", "flow=-0.5"});
+  EXPECT_EQ(add.m_Status, 0) << add.m_Err;
+  EXPECT_EQ(add.m_Err,
+            Bad() + ": G110 error: " + rows +
+                "Gradient\\tA = -50: the channels mixed add up to 150 %, so A' = 100 - B - "
+                "C - D is -50 %; lower B, C and D to 100 % together or less\n" +
+                Bad() + ": G107 error: " + rows +
+                "Gradient\\tB = 150: channel B has a share above 100; set a share from 0 to "
+                "100 %\n" +
+                Bad() + ": G111 error: " + rows +
+                "Gradient Flow = -0.5: the flow cannot be run; set a flow of 0 ml/min or "
+                "more\n");
+  // A third row of another flow repeats two of them, and brings one of its own.
+  ToolRun again = RunTool({"gradient", Bad(), "add", "time=3", "B=150", "flow=-0.25"});
+  EXPECT_EQ(again.m_Status, 0) << again.m_Err;
+  EXPECT_NE(again.m_Err.find("Array/3/Gradient\\tA = -50"), std::string::npos) << again.m_Err;
+  EXPECT_NE(again.m_Err.find("Array/3/Gradient\\tB = 150"), std::string::npos) << again.m_Err;
+  EXPECT_NE(again.m_Err.find("Array/3/Gradient Flow = -0.25"), std::string::npos)
+      << again.m_Err;
+  EXPECT_EQ(again.m_Err.find("Array/1/"), std::string::npos) << again.m_Err;
+  EXPECT_EQ(again.m_Err.find("Array/2/"), std::string::npos) << again.m_Err;
+}
+
 }  // namespace

@@ -1,10 +1,8 @@
 #include "tools/lcmethod/finding_text.h"
 
-#include <iostream>
 #include <algorithm>
-#include <map>
+#include <iostream>
 #include <utility>
-#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -60,16 +58,6 @@ std::string JsonValue(const Finding& finding) {
   return "null";
 }
 
-// The path with the row's index taken out, so that a row that moved is the
-// same place.
-std::string PlaceOf(const Finding& finding) {
-  if (finding.m_Row < 0) return finding.m_Path;
-  const std::string index = "/" + IntText(finding.m_Row) + "/";
-  const std::size_t at = finding.m_Path.rfind(index);
-  if (at == std::string::npos) return finding.m_Path;
-  return finding.m_Path.substr(0, at) + "//" + finding.m_Path.substr(at + index.size());
-}
-
 }  // namespace
 
 std::string FindingLine(const std::string& file, const Finding& finding) {
@@ -110,24 +98,61 @@ std::vector<Finding> AtLeast(std::vector<Finding>&& findings,
   return std::move(findings);
 }
 
-std::vector<Finding> Introduced(const std::vector<Finding>& before,
-                                const std::vector<Finding>& after,
-                                velmaris::Severity threshold) {
-  using Key = std::tuple<std::string, std::string, std::string>;
-  std::map<Key, int> known;
-  for (const Finding& finding : before) {
-    if (finding.m_Severity < threshold) continue;
-    ++known[Key(finding.m_Code, PlaceOf(finding), finding.m_Value)];
-  }
-  std::vector<Finding> introduced;
-  for (const Finding& finding : after) {
-    if (finding.m_Severity < threshold) continue;
-    int& count = known[Key(finding.m_Code, PlaceOf(finding), finding.m_Value)];
-    if (count > 0) {
-      --count;
-    } else {
-      introduced.push_back(finding);
+const std::string& FindingBaseline::PlaceText(const Finding& finding,
+                                              std::string* scratch) {
+  std::string& place = *scratch;
+  place = finding.m_Code;
+  place += '\0';
+  const std::string& path = finding.m_Path;
+  if (finding.m_Row >= 0) {
+    // The path with the row's index taken out, so that a row that moved is
+    // the same place.
+    const std::string index = "/" + IntText(finding.m_Row) + "/";
+    const std::size_t at = path.rfind(index);
+    if (at != std::string::npos) {
+      place.append(path, 0, at);
+      place += "//";
+      place.append(path, at + index.size(), std::string::npos);
+      return place;
     }
+  }
+  place += path;
+  return place;
+}
+
+FindingBaseline::FindingBaseline(const std::vector<Finding>& findings,
+                                 velmaris::Severity threshold)
+    : m_Threshold(threshold) {
+  std::string scratch;
+  for (const Finding& finding : findings) {
+    if (finding.m_Severity < threshold) continue;
+    const std::string& place = PlaceText(finding, &scratch);
+    auto found = m_Places.find(place);
+    if (found == m_Places.end()) {
+      found = m_Places.emplace(place, m_Places.size()).first;
+    }
+    ++m_Counts[Key{found->second, finding.m_Value}];
+  }
+}
+
+std::vector<const Finding*> FindingBaseline::Introduced(
+    const std::vector<Finding>& after) {
+  std::vector<const Finding*> introduced;
+  std::string scratch;
+  Key key{0, std::string()};
+  for (const Finding& finding : after) {
+    if (finding.m_Severity < m_Threshold) continue;
+    const auto place = m_Places.find(PlaceText(finding, &scratch));
+    if (place != m_Places.end()) {
+      key.m_Place = place->second;
+      key.m_Value = finding.m_Value;
+      const auto known = m_Counts.find(key);
+      if (known != m_Counts.end() && known->second > 0) {
+        --known->second;
+        continue;
+      }
+    }
+    introduced.push_back(&finding);
   }
   return introduced;
 }
@@ -147,13 +172,23 @@ velmaris::MethodValidator ToolValidator() {
   return validator;
 }
 
-void WarnIntroduced(const std::string& file, const std::vector<Finding>& before,
+FindingBaseline WarningBaseline(const CVelMarisMethod& before) {
+  return FindingBaseline(velmaris::ValidateMethod(before), velmaris::Severity::kWarning);
+}
+
+void WarnIntroduced(const std::string& file, FindingBaseline before,
                     const CVelMarisMethod& after) {
-  const velmaris::MethodValidator validator = velmaris::MethodValidator::FromConfiguration();
+  const std::vector<Finding> findings =
+      velmaris::MethodValidator::FromConfiguration().Validate(after);
+  // Written in pieces: a new method of many implausible rows has a line
+  // for each.
   std::string text;
-  for (const Finding& finding : Introduced(before, validator.Validate(after),
-                                          velmaris::Severity::kWarning)) {
-    text += FindingLine(file, finding);
+  for (const Finding* finding : before.Introduced(findings)) {
+    text += FindingLine(file, *finding);
+    if (text.size() >= (1u << 20)) {
+      WriteStandardError(text);
+      text.clear();
+    }
   }
   WriteStandardError(text);
 }

@@ -11,7 +11,10 @@
 #ifndef LCMETHOD_FINDING_TEXT_H_
 #define LCMETHOD_FINDING_TEXT_H_
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "method/method_validator.h"
@@ -30,23 +33,61 @@ std::vector<velmaris::Finding> AtLeast(const std::vector<velmaris::Finding>& fin
 std::vector<velmaris::Finding> AtLeast(std::vector<velmaris::Finding>&& findings,
                                        velmaris::Severity threshold);
 
-// The findings of `after` at or above `threshold` that `before` does not
-// have at or above it. A finding is matched by its code, its path without
-// the row index, and its value, as often as it occurs: rows that only moved
-// (a row added before them) bring nothing new.
-std::vector<velmaris::Finding> Introduced(const std::vector<velmaris::Finding>& before,
-                                          const std::vector<velmaris::Finding>& after,
-                                          velmaris::Severity threshold);
+// What an edit needs to know of the findings of a method before it: for
+// each finding at or above a threshold, its code, its path without the row
+// index, and its value, as often as it occurs. A finding of the changed
+// method is introduced when its match is not among them: rows that only
+// moved (a row added before them) bring nothing new. Each place (code and
+// path) is held once, however many findings share it, so that the findings
+// of a large timetable need not be kept beside the method while it is
+// changed and saved.
+class FindingBaseline {
+ public:
+  FindingBaseline() = default;
+  FindingBaseline(const std::vector<velmaris::Finding>& findings,
+                  velmaris::Severity threshold);
+
+  // The findings of `after` at or above the threshold that this baseline
+  // does not match, in their order. Each finding held matches one finding
+  // of its kind, the first that comes, and is used up by it.
+  std::vector<const velmaris::Finding*> Introduced(
+      const std::vector<velmaris::Finding>& after);
+
+ private:
+  struct Key {
+    std::size_t m_Place;
+    std::string m_Value;
+    bool operator==(const Key& other) const {
+      return m_Place == other.m_Place && m_Value == other.m_Value;
+    }
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::string>()(key.m_Value) * 31u + key.m_Place;
+    }
+  };
+  // The place of `finding`, made in `*scratch` ("code\0path" with the row
+  // index taken out).
+  static const std::string& PlaceText(const velmaris::Finding& finding,
+                                      std::string* scratch);
+
+  velmaris::Severity m_Threshold = velmaris::Severity::kWarning;
+  std::unordered_map<std::string, std::size_t> m_Places;
+  std::unordered_map<Key, int, KeyHash> m_Counts;
+};
 
 // The validator of the configuration in use (install it first). A limit
 // stored in a form that cannot be used is told on standard error; the
 // limit keeps its default.
 velmaris::MethodValidator ToolValidator();
 
-// For the editing commands: the findings at warning and above that `after`
-// has and `before` (the findings of the method as it was) has not, one
-// FindingLine each on standard error. Never refuses anything.
-void WarnIntroduced(const std::string& file, const std::vector<velmaris::Finding>& before,
+// For the editing commands: the findings at warning and above of the
+// method as it is, before it is changed.
+FindingBaseline WarningBaseline(const CVelMarisMethod& before);
+// The findings at warning and above that `after` has and `before` (the
+// baseline of the method as it was) has not, one FindingLine each on
+// standard error. Never refuses anything.
+void WarnIntroduced(const std::string& file, FindingBaseline before,
                     const CVelMarisMethod& after);
 
 // Writes `bytes` to standard error; a failure to do so is ignored.

@@ -5,24 +5,34 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "method/velmaris_method.h"
 #include "host/persistence/persistent_field.h"
+#include "host/persistence/stored_values.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
-#include "tools/lcmethod/method_tree.h"
 #include "tools/lcmethod/progress_line.h"
 #include "tools/lcmethod/tool_error.h"
 #include "tools/lcmethod/value_text.h"
 
+using velmaris::FindStoredValue;
+using velmaris::MutableStoredValue;
 using velmaris::PersistErrorHandler;
+using velmaris::StoredKind;
+using velmaris::StoredPath;
+using velmaris::StoredValue;
+using velmaris::StoredValueVisitor;
+using velmaris::WalkStoredValues;
 
 namespace {
 
@@ -198,13 +208,23 @@ std::string StoredName(const Column& column) {
                                         column.m_Key + " is not a stored field");
 }
 
-MethodTree::Node* FindArray(MethodTree::Node* node) {
-  if (node->m_Kind == MethodTree::Kind::kArray) return node;
-  for (MethodTree::Node& child : node->m_Children) {
-    if (MethodTree::Node* found = FindArray(&child)) return found;
+// Where the walk meets the first list of the method: the timetable.
+class FirstList : public StoredValueVisitor {
+ public:
+  bool Enter(const StoredPath& path, const StoredValue& group) override {
+    if (m_Found) return false;
+    if (group.Kind() != StoredKind::kList) return true;
+    m_Found = true;
+    m_Path = path;
+    m_Count = group.Count();
+    return false;
   }
-  return nullptr;
-}
+  void Value(const StoredPath&, const StoredValue&) override {}
+
+  bool m_Found = false;
+  StoredPath m_Path;
+  std::size_t m_Count = 0;
+};
 
 // Changes the named columns of one row where it stands; the others keep
 // their values, and the row keeps its place.
@@ -231,30 +251,31 @@ int SetRow(const std::string& file, CVelMarisMethod& method,
       file, "set", std::vector<std::string>(arguments.begin() + 1, arguments.end()),
       &entry);
   std::string report;
-  {
-    MethodTree tree(method);
-    MethodTree::Node* array = FindArray(&tree.Root());
-    if (array == nullptr || static_cast<std::size_t>(index) >= array->m_Children.size()) {
-      throw ToolError(ToolError::kFile, file + ": gradient set: the timetable is not "
-                                               "where the tool looks for it");
+  // Each value is found by its path alone: a tree of the whole method would
+  // cost many times the method for a change of one row.
+  FirstList list;
+  WalkStoredValues(static_cast<const CVelMarisMethod&>(method), list);
+  if (!list.m_Found || static_cast<std::size_t>(index) >= list.m_Count) {
+    throw ToolError(ToolError::kFile, file + ": gradient set: the timetable is not "
+                                             "where the tool looks for it");
+  }
+  StoredPath row = list.m_Path;
+  row.Push(IntText(index));
+  CVelMarisGradientEntry old_values = before;
+  for (const Column* column : given) {
+    row.Push(StoredName(*column));
+    const std::optional<MutableStoredValue> leaf = FindStoredValue(method, row);
+    row.Pop();
+    if (!leaf.has_value() || leaf->Bytes4() == nullptr) {
+      throw fail(std::string(column->m_Key) + ": not stored in a row");
     }
-    MethodTree::Node& row = array->m_Children[static_cast<std::size_t>(index)];
-    CVelMarisGradientEntry old_values = before;
-    for (const Column* column : given) {
-      const std::string name = StoredName(*column);
-      MethodTree::Node* leaf = nullptr;
-      for (MethodTree::Node& child : row.m_Children) {
-        if (child.m_Name == name) leaf = &child;
-      }
-      if (leaf == nullptr) throw fail(std::string(column->m_Key) + ": not stored in a row");
-      if (column->m_Float != nullptr) {
-        MethodTree::SetFloat(*leaf, column->m_Float(entry));
-      } else {
-        MethodTree::SetInt(*leaf, column->m_Int(entry));
-      }
-      report += std::string(report.empty() ? "" : ", ") + column->m_Key + " " +
-                CellText(*column, old_values) + kArrow + CellText(*column, entry);
+    if (column->m_Float != nullptr) {
+      std::memcpy(leaf->Bytes4(), &column->m_Float(entry), sizeof(float));
+    } else {
+      std::memcpy(leaf->Bytes4(), &column->m_Int(entry), sizeof(int));
     }
+    report += std::string(report.empty() ? "" : ", ") + column->m_Key + " " +
+              CellText(*column, old_values) + kArrow + CellText(*column, entry);
   }
   SaveMethodFile(RewriteTarget(file), method, true);
   if (Given(given, kColumns[0])) WarnOfTimeOrder(file, method);
@@ -372,7 +393,7 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
     LoadMethodFileToRewrite(file, &method, force);
   }
   lock.Require();
-  const std::vector<velmaris::Finding> before = velmaris::ValidateMethod(method);
+  FindingBaseline before = WarningBaseline(method);
   int status = 0;
   if (action == "import") {
     // What the table could not keep is said first, then what the imported
@@ -385,6 +406,6 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   } else {
     status = Delete(file, method, arguments);
   }
-  WarnIntroduced(file, before, method);
+  WarnIntroduced(file, std::move(before), method);
   return status;
 }

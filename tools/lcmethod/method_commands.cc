@@ -385,7 +385,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   LoadMethodFileToRewrite(file, &method, force);
   lock.Require();
   progress.Phase("checking");
-  const std::vector<velmaris::Finding> before = velmaris::ValidateMethod(method);
+  FindingBaseline before = WarningBaseline(method);
   progress.Phase("changing");
   std::string report;
   bool times_changed = false;
@@ -415,7 +415,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   progress.Stop();
   if (times_changed) WarnOfTimeOrder(file, method);
   ReportChange(file, report);
-  WarnIntroduced(file, before, method);
+  WarnIntroduced(file, std::move(before), method);
   return 0;
 }
 
