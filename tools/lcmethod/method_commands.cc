@@ -344,7 +344,8 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
     ApplyMethodJson(stream, input.Name(), &tree);
   }
   progress.Phase("saving");
-  SaveMethodFile(out, method, force);
+  // A made method has no earlier save to size its buffer from.
+  SaveMethodFile(out, method, force, StoredSizeAtMost(method));
   progress.Stop();
   WarnIntroduced(out, {}, method);
   return 0;
