@@ -98,53 +98,70 @@ std::vector<Finding> AtLeast(std::vector<Finding>&& findings,
   return std::move(findings);
 }
 
-const std::string& FindingBaseline::PlaceText(const Finding& finding,
-                                              std::string* scratch) {
-  std::string& place = *scratch;
-  place = finding.m_Code;
-  place += '\0';
+std::size_t FindingBaseline::PlaceId(const Finding& finding, bool add) {
   const std::string& path = finding.m_Path;
+  // The path with the row's index taken out, so that a row that moved is
+  // the same place: [cut, cut_end) is the index with its slashes.
+  std::size_t cut = path.size();
+  std::size_t cut_end = path.size();
   if (finding.m_Row >= 0) {
-    // The path with the row's index taken out, so that a row that moved is
-    // the same place.
     const std::string index = "/" + IntText(finding.m_Row) + "/";
     const std::size_t at = path.rfind(index);
     if (at != std::string::npos) {
-      place.append(path, 0, at);
-      place += "//";
-      place.append(path, at + index.size(), std::string::npos);
-      return place;
+      cut = at;
+      cut_end = at + index.size();
     }
   }
-  place += path;
-  return place;
+  const bool has_cut = cut != cut_end;
+  // The findings of one rule on every row share a place, one after another:
+  // the last place is compared in pieces before any text is made.
+  if (m_LastValid && has_cut == m_LastHasCut && finding.m_Code == m_LastCode &&
+      cut == m_LastPrefix.size() && path.compare(0, cut, m_LastPrefix) == 0 &&
+      path.compare(cut_end, std::string::npos, m_LastSuffix) == 0) {
+    return m_LastId;
+  }
+  m_Scratch = finding.m_Code;
+  m_Scratch += '\0';
+  m_Scratch.append(path, 0, cut);
+  if (has_cut) m_Scratch += "//";
+  m_Scratch.append(path, cut_end, std::string::npos);
+  std::size_t id = kNoPlace;
+  const auto found = m_Places.find(m_Scratch);
+  if (found != m_Places.end()) {
+    id = found->second;
+  } else if (add) {
+    id = m_Places.size();
+    m_Places.emplace(m_Scratch, id);
+  }
+  m_LastValid = true;
+  m_LastHasCut = has_cut;
+  m_LastCode = finding.m_Code;
+  m_LastPrefix.assign(path, 0, cut);
+  m_LastSuffix.assign(path, cut_end, std::string::npos);
+  m_LastId = id;
+  return id;
 }
 
 FindingBaseline::FindingBaseline(const std::vector<Finding>& findings,
                                  velmaris::Severity threshold)
     : m_Threshold(threshold) {
-  std::string scratch;
+  Key key{0, std::string()};
   for (const Finding& finding : findings) {
     if (finding.m_Severity < threshold) continue;
-    const std::string& place = PlaceText(finding, &scratch);
-    auto found = m_Places.find(place);
-    if (found == m_Places.end()) {
-      found = m_Places.emplace(place, m_Places.size()).first;
-    }
-    ++m_Counts[Key{found->second, finding.m_Value}];
+    key.m_Place = PlaceId(finding, true);
+    key.m_Value = finding.m_Value;
+    ++m_Counts[key];
   }
 }
 
 std::vector<const Finding*> FindingBaseline::Introduced(
     const std::vector<Finding>& after) {
   std::vector<const Finding*> introduced;
-  std::string scratch;
   Key key{0, std::string()};
   for (const Finding& finding : after) {
     if (finding.m_Severity < m_Threshold) continue;
-    const auto place = m_Places.find(PlaceText(finding, &scratch));
-    if (place != m_Places.end()) {
-      key.m_Place = place->second;
+    key.m_Place = PlaceId(finding, false);
+    if (key.m_Place != kNoPlace) {
       key.m_Value = finding.m_Value;
       const auto known = m_Counts.find(key);
       if (known != m_Counts.end() && known->second > 0) {

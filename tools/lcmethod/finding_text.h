@@ -66,14 +66,22 @@ class FindingBaseline {
       return std::hash<std::string>()(key.m_Value) * 31u + key.m_Place;
     }
   };
-  // The place of `finding`, made in `*scratch` ("code\0path" with the row
-  // index taken out).
-  static const std::string& PlaceText(const velmaris::Finding& finding,
-                                      std::string* scratch);
+  static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+  // The number of the place of `finding` ("code\0path" with the row index
+  // taken out), numbered anew when `add`; kNoPlace for a place not held.
+  std::size_t PlaceId(const velmaris::Finding& finding, bool add);
 
   velmaris::Severity m_Threshold = velmaris::Severity::kWarning;
   std::unordered_map<std::string, std::size_t> m_Places;
   std::unordered_map<Key, int, KeyHash> m_Counts;
+  // The place met last, in pieces: the path before and after the index.
+  bool m_LastValid = false;
+  bool m_LastHasCut = false;
+  std::string m_LastCode;
+  std::string m_LastPrefix;
+  std::string m_LastSuffix;
+  std::size_t m_LastId = kNoPlace;
+  std::string m_Scratch;
 };
 
 // The validator of the configuration in use (install it first). A limit
