@@ -34,8 +34,11 @@ measure() {
 
 read -r _ base_kb <<<"$(measure "$tool" --version)"
 
+# `diff` compares the method with a copy of the same bytes; `diff edited`,
+# after the edits, with that copy as `set`, `gradient add` and `gradient set`
+# left it.
 commands=(check show "show --json" report export "diff" "set" "gradient add"
-          "gradient list" "import")
+          "gradient set" "diff edited" "gradient list" "import")
 declare -A cell sizes
 for n in "${rows[@]}"; do
   file="$work/m$n.vmm"
@@ -56,6 +59,9 @@ for n in "${rows[@]}"; do
                       'VelMarisPumpInitialConditions/RunTime=36') ;;
       "gradient add") result=$(measure "$tool" gradient "$work/copy$n.vmm" add \
                                time=999999 B=50) ;;
+      "gradient set") result=$(measure "$tool" gradient "$work/copy$n.vmm" set 0 \
+                               flow=0.25) ;;
+      "diff edited") result=$(measure "$tool" diff "$file" "$work/copy$n.vmm") ;;
       "gradient list") result=$(measure "$tool" gradient "$file" list) ;;
       import) rm -f "$work/imported$n.vmm"
               result=$(measure "$tool" import "$work/m$n.json" "$work/imported$n.vmm") ;;
