@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +12,12 @@
 #include "gtest/gtest.h"
 #include "tests/host/persist_test_classes.h"
 #include "tests/support/faulty_file_io.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+using test_support::ReadByteVector;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 namespace {
 
@@ -31,21 +36,21 @@ class AtomicFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(m_Folder.Path().empty()); }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
   const std::string m_Path = m_Folder.File("out.json");
 };
 
 TEST_F(AtomicFileTest, ACommitThatMayNotReplaceLeavesAnExistingFileAlone) {
-  WriteAll(m_Path, Text("old"));
+  WriteBytes(m_Path, Text("old"));
   const velmaris::IoResult result =
       Write(m_Path, "new", AtomicFile::Replace::kNever);
   EXPECT_EQ(result.m_Code, velmaris::IoResult::Code::kExists)
       << result.m_Message;
-  EXPECT_EQ(ReadAll(m_Path), Text("old"));
-  EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"out.json"});
+  EXPECT_EQ(ReadByteVector(m_Path), Text("old"));
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"out.json"});
 
   ASSERT_TRUE(Write(m_Path, "new", AtomicFile::Replace::kExisting).Ok());
-  EXPECT_EQ(ReadAll(m_Path), Text("new"));
+  EXPECT_EQ(ReadByteVector(m_Path), Text("new"));
 }
 
 // Writers released together for one new name: in every round exactly one
@@ -91,11 +96,11 @@ TEST_F(AtomicFileTest, OfWritersRacingForOneNewNameExactlyOneWins) {
     if (wins > 1) ++double_wins;
     if (wins == 0) ++no_wins;
     if (wins == 1) {
-      ASSERT_EQ(ReadAll(m_Path),
+      ASSERT_EQ(ReadByteVector(m_Path),
                 Text(std::string(1000 + static_cast<std::size_t>(winner),
                                  static_cast<char>('a' + winner))));
     }
-    ASSERT_EQ(m_Folder.Names(), std::set<std::string>{"out.json"})
+    ASSERT_EQ(m_Folder.Names(), std::vector<std::string>{"out.json"})
         << "round " << round;
   }
   EXPECT_EQ(double_wins, 0);
@@ -121,7 +126,7 @@ TEST_F(AtomicFileTest, AFaultAtAnyCallOfAReplaceLeavesTheOldFile) {
   auto io = std::make_shared<FaultyFileIo>();
   io->SkipDiskSync(true);
   ScopedFileIo installed(io);
-  WriteAll(m_Path, Text("old"));
+  WriteBytes(m_Path, Text("old"));
   const std::vector<Op> log =
       CleanRun(*io, m_Path, AtomicFile::Replace::kExisting);
   ASSERT_GE(log.size(), 7u);  // CreateTemp, Write, Flush, Close, KeepBackup, Rename, Sync
@@ -131,7 +136,7 @@ TEST_F(AtomicFileTest, AFaultAtAnyCallOfAReplaceLeavesTheOldFile) {
       SCOPED_TRACE(std::string(FaultyFileIo::OpName(op)) + " #" +
                    std::to_string(NthOfOp(log, n)) +
                    (persistent ? " persistently" : " once"));
-      WriteAll(m_Path, Text("old"));
+      WriteBytes(m_Path, Text("old"));
       io->Reset();
       io->FailNth(op, NthOfOp(log, n), Fault::kFail, persistent);
       const velmaris::IoResult result =
@@ -140,15 +145,15 @@ TEST_F(AtomicFileTest, AFaultAtAnyCallOfAReplaceLeavesTheOldFile) {
       if (op == Op::kRemove) {
         // Only the old file's second name failed to go: the write stands.
         EXPECT_TRUE(result.Ok());
-        EXPECT_EQ(ReadAll(m_Path), Text("new"));
+        EXPECT_EQ(ReadByteVector(m_Path), Text("new"));
         for (const std::string& name : m_Folder.Names()) {
           if (name != "out.json") std::remove(m_Folder.File(name).c_str());
         }
         continue;
       }
       EXPECT_FALSE(result.Ok());
-      EXPECT_EQ(ReadAll(m_Path), Text("old"));
-      EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"out.json"});
+      EXPECT_EQ(ReadByteVector(m_Path), Text("old"));
+      EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"out.json"});
     }
   }
 }
@@ -181,7 +186,7 @@ TEST_F(AtomicFileTest, ACommitFlushesAndClosesBeforeItRenamesAndSyncsTheFolderAf
   auto io = std::make_shared<FaultyFileIo>();
   io->SkipDiskSync(true);
   ScopedFileIo installed(io);
-  WriteAll(m_Path, Text("old"));
+  WriteBytes(m_Path, Text("old"));
   std::vector<Op> replace = CleanRun(*io, m_Path, AtomicFile::Replace::kExisting);
   std::vector<Op> expected = {Op::kCreateTemp, Op::kWrite,  Op::kFlush,
                               Op::kClose,      Op::kKeepBackup, Op::kRename,
@@ -200,20 +205,20 @@ TEST_F(AtomicFileTest, InterruptedCallsAreMadeAgainAndBoundedWhenTheyNeverEnd) {
   auto io = std::make_shared<FaultyFileIo>();
   io->SkipDiskSync(true);
   ScopedFileIo installed(io);
-  WriteAll(m_Path, Text("old"));
+  WriteBytes(m_Path, Text("old"));
   for (Op op : {Op::kCreateTemp, Op::kWrite, Op::kFlush, Op::kRename}) {
     SCOPED_TRACE(FaultyFileIo::OpName(op));
     io->Reset();
     io->FailNth(op, 1, Fault::kInterrupt);
     ASSERT_TRUE(Write(m_Path, "new", AtomicFile::Replace::kExisting).Ok());
-    EXPECT_EQ(ReadAll(m_Path), Text("new"));
-    WriteAll(m_Path, Text("old"));
+    EXPECT_EQ(ReadByteVector(m_Path), Text("new"));
+    WriteBytes(m_Path, Text("old"));
     io->Reset();
     io->FailNth(op, 1, Fault::kInterrupt, true);
     EXPECT_FALSE(Write(m_Path, "new", AtomicFile::Replace::kExisting).Ok());
     EXPECT_LE(io->Calls(op), AtomicFile::kMaxRetries);
-    EXPECT_EQ(ReadAll(m_Path), Text("old"));
-    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"out.json"});
+    EXPECT_EQ(ReadByteVector(m_Path), Text("old"));
+    EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"out.json"});
   }
 }
 

@@ -4,11 +4,6 @@
 #ifndef VELMARIS_TESTS_HOST_FILE_REGISTRY_FIXTURE_H_
 #define VELMARIS_TESTS_HOST_FILE_REGISTRY_FIXTURE_H_
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,36 +11,21 @@
 
 #include "host/configuration/file_registry.h"
 #include "host/configuration/registry_backend.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 class FileRegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const ::testing::TestInfo* info =
-        ::testing::UnitTest::GetInstance()->current_test_info();
-    m_Dir = std::filesystem::temp_directory_path() /
-            ("velmaris_registry_" + std::to_string(::getpid()) + "_" +
-             info->name());
-    std::filesystem::remove_all(m_Dir);
-    std::filesystem::create_directories(m_Dir);
-    m_Path = (m_Dir / "config.reg").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(m_Dir); }
+  void SetUp() override { m_Path = m_Folder.File("config.reg"); }
 
   void WriteFile(const std::string& text) {
-    std::ofstream out(m_Path, std::ios::binary | std::ios::trunc);
-    out << text;
+    ASSERT_TRUE(test_support::WriteBytes(m_Path, text)) << m_Path;
   }
-  std::string ReadFile() {
-    std::ifstream in(m_Path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string ReadFile() { return test_support::ReadBytes(m_Path); }
   // Files in the folder other than the configuration and its lock.
   std::vector<std::string> Strays() {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_Dir)) {
-      const std::string name = entry.path().filename().string();
+    for (const std::string& name : m_Folder.Names()) {
       if (name != "config.reg" && name != "config.reg.lock") {
         names.push_back(name);
       }
@@ -53,7 +33,7 @@ class FileRegistryTest : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path m_Dir;
+  test_support::ScratchFolder m_Folder;
   std::string m_Path;
 };
 

@@ -13,6 +13,12 @@
 #include "host/persistence/atomic_file.h"
 #include "host/persistence/file_io.h"
 #include "tests/host/persist_test_classes.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+using test_support::ReadByteVector;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 namespace {
 
@@ -94,7 +100,7 @@ TEST(LeftoverNameTest, AWriterIsGoneWhenItsProcessEndedOrItsIdWasGivenAgain) {
 }
 
 TEST(LeftoverSweepTest, ASaveRemovesWhatEndedWritersOfItsTargetLeftAndNothingElse) {
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   const std::string target = folder.File("m.vmm");
   const std::string dead = Number(static_cast<unsigned long long>(EndedPid()));
@@ -111,13 +117,13 @@ TEST(LeftoverSweepTest, ASaveRemovesWhatEndedWritersOfItsTargetLeftAndNothingEls
       "other.vmm.tmp" + dead + ".1.0",   // another target's
       "m.vmm.tmp" + dead + ".x",         // not one of ours
       "notes.txt"};
-  for (const std::string& name : gone) WriteAll(folder.File(name), Bytes{1});
-  for (const std::string& name : kept) WriteAll(folder.File(name), Bytes{1});
+  for (const std::string& name : gone) WriteBytes(folder.File(name), Bytes{1});
+  for (const std::string& name : kept) WriteBytes(folder.File(name), Bytes{1});
   const Bytes bytes{9, 9};
   ASSERT_TRUE(
       velmaris::WriteFileAtomically(target, bytes.data(), bytes.size()).Ok());
-  EXPECT_EQ(folder.Names(), kept);
-  EXPECT_EQ(ReadAll(target), bytes);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>(kept.begin(), kept.end()));
+  EXPECT_EQ(ReadByteVector(target), bytes);
 }
 
 }  // namespace

@@ -11,6 +11,11 @@
 #include "gtest/gtest.h"
 #include "host/persistence/atomic_file.h"
 #include "tests/host/persist_test_classes.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 namespace {
 
@@ -21,10 +26,10 @@ class MethodFileLockTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(m_Folder.Path().empty());
-    WriteAll(m_Path, Bytes{1, 2, 3});
+    WriteBytes(m_Path, Bytes{1, 2, 3});
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
   const std::string m_Path = m_Folder.File("method.vmm");
 };
 
@@ -105,7 +110,7 @@ TEST_F(MethodFileLockTest, TheLockLeavesNothingBesideTheMethodOnceReleased) {
     MethodFileLock lock;
     ASSERT_EQ(lock.Lock(m_Path), Result::kLocked);
   }
-  EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
 }
 
 }  // namespace

@@ -8,12 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -224,70 +219,5 @@ inline Bytes Object(const std::vector<Bytes>& fields) {
 
 inline Bytes Int32(std::int32_t v) { return Encoder().I32(v).m_Bytes; }
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// A fresh folder below the system's temporary folder, removed with all its
-// files at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    namespace fs = std::filesystem;
-    std::random_device random;
-    std::error_code error;
-    for (int attempt = 0; attempt < 100 && m_Path.empty(); ++attempt) {
-      fs::path candidate = fs::temp_directory_path(error) /
-                           ("velmaris_persist_" + std::to_string(random()));
-      if (fs::create_directory(candidate, error)) m_Path = candidate.string();
-    }
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    namespace fs = std::filesystem;
-    if (m_Path.empty()) return;
-    std::error_code error;
-    // A test may have left a folder read-only.
-    for (auto it = fs::recursive_directory_iterator(m_Path, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-      std::error_code ignored;
-      if (it->is_directory(ignored)) {
-        fs::permissions(it->path(), fs::perms::owner_all,
-                        fs::perm_options::add, ignored);
-      }
-    }
-    fs::remove_all(m_Path, error);
-  }
-
-  const std::string& Path() const { return m_Path; }
-  std::string File(const std::string& name) const { return m_Path + "/" + name; }
-
-  // The names in the folder.
-  std::set<std::string> Names() const { return NamesIn(m_Path); }
-
-  static std::set<std::string> NamesIn(const std::string& path) {
-    std::set<std::string> names;
-    std::error_code error;
-    for (auto it = std::filesystem::directory_iterator(path, error);
-         !error && it != std::filesystem::directory_iterator();
-         it.increment(error)) {
-      names.insert(it->path().filename().string());
-    }
-    return names;
-  }
-
- private:
-  std::string m_Path;
-};
-
-inline Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in),
-               std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
 
 #endif  // VELMARIS_TESTS_HOST_PERSIST_TEST_CLASSES_H_

@@ -11,6 +11,11 @@
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
 #include "tests/host/persist_test_classes.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+using test_support::ReadByteVector;
+using test_support::ScratchFolder;
 
 using velmaris::RoutineAddress;
 
@@ -65,7 +70,7 @@ TEST(PersistStoredForm, ObjectBytesAreExact) {
 }
 
 TEST(PersistStoredForm, FileBytesAreExact) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.File("tiny.vmm");
   Tiny tiny = GoldenTiny();
   ASSERT_EQ(SaveFile(tiny, path), 1) << tiny.LastError().ToString();
@@ -77,7 +82,7 @@ TEST(PersistStoredForm, FileBytesAreExact) {
                   kGoldenTinyObject.end());
   // CRC-32C of everything before it, worked out apart from crc32c.cc.
   expected.insert(expected.end(), {0x69, 0x5E, 0x41, 0x83});
-  EXPECT_EQ(ReadAll(path), expected);
+  EXPECT_EQ(ReadByteVector(path), expected);
 }
 
 TEST(PersistStoredForm, Crc32cKnownValues) {
@@ -125,7 +130,7 @@ const Medium kMedia[] = {
 };
 
 TEST(PersistRoundTrip, EveryTypeCodeThroughEveryMedium) {
-  TempFolder folder;
+  ScratchFolder folder;
   for (const Medium& medium : kMedia) {
     SCOPED_TRACE(medium.m_Name);
     const std::string path = folder.File(std::string(medium.m_Name) + ".vmm");
@@ -525,7 +530,7 @@ TEST(PersistObjectBase, MisuseFailsWithoutHarm) {
   EXPECT_EQ(tiny.Archive(nullptr, kModeSave), 0);
   EXPECT_EQ(tiny.LastError().m_Kind, Kind::kInternal);
 
-  TempFolder folder;
+  ScratchFolder folder;
   SecureFile writing;
   ASSERT_NE(writing.Open(folder.File("w.vmm").c_str(), 1, nullptr), 0);
   EXPECT_EQ(tiny.Archive(&writing, kModeLoad), 0);

@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +15,12 @@
 #include "host/runtime/framework_exception.h"
 #include "tests/host/persist_test_classes.h"
 #include "tests/support/faulty_file_io.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
+
+using test_support::ReadByteVector;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 using velmaris::RoutineAddress;
 
@@ -42,7 +47,7 @@ class SecureFileTest : public ::testing::Test {
     ASSERT_FALSE(m_Folder.Path().empty());
     Sample sample = FilledSample();
     ASSERT_EQ(SaveFile(sample, m_Path), 1) << sample.LastError().ToString();
-    m_Saved = ReadAll(m_Path);
+    m_Saved = ReadByteVector(m_Path);
     ASSERT_GT(m_Saved.size(), 16u);
   }
 
@@ -68,7 +73,7 @@ class SecureFileTest : public ::testing::Test {
     return result;
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
   const std::string m_Path = m_Folder.File("method.vmm");
   Bytes m_Saved;
 };
@@ -107,7 +112,7 @@ TEST_F(SecureFileTest, DamagedFilesFailWithWhatAndWhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m_What);
-    WriteAll(m_Path, c.m_Bytes);
+    WriteBytes(m_Path, c.m_Bytes);
     PersistError error;
     EXPECT_EQ(Load(&error), 0);
     EXPECT_EQ(error.m_Kind, c.m_Kind) << error.ToString();
@@ -125,7 +130,7 @@ TEST_F(SecureFileTest, DamagedFilesFailWithWhatAndWhere) {
 TEST_F(SecureFileTest, ANewerMinorVersionStillLoads) {
   Bytes newer = m_Saved;
   newer[10] = 9;
-  WriteAll(m_Path, Resealed(newer));
+  WriteBytes(m_Path, Resealed(newer));
   Sample sample;
   ASSERT_EQ(LoadFile(sample, m_Path), 1) << sample.LastError().ToString();
   EXPECT_TRUE(sample == FilledSample());
@@ -133,14 +138,14 @@ TEST_F(SecureFileTest, ANewerMinorVersionStillLoads) {
 
 TEST_F(SecureFileTest, EveryTruncationAndEveryBitFlipFailsToLoad) {
   for (std::size_t size = 0; size < m_Saved.size(); ++size) {
-    WriteAll(m_Path, Bytes(m_Saved.begin(), m_Saved.begin() + size));
+    WriteBytes(m_Path, Bytes(m_Saved.begin(), m_Saved.begin() + size));
     PersistError error;
     ASSERT_EQ(Load(&error), 0) << "cut to " << size << " bytes";
   }
   for (std::size_t bit = 0; bit < m_Saved.size() * 8; ++bit) {
     Bytes flipped = m_Saved;
     flipped[bit / 8] ^= static_cast<unsigned char>(1u << (bit % 8));
-    WriteAll(m_Path, flipped);
+    WriteBytes(m_Path, flipped);
     PersistError error;
     ASSERT_EQ(Load(&error), 0) << "bit " << bit;
   }
@@ -167,20 +172,20 @@ TEST_F(SecureFileTest, AnUnfinishedSaveLeavesTheOldFileAndNoTemporary) {
     ASSERT_NE(abandoned.Open(m_Path.c_str(), 1, nullptr), 0);
     EXPECT_EQ(m_Folder.Names().size(), 2u);  // the temporary beside it
   }
-  EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
-  EXPECT_EQ(ReadAll(m_Path), m_Saved);
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
+  EXPECT_EQ(ReadByteVector(m_Path), m_Saved);
 
   Throwing throwing;
   EXPECT_THROW(SaveFile(throwing, m_Path), std::runtime_error);
-  EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
-  EXPECT_EQ(ReadAll(m_Path), m_Saved);
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
+  EXPECT_EQ(ReadByteVector(m_Path), m_Saved);
 
   // A run that fails (nested deeper than the framework follows) never
   // reaches the file either.
   auto deep = Chain::Make(200);
   EXPECT_EQ(SaveFile(*deep, m_Path), 0);
-  EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
-  EXPECT_EQ(ReadAll(m_Path), m_Saved);
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
+  EXPECT_EQ(ReadByteVector(m_Path), m_Saved);
 }
 
 TEST_F(SecureFileTest, TargetsThatCannotBeWrittenFailCleanly) {
@@ -207,7 +212,7 @@ TEST_F(SecureFileTest, TargetsThatCannotBeWrittenFailCleanly) {
       EXPECT_EQ(file.LastError().m_Kind, Kind::kOpen);
     }
     EXPECT_EQ(m_Folder.Names(),
-              (std::set<std::string>{"a folder", "method.vmm"}));
+              (std::vector<std::string>{"a folder", "method.vmm"}));
   }
   {
     SecureFile file;
@@ -229,7 +234,7 @@ TEST_F(SecureFileTest, TargetsThatCannotBeWrittenFailCleanly) {
     EXPECT_EQ(file.Open((locked + "/method.vmm").c_str(), 1, nullptr), 0);
     EXPECT_EQ(file.LastError().m_Kind, Kind::kOpen);
   }
-  EXPECT_TRUE(TempFolder::NamesIn(locked).size() == (enforced ? 0u : 1u));
+  EXPECT_TRUE(ScratchFolder::NamesIn(locked).size() == (enforced ? 0u : 1u));
 
   SecureFile reading_a_folder;
   EXPECT_EQ(reading_a_folder.Open(folder_target.c_str(), 0, nullptr), 0);
@@ -294,7 +299,7 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
   io->SkipDiskSync(true);
   ScopedFileIo installed(io);
   ASSERT_EQ(SaveDefault(m_Path), 1);
-  const Bytes new_bytes = ReadAll(m_Path);
+  const Bytes new_bytes = ReadByteVector(m_Path);
   const std::vector<Op> log = io->Log();
   // CreateTemp, Write, Flush, Close, KeepBackup, Rename, SyncDirectory and,
   // where there are second names, Remove (the old file's).
@@ -305,7 +310,7 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
     for (int n = 1; n <= static_cast<int>(log.size()); ++n) {
       const Op op = log[static_cast<std::size_t>(n - 1)];
       SCOPED_TRACE(io->Describe(n) + (persistent ? " persistently" : " once"));
-      WriteAll(m_Path, m_Saved);
+      WriteBytes(m_Path, m_Saved);
       io->Reset();
       io->FailNth(op, NthOfOp(log, n), Fault::kFail, persistent);
       const int result = SaveDefault(m_Path);
@@ -314,7 +319,7 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
         // The new file is already durable: the save stands and only the
         // old file's second name is left over.
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(ReadAll(m_Path), new_bytes);
+        EXPECT_EQ(ReadByteVector(m_Path), new_bytes);
         EXPECT_EQ(m_Folder.Names().size(), 2u);
         for (const std::string& name : m_Folder.Names()) {
           if (name != "method.vmm") std::filesystem::remove(m_Folder.File(name));
@@ -322,13 +327,13 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
         continue;
       }
       EXPECT_EQ(result, 0);
-      EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
+      EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
       if (op == Op::kSyncDirectory && !undoable) {
         // Nothing to put back: the save fails, the new file stays.
-        EXPECT_EQ(ReadAll(m_Path), new_bytes);
+        EXPECT_EQ(ReadByteVector(m_Path), new_bytes);
         continue;
       }
-      EXPECT_EQ(ReadAll(m_Path), m_Saved);
+      EXPECT_EQ(ReadByteVector(m_Path), m_Saved);
     }
   }
 }
@@ -355,10 +360,10 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfAFirstSaveLeavesNoFile) {
       // Without second names a missing target cannot be told apart from
       // an existing one, so the new file stays.
       EXPECT_EQ(m_Folder.Names(),
-                (std::set<std::string>{"fresh.vmm", "method.vmm"}));
+                (std::vector<std::string>{"fresh.vmm", "method.vmm"}));
       continue;
     }
-    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
+    EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
   }
 }
 
@@ -367,17 +372,17 @@ TEST_F(SecureFileTest, InterruptionsAndShortWritesAreRetried) {
   io->SkipDiskSync(true);
   ScopedFileIo installed(io);
   ASSERT_EQ(SaveDefault(m_Path), 1);
-  const Bytes new_bytes = ReadAll(m_Path);
+  const Bytes new_bytes = ReadByteVector(m_Path);
   const int calls = io->TotalCalls();
 
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE(io->Describe(n));
-    WriteAll(m_Path, m_Saved);
+    WriteBytes(m_Path, m_Saved);
     io->Reset();
     io->FailNthCall(n, Fault::kInterrupt);
     EXPECT_EQ(SaveDefault(m_Path), 1);
-    EXPECT_EQ(ReadAll(m_Path), new_bytes);
-    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
+    EXPECT_EQ(ReadByteVector(m_Path), new_bytes);
+    EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
     EXPECT_EQ(io->OpenHandles(), 0u);
   }
 
@@ -385,17 +390,17 @@ TEST_F(SecureFileTest, InterruptionsAndShortWritesAreRetried) {
   io->FailNth(Op::kWrite, 1, Fault::kShort, true);
   EXPECT_EQ(SaveDefault(m_Path), 1);
   EXPECT_GT(io->Calls(Op::kWrite), 2);
-  EXPECT_EQ(ReadAll(m_Path), new_bytes);
+  EXPECT_EQ(ReadByteVector(m_Path), new_bytes);
 
   // Interruptions without end are a failure, not a hang.
   for (Op op : {Op::kCreateTemp, Op::kWrite, Op::kFlush, Op::kRename}) {
     SCOPED_TRACE(FaultyFileIo::OpName(op));
-    WriteAll(m_Path, m_Saved);
+    WriteBytes(m_Path, m_Saved);
     io->Reset();
     io->FailNth(op, 1, Fault::kInterrupt, true);
     EXPECT_EQ(SaveDefault(m_Path), 0);
-    EXPECT_EQ(ReadAll(m_Path), m_Saved);
-    EXPECT_EQ(m_Folder.Names(), std::set<std::string>{"method.vmm"});
+    EXPECT_EQ(ReadByteVector(m_Path), m_Saved);
+    EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
   }
 }
 

@@ -20,8 +20,14 @@
 #include "host/persistence/secure_file.h"
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 // What a method archives to: two methods are in the same state exactly when
 // these bytes are equal, whatever operator== makes of NaNs.

@@ -1,18 +1,13 @@
 // Shared pieces of the method tests: a configuration store that records
 // what it is asked, a scope that installs one, the instrument setups the
-// tests print under, a method with no default left in it, and a scratch
-// folder.
+// tests print under, a method with no default left in it.
 #ifndef VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
 #define VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,42 +113,6 @@ inline CVelMarisMethod EditedMethod() {
   config.m_FirstTransportVial = "A1";
   method.SetSamplerMethodConfig(config);
   return method;
-}
-
-// A fresh folder below the system's temporary folder, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::random_device seed;
-    m_Path = std::filesystem::temp_directory_path() /
-             ("velmaris-method-" + std::to_string(seed()) + "-" +
-              std::to_string(seed()));
-    std::filesystem::create_directories(m_Path);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  std::string File(const std::string& name) const {
-    return (m_Path / name).string();
-  }
-
- private:
-  std::filesystem::path m_Path;
-};
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 #endif  // VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_

@@ -23,9 +23,15 @@
 #include "host/report/text_report_printer.h"
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 using Calls = std::vector<SinkCall>;
 

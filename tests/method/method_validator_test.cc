@@ -21,9 +21,14 @@
 #include "method/validation_rule.h"
 #include "tests/method/method_fixture.h"
 #include "tests/pump/gradient_test_support.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sample_methods.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
+
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 using velmaris::Finding;
 using velmaris::FindStoredValue;

@@ -5,13 +5,12 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "method/validation_limits.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -79,9 +78,8 @@ std::string Tables() {
 
 TEST(ValidationRuleTest, TheDocumentationHoldsTheRuleTable) {
   const std::string path = std::string(VELMARIS_SOURCE_DIR) + "/docs/validation.md";
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << path << " is missing";
-  std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string page;
+  ASSERT_TRUE(test_support::ReadBytes(path, &page)) << path << " is missing";
   const std::size_t begin = page.find(kBegin);
   const std::size_t end = page.find(kEnd);
   ASSERT_NE(begin, std::string::npos) << "no begin marker in " << path;
@@ -90,7 +88,7 @@ TEST(ValidationRuleTest, TheDocumentationHoldsTheRuleTable) {
   const char* update = std::getenv("VELMARIS_UPDATE_GOLDEN");
   if (update != nullptr && std::string(update) == "1") {
     page.replace(begin, shown.size(), Tables());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << page;
+    ASSERT_TRUE(test_support::WriteBytes(path, page)) << path;
     return;
   }
   EXPECT_EQ(shown, Tables()) << "docs/validation.md differs from the rule table";

@@ -13,6 +13,8 @@
 #include "host/persistence/persistent_field.h"
 #include "tests/pump/gradient_test_support.h"
 #include "tests/support/faulty_file_io.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -21,11 +23,11 @@ using component_test::ExpectFieldTable;
 using component_test::LoadFromBuffer;
 using component_test::LoadFromFile;
 using component_test::MemberChange;
-using component_test::ReadBytes;
+using test_support::ReadBytes;
 using component_test::SaveToBuffer;
 using component_test::SaveToFile;
-using component_test::TempFolder;
-using component_test::WriteBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 using gradient_test::Bits;
 using gradient_test::Entry;
 using gradient_test::Row;
@@ -163,7 +165,7 @@ TEST(GradientEntryTest, FieldTableIsTheStoredLayout) {
 }
 
 TEST(GradientEntryTest, StoredAndLoadedThroughBufferAndFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto path = folder.File("entry.vmm");
   CVelMarisGradientEntry source = Entry(-0.0f, 3);
   source.Flow() = std::nextafter(0.3f, 1.0f);
@@ -195,7 +197,7 @@ TEST(GradientEntryTest, StoredAndLoadedThroughBufferAndFile) {
 }
 
 TEST(GradientEntryTest, DamagedFileFailsAndChangesNothing) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto good = folder.File("entry.vmm");
   const auto damaged = folder.File("damaged.vmm");
   CVelMarisGradientEntry source = Entry(4.0f, 2);
@@ -223,7 +225,7 @@ TEST(GradientEntryTest, DamagedFileFailsAndChangesNothing) {
 }
 
 TEST(GradientEntryTest, FailedSaveLeavesTheOldFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const auto path = folder.File("entry.vmm");
   CVelMarisGradientEntry old_entry = Entry(1.0f, 1);
   CVelMarisGradientEntry new_entry = Entry(2.0f, 2);
@@ -256,7 +258,7 @@ TEST(GradientEntryTest, FailedSaveLeavesTheOldFile) {
   // A folder that vanished between opening and saving. Windows refuses to
   // remove a folder while the save's temporary in it is open, so there the
   // folder cannot vanish and the save simply goes through.
-  const auto gone = folder.Path() / "gone";
+  const std::filesystem::path gone = std::filesystem::u8path(folder.File("gone"));
   std::filesystem::create_directories(gone);
   {
     SecureFile file;

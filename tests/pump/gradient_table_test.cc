@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "host/persistence/persistent_field.h"
 #include "tests/pump/gradient_test_support.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using component_test::LoadFromBuffer;
 using component_test::LoadFromFile;
 using component_test::SaveToBuffer;
 using component_test::SaveToFile;
-using component_test::TempFolder;
+using test_support::ScratchFolder;
 using gradient_test::Entry;
 using gradient_test::EntryWithFlow;
 using gradient_test::Row;
@@ -445,7 +446,7 @@ TEST(GradientTableTest, LoadingReplacesTheRowsInStoredOrder) {
   }
 
   // Through a real method file, and back again.
-  TempFolder folder;
+  ScratchFolder folder;
   CVelMarisGradientTable source = Built({0.5f, -0.0f, 10.0f, kInf});
   ASSERT_GT(SaveToFile(source, folder.File("table.vmm")), 0);
   CVelMarisGradientTable from_file = Built({7.0f});

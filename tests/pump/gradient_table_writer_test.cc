@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "pump/gradient_table_reader.h"
+#include "tests/support/file_bytes.h"
 
 using velmaris::CVelMarisGradientTableReader;
 using velmaris::CVelMarisGradientTableWriter;
@@ -31,13 +30,6 @@ CVelMarisGradientEntry Entry(float time, int a, int b, int c, int d, float flow)
   e.PercentD() = d;
   e.Flow() = flow;
   return e;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Read `text` into a fresh table, as an import with --replace does.
@@ -136,7 +128,7 @@ TEST(GradientTableWriterTest, PublishedTablesSurviveExportAndImportByteForByte) 
   int rounded = 0;
   for (const auto& item : std::filesystem::directory_iterator(folder)) {
     const std::string name = item.path().filename().string();
-    const std::string original = ReadFile(item.path());
+    const std::string original = test_support::ReadBytes(item.path().u8string());
     CVelMarisGradientTableReader first;
     ASSERT_TRUE(first.Read(original, CVelMarisGradientTableReader::Options()))
         << name << ": " << first.Error();

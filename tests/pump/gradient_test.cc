@@ -16,7 +16,9 @@
 #include "pump/gradient_table.h"
 #include "tests/pump/gradient_test_support.h"
 #include "tests/support/component_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -24,11 +26,11 @@ using Calls = std::vector<SinkCall>;
 using component_test::Export;
 using component_test::LoadFromBuffer;
 using component_test::LoadFromFile;
-using component_test::ReadBytes;
+using test_support::ReadBytes;
 using component_test::Report;
 using component_test::SaveToBuffer;
 using component_test::SaveToFile;
-using component_test::TempFolder;
+using test_support::ScratchFolder;
 using gradient_test::StoredGradient;
 
 const char kTitle[] = "VelMaris HPLC Pump Gradient Timetable";
@@ -295,7 +297,7 @@ TEST_F(GradientTest, FieldTableAndStoredForm) {
   // entries inside "Gradient Array".
   EXPECT_EQ(SaveToBuffer(gradient), StoredGradient(ThreeRows()));
 
-  TempFolder folder;
+  ScratchFolder folder;
   const auto path = folder.File("gradient.vmm");
   ASSERT_GT(SaveToFile(gradient, path), 0) << gradient.LastError().ToString();
   CVelMarisGradient loaded = GradientOf({CVelMarisGradientEntry()});

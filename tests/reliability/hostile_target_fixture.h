@@ -11,7 +11,9 @@
 
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sample_methods.h"
+#include "tests/support/scratch_folder.h"
 
 class HostileTargetTest : public ::testing::Test {
  protected:
@@ -20,16 +22,16 @@ class HostileTargetTest : public ::testing::Test {
         m_Old(sample_methods::Edited(2)),
         m_New(sample_methods::Edited(200)) {
     EXPECT_EQ(m_Old.PutMethodToDiskFile(m_Target), 1);
-    m_OldBytes = reliability::ReadBytes(m_Target);
+    m_OldBytes = test_support::ReadBytes(m_Target);
   }
 
   void ExpectUnchanged() {
-    EXPECT_TRUE(reliability::ReadBytes(m_Target) == m_OldBytes);
+    EXPECT_TRUE(test_support::ReadBytes(m_Target) == m_OldBytes);
     EXPECT_EQ(m_Scratch.Names(), std::vector<std::string>{"method.vmm"});
   }
 
   reliability::RegistryScope m_Registry;
-  reliability::Scratch m_Scratch;
+  test_support::ScratchFolder m_Scratch;
   std::string m_Target;
   CVelMarisMethod m_Old;
   CVelMarisMethod m_New;

@@ -53,7 +53,7 @@ TEST_F(HostileTargetTest, FullDisk) {
 }
 
 TEST_F(HostileTargetTest, ReadOnlyFolder) {
-  std::filesystem::permissions(m_Scratch.Path(),
+  std::filesystem::permissions(std::filesystem::u8path(m_Scratch.Path()),
                                std::filesystem::perms::owner_write |
                                    std::filesystem::perms::group_write |
                                    std::filesystem::perms::others_write,
@@ -68,7 +68,7 @@ TEST_F(HostileTargetTest, ReadOnlyFolder) {
     if (fd >= 0) return 4;  // the folder is writable after all
     return m_New.PutMethodToDiskFile(m_Target);
   });
-  std::filesystem::permissions(m_Scratch.Path(), std::filesystem::perms::owner_all,
+  std::filesystem::permissions(std::filesystem::u8path(m_Scratch.Path()), std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add);
   if (status == 3 || status == 4) GTEST_SKIP() << "cannot make a folder read-only here";
   EXPECT_EQ(status, 0);

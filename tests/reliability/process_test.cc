@@ -20,7 +20,9 @@
 #include "host/configuration/file_registry.h"
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sample_methods.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ class ProcessTest : public ::testing::Test {
   }
 
   reliability::RegistryScope m_Registry;
-  reliability::Scratch m_Scratch;
+  test_support::ScratchFolder m_Scratch;
   std::string m_Target;
   CVelMarisMethod m_A;
   CVelMarisMethod m_B;
@@ -181,7 +183,7 @@ TEST_F(ProcessTest, TwoSaversAtOnce) {
 
 TEST_F(ProcessTest, TwoConfigurationWritersLoseNoValue) {
   const std::string path = m_Scratch.File("configuration.reg");
-  reliability::WriteBytes(path, "REGEDIT4\n\n; kept\n");
+  test_support::WriteBytes(path, "REGEDIT4\n\n; kept\n");
   const std::string key = "Inlets\\InletKernel\\VelMarisControl\\Configuration";
   constexpr int kValues = 60;
   std::vector<pid_t> children;
@@ -218,7 +220,7 @@ TEST_F(ProcessTest, TwoConfigurationWritersLoseNoValue) {
     }
   }
   EXPECT_EQ(missing, 0) << registry.LastError();
-  EXPECT_NE(reliability::ReadBytes(path).find("; kept\n"), std::string::npos);
+  EXPECT_NE(test_support::ReadBytes(path).find("; kept\n"), std::string::npos);
 }
 
 TEST_F(ProcessTest, KilledConfigurationWriterLeavesWholeFile) {

@@ -37,54 +37,6 @@ class RegistryScope {
   std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
-// A fresh folder below the system's temporary folder, removed at the end.
-class Scratch {
- public:
-  Scratch() {
-    std::random_device seed;
-    m_Path = std::filesystem::temp_directory_path() /
-             ("velmaris-reliab-" + std::to_string(seed()) + "-" +
-              std::to_string(seed()));
-    std::filesystem::create_directories(m_Path);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::permissions(m_Path, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::filesystem::path& Path() const { return m_Path; }
-  std::string File(const std::string& name) const {
-    return (m_Path / name).string();
-  }
-  // Names in the folder, sorted.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_Path)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  std::filesystem::path m_Path;
-};
-
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Descriptors or handles the process holds now (tests/support/open_handles.h).
 inline int OpenDescriptors() { return test_support::OpenHandleCount(); }
 

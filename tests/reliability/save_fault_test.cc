@@ -16,7 +16,9 @@
 #include "method/velmaris_method.h"
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/faulty_file_io.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/sample_methods.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -33,11 +35,11 @@ class SaveFaultTest : public ::testing::Test {
         m_New(sample_methods::Edited(5)) {
     // The bytes each method saves to, from a save that nothing disturbs.
     EXPECT_EQ(m_Old.PutMethodToDiskFile(m_Target), 1);
-    m_OldBytes = reliability::ReadBytes(m_Target);
+    m_OldBytes = test_support::ReadBytes(m_Target);
     EXPECT_EQ(m_New.PutMethodToDiskFile(m_Target), 1);
-    m_NewBytes = reliability::ReadBytes(m_Target);
+    m_NewBytes = test_support::ReadBytes(m_Target);
     // The calls of one save over an existing file.
-    reliability::WriteBytes(m_Target, m_OldBytes);
+    test_support::WriteBytes(m_Target, m_OldBytes);
     m_Io->Reset();
     EXPECT_EQ(m_New.PutMethodToDiskFile(m_Target), 1);
     m_SaveCalls = m_Io->Log();
@@ -48,7 +50,7 @@ class SaveFaultTest : public ::testing::Test {
     for (const std::string& name : m_Scratch.Names()) {
       if (name != "method.vmm") std::filesystem::remove_all(m_Scratch.File(name));
     }
-    reliability::WriteBytes(m_Target, m_OldBytes);
+    test_support::WriteBytes(m_Target, m_OldBytes);
     m_Io->Reset();
   }
 
@@ -65,7 +67,7 @@ class SaveFaultTest : public ::testing::Test {
   }
 
   bool TargetIs(const std::string& bytes) const {
-    return reliability::ReadBytes(m_Target) == bytes;
+    return test_support::ReadBytes(m_Target) == bytes;
   }
 
   std::string Where(int n, Fault fault, bool persistent) const {
@@ -78,7 +80,7 @@ class SaveFaultTest : public ::testing::Test {
   }
 
   reliability::RegistryScope m_Registry;
-  reliability::Scratch m_Scratch;
+  test_support::ScratchFolder m_Scratch;
   std::shared_ptr<FaultyFileIo> m_Io;
   ScopedFileIo m_Installed;
   std::string m_Target;
@@ -239,13 +241,13 @@ TEST_F(SaveFaultTest, FailedConfigurationWriteLeavesFile) {
     for (const std::string& name : m_Scratch.Names()) {
       if (name != "method.vmm") std::filesystem::remove(m_Scratch.File(name));
     }
-    reliability::WriteBytes(path, old_text);
+    test_support::WriteBytes(path, old_text);
     m_Io->Reset();
   };
   clean();
   velmaris::FileRegistry registry(path);
   ASSERT_TRUE(registry.Set(key, "Gradient", velmaris::RegistryValue::Dword(4)));
-  const std::string new_text = reliability::ReadBytes(path);
+  const std::string new_text = test_support::ReadBytes(path);
   const std::vector<Op> calls = m_Io->Log();
   for (bool persistent : {false, true}) {
     for (int n = 1; n <= static_cast<int>(calls.size()); ++n) {
@@ -268,12 +270,12 @@ TEST_F(SaveFaultTest, FailedConfigurationWriteLeavesFile) {
             op == Op::kClose && calls[static_cast<std::size_t>(n - 2)] == Op::kFlush;
         EXPECT_TRUE(op == Op::kSyncDirectory || (op == Op::kClose && !closes_temporary))
             << where;
-        EXPECT_EQ(reliability::ReadBytes(path), new_text) << where;
+        EXPECT_EQ(test_support::ReadBytes(path), new_text) << where;
         if (op == Op::kSyncDirectory) {
           EXPECT_FALSE(registry.LastError().empty()) << where;
         }
       } else {
-        EXPECT_EQ(reliability::ReadBytes(path), old_text) << where;
+        EXPECT_EQ(test_support::ReadBytes(path), old_text) << where;
       }
     }
   }

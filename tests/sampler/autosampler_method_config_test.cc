@@ -11,6 +11,7 @@
 #include "host/configuration/registry.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using component_test::LoadFromFile;
 using component_test::Report;
 using component_test::SaveToBuffer;
 using component_test::SaveToFile;
-using component_test::TempFolder;
+using test_support::ScratchFolder;
 
 constexpr char kSamplerType[] = "Sampler Type";
 
@@ -292,7 +293,7 @@ TEST_F(AutoSamplerMethodConfigTest, StoredValuesComeBackUnderAnyConfiguration) {
   const Record source = NonDefault();
   Record saving = source;
   const std::vector<unsigned char> buffer = SaveToBuffer(saving);
-  const TempFolder folder;
+  const ScratchFolder folder;
   const auto path = folder.File("method_config.vmm");
   ASSERT_GT(SaveToFile(saving, path), 0) << saving.LastError().ToString();
 

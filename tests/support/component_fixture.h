@@ -1,6 +1,6 @@
 // Pieces the component tests (pump, sampler, detector) share: a fixture that
 // gives each test its own in-memory configuration, the calls a print makes
-// to each kind of sink, a scratch folder, saving and loading through a
+// to each kind of sink, saving and loading through a
 // caller's buffer or a real method file, and drivers for the three checks
 // every record gets: its field table, its copies and its comparisons.
 //
@@ -17,14 +17,9 @@
 #define VELMARIS_TESTS_SUPPORT_COMPONENT_FIXTURE_H_
 
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -37,6 +32,7 @@
 #include "host/persistence/secure_file.h"
 #include "host/report/text_export_record.h"
 #include "tests/support/recording_registry.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/recording_sinks.h"
 
 namespace component_test {
@@ -104,54 +100,6 @@ std::string ExportBytes(T&& object) {
   return record.Text();
 }
 
-// A folder of its own for the running test, removed with everything in it
-// by the destructor. The name carries the test's name and a random part, so
-// that two runs of the same test (two build trees, ctest -j) and two
-// folders in one test never meet.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "velmaris_";
-    if (info != nullptr) {
-      name += std::string(info->test_suite_name()) + "_" + info->name() + "_";
-    }
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    std::random_device seed;
-    name += std::to_string(seed()) + std::to_string(seed());
-    m_Path = std::filesystem::path(::testing::TempDir()) / name;
-    std::filesystem::create_directories(m_Path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::filesystem::path File(const std::string& name) const {
-    return m_Path / name;
-  }
-  const std::filesystem::path& Path() const { return m_Path; }
-
- private:
-  std::filesystem::path m_Path;
-};
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path,
-                       const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // Saves into a fresh buffer; a failed run fails the test (not fatally: the
 // empty buffer then fails whatever load follows).
 template <typename T>
@@ -172,10 +120,9 @@ int LoadFromBuffer(const std::vector<unsigned char>& buffer, T& object) {
 
 // Saves `object` to the method file `path`; returns Archive's result (0 when
 // the file could not be opened).
-inline int SaveToFile(PersistentObject& object,
-                      const std::filesystem::path& path) {
+inline int SaveToFile(PersistentObject& object, const std::string& path) {
   SecureFile file;
-  if (file.Open(path.string().c_str(), SecureFile::kOpenWrite, nullptr) == 0) {
+  if (file.Open(path.c_str(), SecureFile::kOpenWrite, nullptr) == 0) {
     return 0;
   }
   return object.Archive(&file, kModeSave);
@@ -183,10 +130,9 @@ inline int SaveToFile(PersistentObject& object,
 
 // Loads the method file `path` into `object`; 0 when the file does not open
 // (a damaged file does not), else Archive's result.
-inline int LoadFromFile(PersistentObject& object,
-                        const std::filesystem::path& path) {
+inline int LoadFromFile(PersistentObject& object, const std::string& path) {
   SecureFile file;
-  if (file.Open(path.string().c_str(), SecureFile::kOpenRead, nullptr) == 0) {
+  if (file.Open(path.c_str(), SecureFile::kOpenRead, nullptr) == 0) {
     return 0;
   }
   return object.Archive(&file, kModeLoad);
@@ -214,8 +160,8 @@ template <typename T>
     }
     return ::testing::AssertionSuccess();
   }
-  const TempFolder folder;
-  const std::string path = folder.File("round_trip.vmm").string();
+  const test_support::ScratchFolder folder;
+  const std::string path = folder.File("round_trip.vmm");
   {
     SecureFile file;
     if (file.Open(path.c_str(), SecureFile::kOpenWrite, nullptr) == 0) {

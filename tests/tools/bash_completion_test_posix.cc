@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 // The candidates bash offers for the last of `words`, one a line.
 std::string Complete(const std::string& script, const std::vector<std::string>& words) {
@@ -28,7 +33,7 @@ std::string Complete(const std::string& script, const std::vector<std::string>& 
 }
 
 TEST(BashCompletionTest, CompletesWhatEachPositionTakes) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string script = folder.File("lcmethod.bash");
   ASSERT_EQ(RunTool({"generate", "bash-completion", "-o", script}).m_Status, 0);
   WriteBytes(folder.File("method.vmm"), "x");

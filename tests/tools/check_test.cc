@@ -8,9 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 class CheckTest : public ::testing::Test {
  protected:
@@ -31,7 +37,7 @@ class CheckTest : public ::testing::Test {
     return text;
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
   std::string m_Good;
 };
 

@@ -13,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 constexpr uid_t kNobody = 65534;
 
@@ -71,7 +76,7 @@ class CheckPosixTest : public ::testing::Test {
     return path;
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
   std::vector<std::string> m_Locked;
 };
 

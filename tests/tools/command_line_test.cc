@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
 
 // The command names a --help text lists under "Subcommands:".
 std::vector<std::string> HelpCommands(const std::string& help) {
@@ -95,7 +100,7 @@ TEST(CommandLineTest, AGroupNamesTheCommandItDoesNotHave) {
 }
 
 TEST(CommandLineTest, OutputOfTheGeneratorGoesToTheNamedFile) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string out = folder.File("lcmethod.1");
   ToolRun run = RunTool({"generate", "man", "-o", out});
   ASSERT_EQ(run.m_Status, 0) << run.m_Err;

@@ -13,9 +13,15 @@
 #include <vector>
 
 #include "host/persistence/method_file_lock.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 // Enough rounds to see a race that loses most rounds without the mends
 // many times over, few enough for a Windows build run under Wine.
@@ -120,7 +126,7 @@ class EditRaceTest : public ::testing::Test {
     EXPECT_EQ(no_wins, 0);
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
   std::string m_Base;
   std::string m_BaseBytes;
   std::string m_Target;

@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 const char kArrow[] = " \xE2\x86\x92 ";
 const char kRow[] = "VelMarisPumpGradient/Gradient Table/Gradient Array/";
@@ -34,7 +40,7 @@ class EditTest : public ::testing::Test {
     return path;
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
 };
 
 TEST_F(EditTest, DiffComparesStoredBits) {

@@ -7,9 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
 
 namespace fs = std::filesystem;
 
@@ -27,7 +32,7 @@ bool IsReadOnly(const std::string& path) {
 }
 
 TEST(FileProtectionTest, AReadOnlyMethodIsRewrittenOnlyWithForceAndStaysReadOnly) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string method = folder.File("m.vmm");
   ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
   const std::string before = ReadBytes(method);

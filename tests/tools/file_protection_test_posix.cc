@@ -12,12 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
 
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
+
 TEST(FileProtectionPosixTest, NewAndImportWithForceWriteTheFileALinkNames) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string real = folder.File("real.vmm");
   const std::string link = folder.File("link.vmm");
   ASSERT_EQ(RunTool({"new", real}).m_Status, 0);
@@ -48,7 +54,7 @@ TEST(FileProtectionPosixTest, NewAndImportWithForceWriteTheFileALinkNames) {
 
 TEST(FileProtectionPosixTest, AFileReplacedByRootKeepsItsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string method = folder.File("m.vmm");
   ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
   ASSERT_EQ(::chown(method.c_str(), 12345, 23456), 0);
@@ -73,7 +79,7 @@ TEST(FileProtectionPosixTest, AFileReplacedByRootKeepsItsOwnerAndGroup) {
 // that user's, and the tool says so instead of changing it without a word.
 TEST(FileProtectionPosixTest, AReplaceThatCannotKeepTheOwnerSaysSo) {
   if (::geteuid() != 0) GTEST_SKIP() << "making another user's file needs root";
-  TempFolder folder;
+  ScratchFolder folder;
   ASSERT_EQ(::chmod(folder.Path().c_str(), 0777), 0);
   const std::string method = folder.File("m.vmm");
   ASSERT_EQ(RunTool({"new", method}).m_Status, 0);

@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 const char kHeader[] = "t [min]\tA [%]\tB [%]\tC [%]\tD [%]\tflow rate [ml/min]\n";
 
@@ -35,7 +41,7 @@ class GradientTableCommandTest : public ::testing::Test {
     return run.m_Out;
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
 };
 
 TEST_F(GradientTableCommandTest, ImportSaysWhatItRoundedAndExportGivesTheTableBack) {

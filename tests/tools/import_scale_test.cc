@@ -5,9 +5,15 @@
 
 #include <string>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 #if defined(_WIN32)
 // Under Wine, the 130 MB through the test's pipes takes longer than the
@@ -44,7 +50,7 @@ std::size_t Count(const std::string& text, const std::string& piece) {
 }
 
 TEST(ImportScaleTest, ShowJsonOfThreeHundredThousandRowsImportsByteIdentical) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string rows = folder.File("rows.json");
   WriteBytes(rows, RowsJson());
   const std::string first = folder.File("first.vmm");

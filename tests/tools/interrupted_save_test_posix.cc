@@ -18,9 +18,14 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 constexpr char kRunTime[] = "VelMarisPumpInitialConditions/RunTime=";
 
@@ -129,7 +134,7 @@ class InterruptedSaveTest : public ::testing::Test {
   }
 
   static constexpr int kRows = 20000;
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
   std::string m_Method;
   long long m_EditUs = 0;
 };

@@ -10,9 +10,15 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 const char kUvVoltage[] = "VelMarisUVDetectorMethod/Maximum Output Voltage";
 const char kArrow[] = " \xE2\x86\x92 ";
@@ -51,7 +57,7 @@ class LcMethodTest : public ::testing::Test {
     return run.m_Out;
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
 };
 
 // Every way a stored file can be unusable, made from a good one.

@@ -8,9 +8,15 @@
 
 #include <string>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 // A process id that no process has now.
 std::string EndedPid() {
@@ -22,7 +28,7 @@ std::string EndedPid() {
 }
 
 TEST(LeftoverCheckTest, CheckNamesLeftoversAndCleanRemovesOnlyThoseOfEndedWriters) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string method = folder.File("a.vmm");
   ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
   const std::string bytes = ReadBytes(method);

@@ -10,9 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 const char kRowA[] = "VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient\\tA";
 
@@ -30,7 +36,7 @@ class LintTest : public ::testing::Test {
   std::string Clean() const { return m_Folder.File("clean.vmm"); }
   std::string Bad() const { return m_Folder.File("bad.vmm"); }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
 };
 
 TEST_F(LintTest, OneLinePerFindingInStoredOrderThenASummary) {

@@ -4,9 +4,15 @@
 
 #include <string>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 class PictureCommandsTest : public ::testing::Test {
  protected:
@@ -26,7 +32,7 @@ class PictureCommandsTest : public ::testing::Test {
     return path;
   }
 
-  TempFolder m_Folder;
+  ScratchFolder m_Folder;
 };
 
 TEST_F(PictureCommandsTest, PlotWritesTheSameSvgToStandardOutputAndToAFile) {

@@ -13,9 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 // Runs the tool with standard error on a new pseudo-terminal; returns what
 // the terminal received.
@@ -60,7 +66,7 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments) {
 }
 
 TEST(ProgressLineTest, ShowsOnATerminalOnlyAndNotWhenQuiet) {
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string lab = folder.File("lab");
   std::filesystem::create_directories(lab);
   ASSERT_EQ(RunTool({"new", lab + "/m0.vmm"}).m_Status, 0);

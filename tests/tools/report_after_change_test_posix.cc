@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
+
+using test_support::ScratchFolder;
 
 struct FullRun {
   int m_Status = -1;
@@ -54,7 +57,7 @@ FullRun RunIntoFullDevice(const std::vector<std::string>& arguments) {
 
 TEST(ReportAfterChangeTest, AChangedFileIsSaidToBeChangedWhenItsReportFails) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  TempFolder folder;
+  ScratchFolder folder;
   const std::string path = folder.File("m.vmm");
   ASSERT_EQ(RunTool({"new", path}).m_Status, 0);
   struct Case {

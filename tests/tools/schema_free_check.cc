@@ -5,8 +5,6 @@
 // type code, so that a list of fields cannot creep back in beside the
 // classes'.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +16,7 @@
 #include "host/configuration/registry.h"
 #include "host/persistence/stored_values.h"
 #include "method/velmaris_method.h"
+#include "tests/support/file_bytes.h"
 
 using velmaris::StoredKind;
 using velmaris::StoredPath;
@@ -107,10 +106,8 @@ TEST(ToolSchemaTest, ToolSourcesHoldNoStoredNameOrTypeCode) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".cc" && extension != ".h") continue;
     ++files;
-    std::ifstream in(entry.path(), std::ios::binary);
     const std::string text = WithoutComments(
-        std::string((std::istreambuf_iterator<char>(in)),
-                    std::istreambuf_iterator<char>()));
+        test_support::ReadBytes(entry.path().u8string()));
     for (const std::string& name : names.m_Names) {
       EXPECT_EQ(text.find(Literal(name)), std::string::npos)
           << entry.path().filename().string() << " names " << Literal(name);

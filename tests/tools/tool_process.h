@@ -20,24 +20,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::string& stdin_path = std::string(),
                 const std::vector<std::pair<std::string, std::string>>& env = {});
 
-// A fresh folder for one test, removed with everything in it at the end.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return m_Path; }
-  std::string File(const std::string& name) const { return m_Path + "/" + name; }
-
- private:
-  std::string m_Path;
-};
-
-// File names are UTF-8.
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
+// Whether anything (a file, a folder, a dangling link) has the name; UTF-8.
 bool Exists(const std::string& path);
 
 #endif  // TESTS_TOOLS_TOOL_PROCESS_H_

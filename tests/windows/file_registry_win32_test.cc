@@ -115,7 +115,7 @@ TEST_F(FileRegistryTest, TerminatedWriterLeavesAWholeFileAndNoLock) {
     EXPECT_TRUE(registry.Set("After", who, velmaris::RegistryValue::Dword(1)))
         << registry.LastError();
     for (const std::string& name : Strays()) {
-      DeleteFileA((m_Dir / name).string().c_str());
+      DeleteFileA(m_Folder.File(name).c_str());
     }
   }
 }
