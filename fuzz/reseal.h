@@ -2,27 +2,22 @@
 // the structure behind it. Where the checksum is checked (the ordinary and
 // sanitizer builds that replay the corpora, and valgrind), the method
 // targets give each input a matching checksum first, so that a replayed
-// input takes the same road through the loader in every build.
+// input takes the same road through the loader in every build. An input
+// too short for a header and a checksum is left as it is.
 #ifndef VELMARIS_FUZZ_RESEAL_H_
 #define VELMARIS_FUZZ_RESEAL_H_
 
-#include <cstdint>
 #include <string>
+#include <utility>
 
-#include "host/persistence/crc32c.h"
+#include "tests/support/reseal.h"
 
 inline std::string Resealed(std::string file) {
 #if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
-  // magic and version (12 bytes) before the object, CRC-32C (4) after it
-  if (file.size() >= 16) {
-    const std::size_t body = file.size() - 4;
-    const std::uint32_t crc = velmaris::crc32c::Value(file.data(), body);
-    for (int i = 0; i < 4; ++i) {
-      file[body + static_cast<std::size_t>(i)] = static_cast<char>(crc >> (8 * i));
-    }
-  }
-#endif
+  return test_support::Resealed(std::move(file));
+#else
   return file;
+#endif
 }
 
 #endif  // VELMARIS_FUZZ_RESEAL_H_

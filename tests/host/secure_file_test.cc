@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "host/persistence/crc32c.h"
 #include "host/runtime/framework_exception.h"
 #include "tests/host/persist_test_classes.h"
 #include "tests/support/faulty_file_io.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/reseal.h"
 #include "tests/support/scratch_folder.h"
 
 using test_support::ReadByteVector;
+using test_support::Resealed;
 using test_support::ScratchFolder;
 using test_support::WriteBytes;
 
@@ -29,17 +30,6 @@ namespace {
 using Kind = PersistError::Kind;
 using Op = FaultyFileIo::Op;
 using Fault = FaultyFileIo::Fault;
-
-// Rewrites the trailing checksum so that damage behind it is what a test
-// sees, not the checksum.
-Bytes Resealed(Bytes file) {
-  file.resize(file.size() - 4);
-  const std::uint32_t crc = velmaris::crc32c::Value(file.data(), file.size());
-  for (int i = 0; i < 4; ++i) {
-    file.push_back(static_cast<unsigned char>(crc >> (8 * i)));
-  }
-  return file;
-}
 
 class SecureFileTest : public ::testing::Test {
  protected:

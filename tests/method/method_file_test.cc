@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host/persistence/crc32c.h"
 #include "host/persistence/file_io.h"
 #include "host/runtime/framework_exception.h"
 #include "host/persistence/secure_archive.h"
@@ -21,11 +20,13 @@
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/reseal.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 using test_support::ReadBytes;
+using test_support::Resealed;
 using test_support::ScratchFolder;
 using test_support::WriteBytes;
 
@@ -184,14 +185,6 @@ void PutLE32(std::string& bytes, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) {
     bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
   }
-}
-
-// The file's checksum made to match its bytes again, so that the damage is
-// met by the persistence run rather than by the file check.
-std::string Resealed(std::string bytes) {
-  const std::size_t body = bytes.size() - 4;
-  PutLE32(bytes, body, velmaris::crc32c::Value(bytes.data(), body));
-  return bytes;
 }
 
 // Offset of the type code of the stored field `name`.

@@ -20,12 +20,13 @@
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/faulty_file_io.h"
 #include "tests/support/memory_file_io.h"
+#include "tests/support/reseal.h"
 #include "tests/support/sample_methods.h"
 
 namespace {
 
-using reliability::kChecksumBytes;
-using reliability::kHeaderBytes;
+using test_support::kChecksumBytes;
+using test_support::kHeaderBytes;
 
 constexpr char kPath[] = "method.vmm";
 
@@ -104,14 +105,14 @@ TEST_P(TruncationTest, NoCutLoads) {
 TEST_P(TruncationTest, NoResealedCutLoads) {
   const std::string file = SavedCaseFile();
   const std::string header = file.substr(0, kHeaderBytes);
-  const std::string body = reliability::Body(file);
+  const std::string body = test_support::Body(file);
   // The checksum of the header and the first `cut` body bytes, kept up to
   // date byte by byte rather than summed anew for every cut.
   std::uint32_t crc = velmaris::crc32c::Value(header.data(), header.size());
   std::vector<std::size_t> loaded;
   for (std::size_t cut = 0; cut < body.size(); ++cut) {
     if (cut > 0) crc = velmaris::crc32c::Extend(crc, body.data() + cut - 1, 1);
-    if (Load(header + body.substr(0, cut) + reliability::Le32(crc)) != 0) {
+    if (Load(header + body.substr(0, cut) + test_support::Le32(crc)) != 0) {
       loaded.push_back(cut);
     }
   }
@@ -167,14 +168,14 @@ TEST_F(DamagedFileTest, NoSingleBitFlipLoads) {
 TEST_F(DamagedFileTest, ResealedBitFlipsLoadWholeOrNotAtAll) {
   const std::string file = Saved(sample_methods::Edited(2));
   const std::string header = file.substr(0, kHeaderBytes);
-  const std::string body = reliability::Body(file);
+  const std::string body = test_support::Body(file);
   int refused = 0;
   int accepted = 0;
   for (std::size_t bit = 0; bit < body.size() * 8; ++bit) {
     std::string damaged = body;
     damaged[bit / 8] = static_cast<char>(damaged[bit / 8] ^ (1 << (bit % 8)));
     m_Io->Files().clear();
-    m_Io->Put(kPath, reliability::Seal(header, damaged));
+    m_Io->Put(kPath, test_support::Sealed(header, damaged));
     CVelMarisMethod loaded(m_Target);
     if (loaded.GetMethodFromDiskFile(kPath) == 0) {
       ++refused;
