@@ -26,6 +26,7 @@
 #include "host/runtime/shared_library.h"
 #include "host/report/text_export_record.h"
 #include "host/report/text_report_printer.h"
+#include "tests/support/whole_line.h"
 
 namespace {
 
@@ -81,18 +82,7 @@ std::vector<unsigned char> SavedBytes(PersistentObject* object) {
 
 std::shared_ptr<velmaris::RegistryBackend> Configuration() {
   auto registry = std::make_shared<velmaris::MemoryRegistry>();
-  const std::string instruments = velmaris::kInstrumentsKey;
-  registry->Set(instruments + "\\PUMP", "Make",
-                velmaris::RegistryValue::String("VelMaris"));
-  registry->Set(instruments + "\\AUTOSAMPLER", "Make",
-                velmaris::RegistryValue::String("Tavik"));
-  registry->Set(instruments, "Detectors", velmaris::RegistryValue::Dword(1));
-  registry->Set(instruments + "\\DETECTOR1", "Make",
-                velmaris::RegistryValue::String("VelMaris"));
-  registry->Set(instruments + "\\DETECTOR1", "Type",
-                velmaris::RegistryValue::String("UV"));
-  registry->Set(velmaris::kConfigurationKey, "Gradient",
-                velmaris::RegistryValue::Dword(4));
+  test_support::ConfigureWholeLine(*registry);
   return registry;
 }
 

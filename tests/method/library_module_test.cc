@@ -12,6 +12,7 @@
 #include "method/constant_texts.h"
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"
+#include "tests/support/recording_registry.h"
 
 namespace {
 
@@ -75,8 +76,12 @@ TEST_F(LibraryModuleTest, AttachRegistersEveryClassAndDetachTakesItOut) {
   ASSERT_TRUE(method);
   EXPECT_EQ(*static_cast<CVelMarisMethod*>(method.Get()) == CVelMarisMethod(),
             1);
-  EXPECT_TRUE(method.Print(static_cast<ReportPrinter*>(nullptr)));
-  EXPECT_TRUE(method.Print(static_cast<ExportRecord*>(nullptr), "ALL"));
+  EXPECT_EQ(ConfigurationCallsOf([&method] {
+              EXPECT_TRUE(method.Print(static_cast<ReportPrinter*>(nullptr)));
+              EXPECT_TRUE(
+                  method.Print(static_cast<ExportRecord*>(nullptr), "ALL"));
+            }),
+            std::vector<std::string>());
   method.Reset();
 
   velmaris::VelMarisLibraryDetach();

@@ -17,6 +17,7 @@
 #include "host/configuration/registry_backend.h"
 #include "method/velmaris_method.h"
 #include "tests/support/recording_registry.h"
+#include "tests/support/whole_line.h"
 
 // Installs a backend for the life of the scope.
 class ScopedRegistry {
@@ -56,15 +57,7 @@ inline void SetDetector(velmaris::MemoryRegistry& registry, int n,
   }
 }
 
-// The whole line as a lab configures it: VelMaris pump, Tavik sampler, one
-// VelMaris UV detector, quaternary gradient.
-inline void ConfigureWholeLine(velmaris::MemoryRegistry& registry) {
-  SetMake(registry, "PUMP", "VelMaris");
-  SetMake(registry, "AUTOSAMPLER", "Tavik");
-  SetDetector(registry, 1, "VelMaris", "UV");
-  registry.Set(velmaris::kConfigurationKey, "Gradient",
-               velmaris::RegistryValue::Dword(4));
-}
+using test_support::ConfigureWholeLine;
 
 // A method in which every component differs from its defaults.
 inline CVelMarisMethod EditedMethod() {

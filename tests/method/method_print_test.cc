@@ -24,6 +24,7 @@
 #include "method/velmaris_method.h"
 #include "tests/method/method_fixture.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/recording_registry.h"
 #include "tests/support/recording_sinks.h"
 #include "tests/support/scratch_folder.h"
 
@@ -162,10 +163,17 @@ class MethodPrintTest : public ::testing::Test {
 TEST_F(MethodPrintTest, ANullSinkPrintsNothingAndAsksNothing) {
   ConfigureWholeLine(*m_Registry);
   CVelMarisMethod method = EditedMethod();
-  m_Registry->ClearReads();
-  method.Print(static_cast<ReportPrinter*>(nullptr));
-  method.Print(static_cast<ExportRecord*>(nullptr), "ALL");
-  EXPECT_TRUE(m_Registry->Reads().empty());
+  EXPECT_EQ(ConfigurationCallsOf([&method] {
+              method.Print(static_cast<ReportPrinter*>(nullptr));
+              method.Print(static_cast<ExportRecord*>(nullptr), "ALL");
+            }),
+            std::vector<std::string>());
+  // The same count sees the prints to real sinks ask for the line.
+  RecordingReportPrinter printer;
+  RecordingExportRecord record;
+  EXPECT_FALSE(ConfigurationCallsOf([&] { method.Print(&printer); }).empty());
+  EXPECT_FALSE(
+      ConfigurationCallsOf([&] { method.Print(&record, "ALL"); }).empty());
 }
 
 // Each instrument setup against each selector. The report ignores the

@@ -51,28 +51,16 @@ class MemoryRegistryTest : public ::testing::Test {
   std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 
-// What the configuration is asked while `object` prints to a null report
-// printer and a null export record, on a store that holds the whole line
-// (so a print that did run would find something to read); empty when both
+// Every call made to the configuration while `object` prints to a null
+// report printer and a null export record (ConfigurationCallsOf: a store
+// that holds the whole line and is shown to be in use); empty when both
 // prints are skipped, as a null sink must make them.
 template <typename T>
 std::vector<std::string> NullSinkReads(T&& object) {
-  auto registry = std::make_shared<RecordingRegistry>();
-  const std::string instruments = velmaris::kInstrumentsKey;
-  registry->Set(instruments + "\\PUMP", "Make",
-                velmaris::RegistryValue::String("VelMaris"));
-  registry->Set(instruments + "\\AUTOSAMPLER", "Make",
-                velmaris::RegistryValue::String("Tavik"));
-  registry->Set(velmaris::kConfigurationKey, "Gradient",
-                velmaris::RegistryValue::Dword(4));
-  registry->Set(std::string(velmaris::kConfigurationKey) + "\\Column", "CRP",
-                velmaris::RegistryValue::String("1.25"));
-  const std::shared_ptr<velmaris::RegistryBackend> previous =
-      velmaris::SetRegistryBackend(registry);
-  object.Print(static_cast<ReportPrinter*>(nullptr));
-  object.Print(static_cast<ExportRecord*>(nullptr));
-  velmaris::SetRegistryBackend(previous);
-  return registry->Reads();
+  return ConfigurationCallsOf([&object] {
+    object.Print(static_cast<ReportPrinter*>(nullptr));
+    object.Print(static_cast<ExportRecord*>(nullptr));
+  });
 }
 
 // The calls `object`'s report print makes, in order. Temporaries are
