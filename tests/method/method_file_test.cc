@@ -21,6 +21,7 @@
 #include "tests/method/method_fixture.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/reseal.h"
+#include "tests/support/sample_methods.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -30,17 +31,8 @@ using test_support::Resealed;
 using test_support::ScratchFolder;
 using test_support::WriteBytes;
 
-// What a method archives to: two methods are in the same state exactly when
-// these bytes are equal, whatever operator== makes of NaNs.
-std::vector<unsigned char> Stored(CVelMarisMethod& method) {
-  std::vector<unsigned char> buffer;
-  SecureArchive archive(buffer, kModeSave);
-  method.Serialize(archive);
-  return buffer;
-}
-
-// A method unlike both the default and EditedMethod(), as the target of
-// loads that must not change it.
+// A method unlike both the default and sample_methods::Edited(4), as the
+// target of loads that must not change it.
 CVelMarisMethod TargetMethod() {
   CVelMarisMethod method;
   CVelMarisUVDetectorMethod detector;
@@ -52,7 +44,8 @@ CVelMarisMethod TargetMethod() {
 
 void ExpectUnchanged(CVelMarisMethod& method, CVelMarisMethod& before) {
   EXPECT_EQ(method == before, 1);
-  EXPECT_EQ(Stored(method), Stored(before));
+  EXPECT_EQ(sample_methods::StoredBytes(method),
+            sample_methods::StoredBytes(before));
 }
 
 // The file-system calls a save or load makes, any one of which can be made
@@ -202,9 +195,9 @@ class MethodFileTest : public ::testing::Test {
  protected:
   MethodFileTest() : m_Scope(std::make_shared<velmaris::MemoryRegistry>()) {}
 
-  // A saved EditedMethod() file, as bytes.
+  // A saved sample_methods::Edited(4) file, as bytes.
   std::string SavedEdited() {
-    CVelMarisMethod edited = EditedMethod();
+    CVelMarisMethod edited = sample_methods::Edited(4);
     const std::string path = m_Folder.File("edited.vmm");
     EXPECT_EQ(edited.PutMethodToDiskFile(path), 1);
     std::string bytes = ReadBytes(path);
@@ -212,39 +205,31 @@ class MethodFileTest : public ::testing::Test {
     return bytes;
   }
 
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(m_Folder.File(""))) {
-      names.push_back(entry.path().filename().string());
-    }
-    return names;
-  }
-
   ScopedRegistry m_Scope;
   ScratchFolder m_Folder;
 };
 
 TEST_F(MethodFileTest, SaveAndLoadThroughADiskFile) {
-  CVelMarisMethod edited = EditedMethod();
+  CVelMarisMethod edited = sample_methods::Edited(4);
   const std::string path = m_Folder.File("method.vmm");
   ASSERT_EQ(edited.PutMethodToDiskFile(path), 1);
 
   CVelMarisMethod loaded;
   ASSERT_EQ(loaded.GetMethodFromDiskFile(path), 1);
   EXPECT_EQ(loaded == edited, 1);
-  EXPECT_EQ(Stored(loaded), Stored(edited));
+  EXPECT_EQ(sample_methods::StoredBytes(loaded),
+            sample_methods::StoredBytes(edited));
 
   // Saving over an existing file replaces it.
   CVelMarisMethod other = TargetMethod();
   ASSERT_EQ(other.PutMethodToDiskFile(path), 1);
   ASSERT_EQ(loaded.GetMethodFromDiskFile(path), 1);
   EXPECT_EQ(loaded == other, 1);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"method.vmm"});
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
 }
 
 TEST_F(MethodFileTest, SerializeRoundTripThroughABuffer) {
-  CVelMarisMethod first = EditedMethod();
+  CVelMarisMethod first = sample_methods::Edited(4);
   CVelMarisMethod second = TargetMethod();
   std::vector<unsigned char> buffer;
   {
@@ -266,8 +251,8 @@ TEST_F(MethodFileTest, SerializeRoundTripThroughABuffer) {
 }
 
 TEST_F(MethodFileTest, SerializeFromADamagedBufferChangesNothing) {
-  CVelMarisMethod edited = EditedMethod();
-  const std::vector<unsigned char> whole = Stored(edited);
+  CVelMarisMethod edited = sample_methods::Edited(4);
+  const std::vector<unsigned char> whole = sample_methods::StoredBytes(edited);
   for (std::size_t length = 0; length < whole.size(); ++length) {
     std::vector<unsigned char> cut(whole.begin(), whole.begin() + length);
     CVelMarisMethod target = TargetMethod();
@@ -302,7 +287,7 @@ TEST_F(MethodFileTest, UnopenablePathsGiveZeroAndChangeNothing) {
     }
   }
   EXPECT_TRUE(std::filesystem::is_directory(m_Folder.File("a folder")));
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"a folder"});
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"a folder"});
 }
 
 // A host that gets 0 asks the method why; the answer is the failure just
@@ -362,7 +347,7 @@ TEST_F(MethodFileTest, APathWithANulByteNamesNoFile) {
   ExpectUnchanged(target, before);
   EXPECT_EQ(target.PutMethodToDiskFile(path), 0);
   EXPECT_EQ(ReadBytes(existing), old_file);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"method.vmm"});
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
 }
 
 // Every damaged form of a good file fails to load and leaves the target as
@@ -426,7 +411,9 @@ TEST_F(MethodFileTest, ResealedDamageIsMetAfterMembersWereRead) {
   EXPECT_LE(raw.PersistentObject::Archive(&file, kModeLoad), 0);
   CVelMarisInitialConditions pump;
   raw.GetInitialCons(pump);
-  EXPECT_EQ(pump.m_RunTime, 35.5f);
+  CVelMarisInitialConditions saved;
+  sample_methods::Edited(4).GetInitialCons(saved);
+  EXPECT_EQ(pump.m_RunTime, saved.m_RunTime);
 }
 
 TEST_F(MethodFileTest, ArchiveFailingWithoutThrowingGivesZero) {
@@ -511,7 +498,7 @@ TEST_F(MethodFileTest, FrameworkExceptionsEndAsZeroOthersPass) {
       }
       EXPECT_EQ(method == before, 1);
       EXPECT_EQ(ReadBytes(path), old_file);
-      EXPECT_EQ(FolderEntries(), std::vector<std::string>{"method.vmm"});
+      EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
     }
   }
 }
@@ -538,7 +525,7 @@ TEST_F(MethodFileTest, FailedSaveLeavesTheOldFileByteIdentical) {
       EXPECT_EQ(other.PutMethodToDiskFile(path), 0);
     }
     EXPECT_EQ(ReadBytes(path), old_file);
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"method.vmm"});
+    EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
   }
 }
 

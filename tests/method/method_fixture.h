@@ -1,6 +1,6 @@
 // Shared pieces of the method tests: a configuration store that records
 // what it is asked, a scope that installs one, the instrument setups the
-// tests print under, a method with no default left in it.
+// tests print under.
 #ifndef VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
 #define VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_
 
@@ -58,54 +58,5 @@ inline void SetDetector(velmaris::MemoryRegistry& registry, int n,
 }
 
 using test_support::ConfigureWholeLine;
-
-// A method in which every component differs from its defaults.
-inline CVelMarisMethod EditedMethod() {
-  CVelMarisMethod method;
-
-  CVelMarisInitialConditions pump;
-  method.GetInitialCons(pump);
-  pump.m_RunTime = 35.5f;
-  pump.m_FlowRate = 1.25f;
-  pump.m_HighPressure = 5200;
-  method.SetInitialCons(pump);
-
-  CVelMarisGradientTable table;
-  for (int step = 0; step < 4; ++step) {
-    CVelMarisGradientEntry entry;
-    entry.Time() = 2.5f * static_cast<float>(step);
-    entry.PercentB() = 10 * step;
-    entry.PercentA() = 100 - 10 * step;
-    entry.Flow() = 0.5f + 0.25f * static_cast<float>(step);
-    entry.EventA() = step % 2;
-    table.AddTableEntry(entry);
-  }
-  method.SetGradient(table);
-
-  CVelMarisInitialEvents events;
-  method.GetInitialEvents(events);
-  events.m_InitSwitch3 = 0;
-  events.m_EventsEnabled = 1;
-  method.SetInitialEvents(events);
-
-  CTavikAutoSamplerInitialCons sampler;
-  method.GetSamplerInitialCons(sampler);
-  sampler.m_InjectionVolume = 12.5f;
-  sampler.m_VialReference = "Tray 2 \xB5-vial";
-  method.SetSamplerInitialCons(sampler);
-
-  CVelMarisUVDetectorMethod detector;
-  method.GetUVDetector(detector);
-  detector.m_Wavelength1 = 280;
-  detector.m_MaxOutputVoltage = 2.5f;
-  method.SetUVDetector(detector);
-
-  CTavikAutoSamplerMethodConfig config;
-  method.GetSamplerMethodConfig(config);
-  config.m_WashVolume = 750;
-  config.m_FirstTransportVial = "A1";
-  method.SetSamplerMethodConfig(config);
-  return method;
-}
 
 #endif  // VELMARIS_TESTS_METHOD_METHOD_FIXTURE_H_

@@ -26,6 +26,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/recording_registry.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/sample_methods.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -162,7 +163,7 @@ class MethodPrintTest : public ::testing::Test {
 
 TEST_F(MethodPrintTest, ANullSinkPrintsNothingAndAsksNothing) {
   ConfigureWholeLine(*m_Registry);
-  CVelMarisMethod method = EditedMethod();
+  CVelMarisMethod method = sample_methods::Edited(4);
   EXPECT_EQ(ConfigurationCallsOf([&method] {
               method.Print(static_cast<ReportPrinter*>(nullptr));
               method.Print(static_cast<ExportRecord*>(nullptr), "ALL");
@@ -311,7 +312,7 @@ TEST_F(MethodPrintTest, SectionsFollowTheConfiguredInstrumentsAndSelector) {
                   velmaris::RegistryValue::Dword(4));
     setup.m_Setup(*registry);
     ScopedRegistry scope(registry);
-    CVelMarisMethod method = EditedMethod();
+    CVelMarisMethod method = sample_methods::Edited(4);
 
     EXPECT_EQ(ReportCalls(method), ExpectedReport(method, setup.m_Report));
     for (const auto& selector : selectors) {

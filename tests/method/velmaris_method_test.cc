@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/method/method_fixture.h"
+#include "tests/support/sample_methods.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST_F(MethodTest, RunLengthIsThePumpRunTime) {
 }
 
 TEST_F(MethodTest, CopiesCompareEqualToTheirSource) {
-  const CVelMarisMethod source = EditedMethod();
+  const CVelMarisMethod source = sample_methods::Edited(4);
   const CVelMarisMethod constructed(source);
   CVelMarisMethod assigned;
   EXPECT_EQ(assigned == source, 0);
@@ -152,7 +153,7 @@ TEST_F(MethodTest, CopiesCompareEqualToTheirSource) {
 TEST_F(MethodTest, AChangeInAnyOneComponentMakesMethodsUnequal) {
   for (const Component& component : Components()) {
     SCOPED_TRACE(component.m_Name);
-    const CVelMarisMethod source = EditedMethod();
+    const CVelMarisMethod source = sample_methods::Edited(4);
     CVelMarisMethod copy(source);
     component.m_Change(copy);
     EXPECT_EQ(copy == source, 0);
@@ -164,7 +165,7 @@ TEST_F(MethodTest, GetChangeSetChangesOnlyThatComponent) {
   const std::vector<Component> components = Components();
   for (const Component& changed : components) {
     SCOPED_TRACE(changed.m_Name);
-    const CVelMarisMethod before = EditedMethod();
+    const CVelMarisMethod before = sample_methods::Edited(4);
     CVelMarisMethod after(before);
     changed.m_Change(after);
     for (const Component& other : components) {
@@ -176,7 +177,7 @@ TEST_F(MethodTest, GetChangeSetChangesOnlyThatComponent) {
 
 TEST_F(MethodTest, CopyOutAndCopyInTakeTheWholeComponent) {
   // The target of a copy-out holds other values in every member beforehand.
-  const CVelMarisMethod edited = EditedMethod();
+  const CVelMarisMethod edited = sample_methods::Edited(4);
   CVelMarisMethod fresh;
 
   CVelMarisInitialConditions pump;
@@ -203,7 +204,7 @@ TEST_F(MethodTest, CopyOutAndCopyInTakeTheWholeComponent) {
 }
 
 TEST_F(MethodTest, TheTimetableAloneGoesInAndOut) {
-  const CVelMarisMethod before = EditedMethod();
+  const CVelMarisMethod before = sample_methods::Edited(4);
   CVelMarisMethod after(before);
 
   CVelMarisGradientTable table;

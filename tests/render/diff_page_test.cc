@@ -6,6 +6,7 @@
 
 #include "render/pictures.h"
 #include "tests/render/render_fixture.h"
+#include "tests/support/sample_methods.h"
 
 namespace velmaris {
 namespace {
@@ -16,7 +17,7 @@ using render_test::Occurrences;
 class DiffPageTest : public render_test::RenderTest {};
 
 TEST_F(DiffPageTest, EqualVersionsShowNoMark) {
-  const CVelMarisMethod method = EditedMethod();
+  const CVelMarisMethod method = sample_methods::Edited(4);
   const std::string html = MethodDiffHtml(method, method, "old", "new");
   EXPECT_NE(html.find("The two versions hold the same values."), std::string::npos);
   EXPECT_EQ(html.find("class=\"old\""), std::string::npos);

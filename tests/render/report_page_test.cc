@@ -11,6 +11,7 @@
 #include "render/pictures.h"
 #include "tests/render/render_fixture.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/sample_methods.h"
 
 namespace velmaris {
 namespace {
@@ -27,7 +28,12 @@ std::string Trimmed(const std::string& text) {
 }
 
 TEST_F(ReportPageTest, EverySectionLabelAndValueOfTheReportIsOnThePage) {
-  CVelMarisMethod method = EditedMethod();
+  CVelMarisMethod method = sample_methods::Edited(4);
+  // A value with a code-page byte, which the page must carry as UTF-8.
+  CTavikAutoSamplerInitialCons sampler;
+  method.GetSamplerInitialCons(sampler);
+  sampler.m_VialReference = "Tray 2 \xB5-vial";
+  method.SetSamplerInitialCons(sampler);
   const std::string html = MethodHtml(method, "Example");
 
   // What the library prints, recorded call by call on its own.
@@ -47,7 +53,8 @@ TEST_F(ReportPageTest, EverySectionLabelAndValueOfTheReportIsOnThePage) {
       for (const std::string& cell : ReportDocument::Cells(text)) {
         ++cells;
         const std::string shown = MarkupText::FromCodePage(cell);
-        EXPECT_TRUE(html.find("<td>" + shown + "</td>") != std::string::npos ||
+        // A cell may carry a finding's mark: <td class="finding" ...>.
+        EXPECT_TRUE(html.find(">" + shown + "</td>") != std::string::npos ||
                     html.find(">" + shown + "</th>") != std::string::npos)
             << cell;
       }
