@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,116 +15,27 @@
 #include "host/configuration/registry_backend.h"
 #include "host/persistence/secure_archive.h"
 #include "pump/gradient_table.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/sample_methods.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/whole_line.h"
 
 namespace bench {
 namespace {
 
-void SetMake(velmaris::MemoryRegistry& registry, const std::string& kind,
-             const std::string& make) {
-  registry.Set(std::string(velmaris::kInstrumentsKey) + "\\" + kind, "Make",
-               velmaris::RegistryValue::String(make));
+// A folder on the disk under test: $VELMARIS_BENCH_DIR when set, else the
+// current folder.
+std::string ScratchParent() {
+  const char* chosen = ::getenv("VELMARIS_BENCH_DIR");
+  return chosen != nullptr && *chosen != '\0' ? std::string(chosen)
+                                               : std::string(".");
 }
-
-CVelMarisMethod BuildMethod(int count) {
-  CVelMarisMethod method;
-
-  CVelMarisInitialConditions pump;
-  method.GetInitialCons(pump);
-  pump.m_RunTime = 35.5f;
-  pump.m_FlowRate = 1.25f;
-  pump.m_PumpBComp = 30;
-  pump.m_PumpCComp = 10;
-  pump.m_SolventA = "Water + 0.1 % formic acid";
-  pump.m_SolventB = "Acetonitrile";
-  pump.m_SolventC = "Methanol";
-  pump.m_SolventD = "Isopropanol";
-  pump.m_HighPressure = 5200;
-  pump.m_LowPressure = 50;
-  method.SetInitialCons(pump);
-
-  CVelMarisGradientTable table;
-  for (const CVelMarisGradientEntry& entry :
-       MakeEntries(count, Order::kAscending)) {
-    table.AddTableEntry(entry);
-  }
-  method.SetGradient(table);
-
-  CVelMarisInitialEvents events;
-  method.GetInitialEvents(events);
-  events.m_InitSwitch3 = 0;
-  events.m_EventsEnabled = 1;
-  method.SetInitialEvents(events);
-
-  CTavikAutoSamplerInitialCons sampler;
-  method.GetSamplerInitialCons(sampler);
-  sampler.m_InjectionVolume = 12.5f;
-  sampler.m_VialReference = "Tray 2 \xB5-vial 14";
-  sampler.m_InjectionMethod = "Partial loop fill";
-  method.SetSamplerInitialCons(sampler);
-
-  CVelMarisUVDetectorMethod detector;
-  method.GetUVDetector(detector);
-  detector.m_Wavelength1 = 280;
-  detector.m_Wavelength2 = 254;
-  detector.m_MaxOutputVoltage = 2.5f;
-  method.SetUVDetector(detector);
-
-  CTavikAutoSamplerMethodConfig config;
-  method.GetSamplerMethodConfig(config);
-  config.m_WashVolume = 750;
-  config.m_FirstTransportVial = "A1";
-  config.m_LastTransportVial = "H12";
-  method.SetSamplerMethodConfig(config);
-  return method;
-}
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>());
-}
-
-class Scratch {
- public:
-  Scratch() {
-    const char* chosen = ::getenv("VELMARIS_BENCH_DIR");
-    std::string pattern = (chosen != nullptr && *chosen != '\0')
-                              ? std::string(chosen) + "/velmaris-bench.XXXXXX"
-                              : std::string("velmaris-bench.XXXXXX");
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) {
-      throw std::runtime_error("cannot create a scratch folder " + pattern);
-    }
-    m_Path = std::filesystem::absolute(name.data()).string();
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_Path, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::string& Path() const { return m_Path; }
-
- private:
-  std::string m_Path;
-};
 
 }  // namespace
 
 void ConfigureWholeLine() {
   auto registry = std::make_shared<velmaris::MemoryRegistry>();
-  SetMake(*registry, "PUMP", "VelMaris");
-  SetMake(*registry, "AUTOSAMPLER", "Tavik");
-  const std::string detector =
-      std::string(velmaris::kInstrumentsKey) + "\\DETECTOR1";
-  registry->Set(detector, "Make", velmaris::RegistryValue::String("VelMaris"));
-  registry->Set(detector, "Type", velmaris::RegistryValue::String("UV"));
-  registry->Set(velmaris::kInstrumentsKey, "Detectors",
-                velmaris::RegistryValue::Dword(1));
-  registry->Set(velmaris::kConfigurationKey, "Gradient",
-                velmaris::RegistryValue::Dword(4));
+  test_support::ConfigureWholeLine(*registry);
   registry->Set(velmaris::kConfigurationKey, "Sampler Type",
                 velmaris::RegistryValue::String("TAVIK Carousel"));
   velmaris::SetRegistryBackend(registry);
@@ -160,7 +68,9 @@ std::vector<CVelMarisGradientEntry> MakeEntries(int count, Order order) {
 const CVelMarisMethod& MethodWithEntries(int count) {
   static std::map<int, std::unique_ptr<CVelMarisMethod>> methods;
   std::unique_ptr<CVelMarisMethod>& slot = methods[count];
-  if (!slot) slot = std::make_unique<CVelMarisMethod>(BuildMethod(count));
+  if (!slot) {
+    slot = std::make_unique<CVelMarisMethod>(sample_methods::Edited(count));
+  }
   return *slot;
 }
 
@@ -185,13 +95,13 @@ const std::vector<unsigned char>& MethodFileBytes(int count) {
   if (method.PutMethodToDiskFile(path) != 1) {
     throw std::runtime_error("cannot save a method to " + path);
   }
-  std::vector<unsigned char> bytes = ReadFile(path);
+  std::vector<unsigned char> bytes = test_support::ReadByteVector(path);
   std::remove(path.c_str());
   return files.emplace(count, std::move(bytes)).first->second;
 }
 
 const std::string& ScratchFolder() {
-  static Scratch scratch;
+  static test_support::ScratchFolder scratch(ScratchParent(), "velmaris-bench.");
   return scratch.Path();
 }
 

@@ -33,8 +33,9 @@ enum class Order { kAscending, kRandom };
 // ascending or shuffled (always the same shuffle).
 std::vector<CVelMarisGradientEntry> MakeEntries(int count, Order order);
 
-// A method whose every component differs from its defaults and whose
-// gradient holds MakeEntries(count, kAscending). Built once per count.
+// The sample method the tests and fuzz seeds share,
+// sample_methods::Edited(count): every component away from its defaults, a
+// timetable of `count` rows in time order. Built once per count.
 const CVelMarisMethod& MethodWithEntries(int count);
 
 // That method saved through a SecureArchive (no envelope).
@@ -43,9 +44,9 @@ const std::vector<unsigned char>& ArchivedMethod(int count);
 // That method as a method file on disk: envelope and checksum included.
 const std::vector<unsigned char>& MethodFileBytes(int count);
 
-// A folder for the disk cases: $VELMARIS_BENCH_DIR when set, else a new
-// folder below the current one (so that the disk measured is the one the
-// run is started on, not a memory file system). Removed at exit.
+// A folder for the disk cases: a new folder below $VELMARIS_BENCH_DIR when
+// set, else below the current one (so that the disk measured is the one
+// the run is started on, not a memory file system). Removed at exit.
 const std::string& ScratchFolder();
 std::string ScratchFile(const std::string& name);
 

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +21,8 @@
 #include "host/configuration/registry_backend.h"
 #include "host/persistence/secure_archive.h"
 #include "method/velmaris_method.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/reseal.h"
 #include "tests/support/sample_methods.h"
 
 namespace fs = std::filesystem;
@@ -93,18 +93,10 @@ std::string Escape(const std::string& bytes) {
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
+  if (!test_support::WriteBytes(path.u8string(), bytes)) {
     std::fprintf(stderr, "make_seeds: cannot write %s\n", path.string().c_str());
     std::exit(1);
   }
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
 }
 
 void WriteDict(const fs::path& path, const std::vector<std::string>& words) {
@@ -150,9 +142,9 @@ void MethodSeeds(const fs::path& folder) {
         std::fprintf(stderr, "make_seeds: cannot save %s\n", path.string().c_str());
         std::exit(1);
       }
-      const std::string bytes = ReadFile(path);
-      // magic (8), version (4), object, CRC (4)
-      Walk(bytes, 12, bytes.size() - 4, &names);
+      const std::string bytes = test_support::ReadBytes(path.u8string());
+      Walk(bytes, test_support::kHeaderBytes,
+           bytes.size() - test_support::kChecksumBytes, &names);
     }
   }
   std::vector<std::string> words(names.begin(), names.end());
