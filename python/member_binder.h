@@ -1,24 +1,48 @@
-// Typed Python properties over the members of a library record, one call
-// per member: the property's snake_case name, a function that reaches the
-// member in a target, and a docstring. Values convert as values.h says.
+// Typed Python properties over a library record's stored values, taken
+// from the library's walk over them (host/persistence/stored_values.h): one
+// property per value the walk visits directly below the record, in stored
+// order, typed by the value's kind, documented by its kind, unit and stored
+// name. A stored field added to a component's field table appears here
+// without a change in python/.
+//
+// Property names are the snake_case of the stored name ("FlowRate"
+// flow_rate, "Wavelength 1" wavelength_1, "L.D Factor" ld_factor,
+// "Gradient\tEventA" event_a once the record's common leading word is
+// dropped). Where the Python name has always followed the C++ member
+// rather than the stored key ("VialNumber" is vial_reference, "Wavelength
+// 2" without its blank is dual_ratio), PythonNames gives it: stored keys
+// cannot change without changing every file, and Python names cannot
+// change without breaking their users. Two stored names that come out as
+// one Python name, a value of a kind Python cannot hold as a property (a
+// nested object, a list, four bytes of unknown kind) or a name PythonNames
+// gives for a field the record does not store: each stops the import with
+// an error that names the field, instead of leaving a stored value out.
 //
 // `Holder` is the Python-side object: a ComponentRef (a component reached
 // in place through its method's shared state) or the record itself (a
-// gradient entry, a plain value). Traits<Holder> says how to reach the
-// record and which lock to hold meanwhile.
+// gradient entry, a plain value). HolderTraits<Holder> says how to reach
+// the record and which lock to hold meanwhile. A property reaches its
+// member at the place the walk found it in the prototype, a record of the
+// class built by default: a member's place in its class is the same in
+// every object of the class, and an access then costs what a hand-written
+// one did.
 //
 // The binder also gives the class a __repr__ of every property in order
 // ("UVDetector(wavelength_1=254, ...)"), a tuple of the property names
-// (`_fields`), and keyword construction (`UVDetector(wavelength_1=280)`).
+// (`_fields`), a tuple of their stored names as the tool writes them
+// (`_stored_names`), and keyword construction (`UVDetector(wavelength_1=
+// 280)`).
 #ifndef VELMARIS_PYTHON_MEMBER_BINDER_H_
 #define VELMARIS_PYTHON_MEMBER_BINDER_H_
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "host/persistence/stored_values.h"
 #include "python/method_state.h"
 #include "python/values.h"
 
@@ -66,105 +90,145 @@ struct HolderTraits<ComponentRef<T>> {
   }
 };
 
-template <typename Holder, typename Class>
-class MemberBinder {
- public:
-  using Record = typename HolderTraits<Holder>::Record;
-
-  explicit MemberBinder(Class& cls) : m_Class(cls) {}
-
-  template <typename Reach>
-  MemberBinder& Int(const char* name, Reach reach, const char* doc) {
-    m_Names.push_back(name);
-    m_Class.def_property(
-        name,
-        [reach](Holder& holder) {
-          return HolderTraits<Holder>::With(
-              holder, [&](Record& r) { return reach(r); });
-        },
-        [reach, name](Holder& holder, pybind11::handle value) {
-          const int number = ToInt32(value, name);
-          HolderTraits<Holder>::With(holder, [&](Record& r) {
-            reach(r) = number;
-            return 0;
-          });
-        },
-        doc);
-    return *this;
-  }
-
-  template <typename Reach>
-  MemberBinder& Float(const char* name, Reach reach, const char* doc) {
-    m_Names.push_back(name);
-    m_Class.def_property(
-        name,
-        [reach](Holder& holder) {
-          const float value = HolderTraits<Holder>::With(
-              holder, [&](Record& r) { return reach(r); });
-          return FloatObject(value);
-        },
-        [reach, name](Holder& holder, pybind11::handle value) {
-          const float number = ToFloat32(value, name);
-          HolderTraits<Holder>::With(holder, [&](Record& r) {
-            reach(r) = number;
-            return 0;
-          });
-        },
-        doc);
-    return *this;
-  }
-
-  template <typename Reach>
-  MemberBinder& Text(const char* name, Reach reach, const char* doc) {
-    m_Names.push_back(name);
-    m_Class.def_property(
-        name,
-        [reach](Holder& holder) {
-          const std::string value = HolderTraits<Holder>::With(
-              holder, [&](Record& r) { return std::string(reach(r)); });
-          return TextObject(value);
-        },
-        [reach, name](Holder& holder, pybind11::handle value) {
-          std::string text = ToText(value, name);
-          HolderTraits<Holder>::With(holder, [&](Record& r) {
-            reach(r) = text;
-            return 0;
-          });
-        },
-        doc);
-    return *this;
-  }
-
-  // __repr__ and _fields, once every property is defined.
-  void Finish(const char* python_name) {
-    auto names = std::make_shared<std::vector<std::string>>(m_Names);
-    pybind11::tuple fields(names->size());
-    for (std::size_t i = 0; i < names->size(); ++i) {
-      fields[i] = pybind11::str((*names)[i]);
-    }
-    m_Class.attr("_fields") = fields;
-    const std::string type = python_name;
-    m_Class.def("__repr__", [names, type](pybind11::object self) {
-      std::string text = type + "(";
-      for (std::size_t i = 0; i < names->size(); ++i) {
-        if (i != 0) text += ", ";
-        text += (*names)[i] + "=" +
-                std::string(pybind11::repr(self.attr((*names)[i].c_str())));
-      }
-      return text + ")";
-    });
-  }
-
-  const std::vector<std::string>& Names() const { return m_Names; }
-
- private:
-  Class& m_Class;
-  std::vector<std::string> m_Names;
+// A Python name that is not the snake_case of its stored name.
+struct PythonName {
+  const char* m_Stored;  // the stored name, exactly
+  const char* m_Python;
 };
+
+// What a property's docstring says beyond its kind, unit and stored name.
+struct PropertyNote {
+  const char* m_Python;
+  const char* m_Text;
+};
+
+// How one record class names its properties.
+struct NameRules {
+  // A leading word every stored name of the class repeats ("Gradient"),
+  // left out of the Python names; null for none.
+  const char* m_DroppedWord = nullptr;
+  std::vector<PythonName> m_Names;
+  // A field without a note is documented by its kind, unit and stored name
+  // alone.
+  std::vector<PropertyNote> m_Notes;
+};
+
+// One stored value of a record as Python sees it.
+struct StoredField {
+  std::string m_Stored;         // the stored name, exactly
+  velmaris::StoredPath m_Path;  // the name as a path below the record
+  velmaris::StoredKind m_Kind = velmaris::StoredKind::kInt32;
+  std::size_t m_Offset = 0;  // of the member from the start of the record
+  std::string m_Python;
+  std::string m_Doc;
+};
+
+// The fields of `record`, a whole object of `size` bytes, in stored order,
+// named by `rules`. Throws std::logic_error for what the header comment
+// says stops the import, and for a member the walk finds outside the
+// record.
+std::vector<StoredField> StoredFields(const PersistentObject& record,
+                                      std::size_t size, const NameRules& rules);
+
+// The member of `field` in `record`, of type M.
+template <typename M, typename Record>
+M& MemberOf(Record& record, const StoredField& field) {
+  return *reinterpret_cast<M*>(reinterpret_cast<unsigned char*>(&record) +
+                               field.m_Offset);
+}
+
+// The stored name of the component of `method` for which `is` holds.
+std::string StoredNameOf(const CVelMarisMethod& method,
+                         bool (*is)(const PersistentObject&));
+// The same for the component of class T.
+template <typename T>
+std::string StoredNameOf(const CVelMarisMethod& method) {
+  return StoredNameOf(method, [](const PersistentObject& part) {
+    return dynamic_cast<const T*>(&part) != nullptr;
+  });
+}
 
 // Sets each keyword argument as the property of that name, refusing a
 // name the class does not have.
 void ApplyKeywords(pybind11::object self, const pybind11::kwargs& values);
+
+// Defines every field of `prototype` (a record of the class, built by
+// default) on `cls`, with __repr__, _fields and _stored_names.
+template <typename Holder, typename Class>
+void BindStoredFields(Class& cls, const char* python_name,
+                      const typename HolderTraits<Holder>::Record& prototype,
+                      const NameRules& rules) {
+  using Record = typename HolderTraits<Holder>::Record;
+  auto fields = std::make_shared<const std::vector<StoredField>>(
+      StoredFields(prototype, sizeof(Record), rules));
+  for (std::size_t i = 0; i < fields->size(); ++i) {
+    const StoredField& field = (*fields)[i];
+    auto get = [fields, i](Holder& holder) -> pybind11::object {
+      const StoredField& f = (*fields)[i];
+      return HolderTraits<Holder>::With(holder, [&](Record& record) {
+        switch (f.m_Kind) {
+          case velmaris::StoredKind::kInt32:
+            return pybind11::object(pybind11::int_(MemberOf<int>(record, f)));
+          case velmaris::StoredKind::kFloat32:
+            return pybind11::object(FloatObject(MemberOf<float>(record, f)));
+          default:
+            return pybind11::object(
+                TextObject(MemberOf<std::string>(record, f)));
+        }
+      });
+    };
+    auto set = [fields, i](Holder& holder, pybind11::handle given) {
+      const StoredField& f = (*fields)[i];
+      const char* name = f.m_Python.c_str();
+      switch (f.m_Kind) {
+        case velmaris::StoredKind::kInt32: {
+          const int number = ToInt32(given, name);
+          HolderTraits<Holder>::With(holder, [&](Record& record) {
+            MemberOf<int>(record, f) = number;
+            return 0;
+          });
+          break;
+        }
+        case velmaris::StoredKind::kFloat32: {
+          const float number = ToFloat32(given, name);
+          HolderTraits<Holder>::With(holder, [&](Record& record) {
+            MemberOf<float>(record, f) = number;
+            return 0;
+          });
+          break;
+        }
+        default: {
+          std::string text = ToText(given, name);
+          HolderTraits<Holder>::With(holder, [&](Record& record) {
+            MemberOf<std::string>(record, f) = std::move(text);
+            return 0;
+          });
+          break;
+        }
+      }
+    };
+    cls.def_property(field.m_Python.c_str(), get, set, field.m_Doc.c_str());
+  }
+
+  pybind11::tuple names(fields->size());
+  pybind11::tuple stored(fields->size());
+  for (std::size_t i = 0; i < fields->size(); ++i) {
+    names[i] = pybind11::str((*fields)[i].m_Python);
+    stored[i] = TextObject((*fields)[i].m_Path.Text());
+  }
+  cls.attr("_fields") = names;
+  cls.attr("_stored_names") = stored;
+  const std::string type = python_name;
+  cls.def("__repr__", [fields, type](pybind11::object self) {
+    std::string text = type + "(";
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+      const std::string& name = (*fields)[i].m_Python;
+      if (i != 0) text += ", ";
+      text += name + "=" + std::string(pybind11::repr(self.attr(name.c_str())));
+    }
+    return text + ")";
+  });
+}
 
 }  // namespace velmaris_python
 

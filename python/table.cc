@@ -4,9 +4,11 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "host/persistence/stored_values.h"
 #include "python/components.h"
 #include "python/member_binder.h"
 
@@ -25,7 +27,47 @@ struct HolderTraits<CVelMarisGradientEntry> {
 
 namespace {
 
-#define VM_ACCESSOR(op) [](auto& entry) -> auto& { return entry.op(); }
+// A row's Python names: its stored names without the "Gradient" in front
+// of each ("Gradient\tEventA" is event_a).
+const NameRules& EntryNames() {
+  static const NameRules rules = {
+      "Gradient",
+      {},
+      {{"time",
+        "Time of the step from the start of the run; the table's "
+        "sort and search key"},
+       {"a",
+        "Share of channel A. The printout shows the remainder to 100 "
+        "instead"},
+       {"b", "Share of channel B"},
+       {"c", "Share of channel C"},
+       {"d", "Share of channel D"},
+       {"flow", "Flow rate at this step"},
+       {"loading_flow", "Loading flow"},
+       {"event_a", "State of event output A"},
+       {"event_b", "State of event output B"},
+       {"event_3", "State of event output 3"},
+       {"event_6", "State of event output 6"},
+       {"event_7", "State of event output 7"},
+       {"event_8", "State of event output 8"}}};
+  return rules;
+}
+
+// The columns of to_numpy(): a row's stored values in stored order.
+const std::vector<StoredField>& Columns() {
+  static const std::vector<StoredField> columns = [] {
+    std::vector<StoredField> fields = StoredFields(
+        CVelMarisGradientEntry(), sizeof(CVelMarisGradientEntry), EntryNames());
+    for (const StoredField& field : fields) {
+      if (field.m_Kind == velmaris::StoredKind::kText) {
+        throw std::logic_error("'" + field.m_Path.Text() +
+                               "' is a text, which a numpy row cannot hold");
+      }
+    }
+    return fields;
+  }();
+  return columns;
+}
 
 struct TableIterator {
   TableRef m_Table;
@@ -56,21 +98,14 @@ int RowIndex(CVelMarisGradientTable& table, py::handle index) {
   return static_cast<int>(i);
 }
 
-constexpr std::size_t kRecordBytes = 52;
-
-const char* const kColumns[] = {"time",    "a",       "b",          "c",
-                                "d",       "flow",    "loading_flow", "event_a",
-                                "event_b", "event_3", "event_6",    "event_7",
-                                "event_8"};
-
 py::object TableRows(TableRef& self) {
   py::module_ numpy = py::module_::import("numpy");
+  const std::vector<StoredField>& columns = Columns();
+  const std::size_t record_bytes = 4 * columns.size();
   py::list fields;
-  for (const char* column : kColumns) {
-    const std::string name = column;
-    const bool is_float =
-        name == "time" || name == "flow" || name == "loading_flow";
-    fields.append(py::make_tuple(name, is_float ? "<f4" : "<i4"));
+  for (const StoredField& column : columns) {
+    const bool is_float = column.m_Kind == velmaris::StoredKind::kFloat32;
+    fields.append(py::make_tuple(column.m_Python, is_float ? "<f4" : "<i4"));
   }
   py::object dtype = numpy.attr("dtype")(fields);
   // The records are made under the lock and the array after it: making a
@@ -80,25 +115,18 @@ py::object TableRows(TableRef& self) {
     Access access(*self.m_State);
     CVelMarisGradientTable& table = self.m_State->Table(false);
     const int size = table.GetSize();
-    records.resize(static_cast<std::size_t>(size) * kRecordBytes);
+    records.resize(static_cast<std::size_t>(size) * record_bytes);
     CVelMarisGradientEntry entry;
+    unsigned char* out = records.data();
     for (int i = 0; i < size; ++i) {
       table.GetTableEntry(i, entry);
-      const float floats[3] = {entry.Time(), entry.Flow(), entry.LoadingFlow()};
-      const std::int32_t ints[10] = {entry.PercentA(), entry.PercentB(),
-                                     entry.PercentC(), entry.PercentD(),
-                                     entry.EventA(),   entry.EventB(),
-                                     entry.Event3(),   entry.Event6(),
-                                     entry.Event7(),   entry.Event8()};
-      // Record layout: time, a-d, flow, loading flow, events.
-      unsigned char* row = records.data() + static_cast<std::size_t>(i) * kRecordBytes;
-      std::memcpy(row, &floats[0], 4);
-      std::memcpy(row + 4, &ints[0], 16);
-      std::memcpy(row + 20, &floats[1], 8);
-      std::memcpy(row + 28, &ints[4], 24);
+      for (const StoredField& column : columns) {
+        std::memcpy(out, &MemberOf<const unsigned char>(entry, column), 4);
+        out += 4;
+      }
     }
   }
-  py::array rows = numpy.attr("empty")(records.size() / kRecordBytes, dtype);
+  py::array rows = numpy.attr("empty")(records.size() / record_bytes, dtype);
   if (!records.empty()) {
     std::memcpy(rows.mutable_data(), records.data(), records.size());
   }
@@ -149,36 +177,8 @@ void BindTable(py::module_& module) {
       "loading flow and six event outputs. A plain value: a row read from "
       "a table is a copy, and changes reach a table only through "
       "table.add(row), which replaces the row of equal time.");
-  MemberBinder<CVelMarisGradientEntry, decltype(entry)> b(entry);
-  b.Float("time", VM_ACCESSOR(Time),
-          "Time of the step from the start of the run, minutes (float32; "
-          "'Gradient Time'). The table's sort and search key.")
-      .Int("a", VM_ACCESSOR(PercentA),
-           "Share of channel A, percent (int32; 'Gradient\\tA'). The "
-           "printout shows the remainder to 100 instead.")
-      .Int("b", VM_ACCESSOR(PercentB),
-           "Share of channel B, percent (int32; 'Gradient\\tB').")
-      .Int("c", VM_ACCESSOR(PercentC),
-           "Share of channel C, percent (int32; 'Gradient\\tC').")
-      .Int("d", VM_ACCESSOR(PercentD),
-           "Share of channel D, percent (int32; 'Gradient\\tD').")
-      .Float("flow", VM_ACCESSOR(Flow),
-             "Flow rate at this step, ml/min (float32; 'Gradient Flow').")
-      .Float("loading_flow", VM_ACCESSOR(LoadingFlow),
-             "Loading flow (float32; 'Gradient  Loading Flow').")
-      .Int("event_a", VM_ACCESSOR(EventA),
-           "State of event output A (int32; 'Gradient\\tEventA').")
-      .Int("event_b", VM_ACCESSOR(EventB),
-           "State of event output B (int32; 'Gradient\\tEventB').")
-      .Int("event_3", VM_ACCESSOR(Event3),
-           "State of event output 3 (int32; 'Gradient\\tEvent3').")
-      .Int("event_6", VM_ACCESSOR(Event6),
-           "State of event output 6 (int32; 'Gradient\\tEvent6').")
-      .Int("event_7", VM_ACCESSOR(Event7),
-           "State of event output 7 (int32; 'Gradient\\tEvent7').")
-      .Int("event_8", VM_ACCESSOR(Event8),
-           "State of event output 8 (int32; 'Gradient\\tEvent8').");
-  b.Finish("GradientEntry");
+  BindStoredFields<CVelMarisGradientEntry>(
+      entry, "GradientEntry", CVelMarisGradientEntry(), EntryNames());
   entry.def(py::init([](const py::kwargs& values) {
               return EntryFromKeywords(values);
             }),
@@ -333,11 +333,13 @@ void BindTable(py::module_& module) {
       py::arg("count"),
       "Keeps the first `count` rows, or appends default rows (time 0.0) "
       "behind the others; never sorts.");
-  table.def("to_numpy", &TableRows,
-            "The rows as a numpy structured array (a copy), with the "
-            "columns time, a, b, c, d, flow, loading_flow, event_a, event_b, "
-            "event_3, event_6, event_7, event_8 (float32 and int32). Needs "
-            "numpy.");
+  std::string numpy_doc =
+      "The rows as a numpy structured array (a copy), with the columns";
+  for (const StoredField& column : Columns()) {
+    numpy_doc += (&column == &Columns().front() ? " " : ", ") + column.m_Python;
+  }
+  numpy_doc += " (float32 and int32), GradientEntry's fields. Needs numpy.";
+  table.def("to_numpy", &TableRows, numpy_doc.c_str());
   table.def(
       "__eq__",
       [](TableRef& self, py::object other) -> py::object {
@@ -383,6 +385,8 @@ void BindTable(py::module_& module) {
       "their order; assigning an iterable of GradientEntry adds them one by "
       "one (sorted, equal times replaced).");
   gradient.attr("_fields") = py::make_tuple("table");
+  gradient.attr("_stored_name") =
+      TextObject(StoredNameOf<CVelMarisGradient>(MethodState().Read()));
   gradient.def(
       "__eq__",
       [](GradientRef& self, py::object other) -> py::object {

@@ -10,7 +10,8 @@ import pytest
 
 import velmaris
 
-# (component attribute, class, {property: default}) for every member.
+# (component attribute, class, {property: default}) for every member, in
+# stored order.
 COMPONENTS = [
     ("initial_conditions", velmaris.InitialConditions, {
         "flow_rate": 0.3, "run_time": 1.0, "pump_a_comp": 100,
@@ -21,28 +22,109 @@ COMPONENTS = [
         "high_pressure": 4000, "low_pressure": 0, "hold_gradient_active": 0,
         "flow_reduce_percent": 100, "flow_reduce": 0}),
     ("initial_events", velmaris.InitialEvents, {
-        "init_switch_1": 1, "init_switch_2": 1, "init_switch_3": 1,
-        "init_switch_6": 1, "init_switch_7": 1, "init_switch_8": 1,
-        "events_enabled": 0}),
+        "events_enabled": 0, "init_switch_1": 1, "init_switch_2": 1,
+        "init_switch_3": 1, "init_switch_6": 1, "init_switch_7": 1,
+        "init_switch_8": 1}),
     ("sampler", velmaris.SamplerInitialConditions, {
-        "vial_reference": "A,1", "injection_volume": 1.0,
-        "syringe_volume": 0, "needle_height": 2, "flush_volume": 5,
-        "rinsing_syringe_speed": 35, "sampling_syringe_speed": "Normal",
-        "tubing_volume": 2.4, "loop_volume": 5,
-        "injection_method": "Partial Loop"}),
+        "vial_reference": "A,1", "sampling_syringe_speed": "Normal",
+        "injection_volume": 1.0, "flush_volume": 5, "needle_height": 2,
+        "syringe_volume": 0, "rinsing_syringe_speed": 35,
+        "injection_method": "Partial Loop", "tubing_volume": 2.4,
+        "loop_volume": 5}),
     ("detector", velmaris.UVDetector, {
-        "wavelength_1": 254, "wavelength_2": 254, "signal_range": 1.0,
-        "time_constant": 1.0, "max_output_voltage": 10.0, "dual_ratio": 1}),
+        "wavelength_1": 254, "signal_range": 1.0, "wavelength_2": 254,
+        "max_output_voltage": 10.0, "time_constant": 1.0, "dual_ratio": 1}),
     ("sampler_config", velmaris.SamplerMethodConfig, {
-        "tray_cooling_temperature": 4, "ld_factor": 0.7,
-        "ld_injection_control": 0, "tray_cooling": 0,
-        "first_transport_vial": "A,1", "last_transport_vial": "A,2",
-        "well_process_order": 0, "wash_method": 0, "wash_volume": 50}),
+        "ld_factor": 0.7, "first_transport_vial": "A,1",
+        "last_transport_vial": "A,2", "tray_cooling_temperature": 4,
+        "well_process_order": 0, "tray_cooling": 0,
+        "ld_injection_control": 0, "wash_method": 0, "wash_volume": 50}),
 ]
 
 MEMBERS = [(attr, name, default)
            for attr, _, members in COMPONENTS
            for name, default in members.items()]
+
+
+PYTHON_TYPES = {"int": int, "float": float, "text": str}
+
+
+def components_by_stored_name(m):
+    """Every component Python reaches from `m`, by its stored name."""
+    found = {}
+    for name, attr in vars(velmaris.Method).items():
+        if isinstance(attr, property):
+            value = getattr(m, name)
+            stored = getattr(type(value), "_stored_name", None)
+            if stored is not None:
+                found[stored] = value
+    return found
+
+
+def reach(m, path):
+    """The object and property through which Python reaches the stored
+    value at `path` (as stored_values() writes it)."""
+    assert "\\/" not in path
+    top, *rest = path.split("/")
+    holder = components_by_stored_name(m)[top]
+    if isinstance(holder, velmaris.Gradient):
+        assert rest[:2] == ["Gradient Table", "Gradient Array"], path
+        holder = holder.table[int(rest[2])]
+        rest = rest[3:]
+    (field,) = rest
+    cls = type(holder)
+    assert field in cls._stored_names, path
+    return holder, cls._fields[cls._stored_names.index(field)]
+
+
+def distinct(kind, n):
+    return {int: 1000 + n, float: n + 0.5, str: f"value {n}"}[kind]
+
+
+def test_every_stored_value_the_walk_visits_is_reachable_from_python():
+    m = velmaris.Method()
+    # A distinct value in every property, so that a property bound to
+    # another stored field than its own shows.
+    n = 0
+    properties = 0
+    for attr, cls, members in COMPONENTS:
+        for name, default in members.items():
+            setattr(getattr(m, attr), name, distinct(type(default), n))
+            n += 1
+            properties += 1
+    row_fields = velmaris.GradientEntry._fields
+    defaults = velmaris.GradientEntry()
+    for _ in range(3):
+        m.gradient.table.add(velmaris.GradientEntry(**{
+            name: distinct(type(getattr(defaults, name)), n + k)
+            for k, name in enumerate(row_fields)}))
+        n += len(row_fields)
+        properties += len(row_fields)
+
+    seen = set()
+    values = m.stored_values()
+    for path, kind, unit, value in values:
+        holder, name = reach(m, path)
+        got = getattr(holder, name)
+        assert got == value and type(got) is PYTHON_TYPES[kind], path
+        seen.add((type(holder).__name__, name))
+    # Every property set above came back at one stored path of its own.
+    assert len({value for _, _, _, value in values}) == len(values)
+    assert len(values) == properties
+    # and every property of every component class is one the walk visits.
+    assert seen == {(cls.__name__, name)
+                    for _, cls, _ in COMPONENTS for name in cls._fields} | {
+        ("GradientEntry", name) for name in row_fields}
+
+
+@pytest.mark.parametrize("cls", [c[1] for c in COMPONENTS] +
+                         [velmaris.GradientEntry],
+                         ids=lambda c: c.__name__)
+def test_properties_follow_the_stored_order_and_are_documented_by_it(cls):
+    assert len(cls._fields) == len(cls._stored_names)
+    for name, stored in zip(cls._fields, cls._stored_names):
+        doc = getattr(cls, name).__doc__
+        assert f"stored as '{stored}'" in doc, name
 
 
 def as_float32(x):

@@ -24,6 +24,8 @@ class Finding:
 
 class InitialConditions:
     _fields: tuple
+    _stored_names: tuple
+    _stored_name: str
     flow_rate: float
     run_time: float
     pump_a_comp: int
@@ -51,6 +53,8 @@ class InitialConditions:
 
 class InitialEvents:
     _fields: tuple
+    _stored_names: tuple
+    _stored_name: str
     init_switch_1: int
     init_switch_2: int
     init_switch_3: int
@@ -65,6 +69,8 @@ class InitialEvents:
 
 class SamplerInitialConditions:
     _fields: tuple
+    _stored_names: tuple
+    _stored_name: str
     vial_reference: str
     injection_volume: float
     syringe_volume: int
@@ -80,6 +86,8 @@ class SamplerInitialConditions:
 
 class UVDetector:
     _fields: tuple
+    _stored_names: tuple
+    _stored_name: str
     wavelength_1: int
     wavelength_2: int
     signal_range: float
@@ -91,6 +99,8 @@ class UVDetector:
 
 class SamplerMethodConfig:
     _fields: tuple
+    _stored_names: tuple
+    _stored_name: str
     tray_cooling_temperature: int
     ld_factor: float
     ld_injection_control: int
@@ -105,6 +115,7 @@ class SamplerMethodConfig:
 
 class GradientEntry:
     _fields: tuple
+    _stored_names: tuple
     time: float
     a: int
     b: int
@@ -154,6 +165,7 @@ class GradientTable:
 
 class Gradient:
     _fields: tuple
+    _stored_name: str
     table: GradientTable
     def __init__(self) -> None: ...
     def copy(self) -> "Gradient": ...
