@@ -97,6 +97,11 @@ int CommandGenerate(const std::string& what, const std::string& out);
 // Says on standard error when the timetable's rows are not in strictly
 // rising time order (a repeated time, a NaN, a row before its predecessor):
 // a method may store them so, but no run can use them.
+// The method's own timetable, changed in place through the table's own
+// operations: a copy out and back in (GetGradient, SetGradient) holds the
+// rows three times over. Found by the walk as the holder of the method's
+// first list; throws ToolError (status 3) when that is no timetable.
+CVelMarisGradientTable& MethodTimetable(CVelMarisMethod& method);
 void WarnOfTimeOrder(const std::string& file, CVelMarisMethod& method);
 // The row keys `gradient add` takes, in the order `gradient list` shows them.
 std::vector<std::string> GradientKeys();

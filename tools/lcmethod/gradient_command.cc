@@ -27,11 +27,10 @@
 
 using velmaris::FindStoredValue;
 using velmaris::MutableStoredValue;
+using velmaris::MutableStoredValueVisitor;
 using velmaris::PersistErrorHandler;
 using velmaris::StoredKind;
 using velmaris::StoredPath;
-using velmaris::StoredValue;
-using velmaris::StoredValueVisitor;
 using velmaris::WalkStoredValues;
 
 namespace {
@@ -79,7 +78,7 @@ std::string CellText(const Column& column, CVelMarisGradientEntry& entry) {
 }
 
 int List(CVelMarisMethod& method) {
-  CVelMarisGradientTable table = method.GetGradient();
+  CVelMarisGradientTable& table = MethodTimetable(method);
   const int count = table.GetSize();
   if (count == 0) {
     WriteStandardOutput("no rows in the gradient timetable\n");
@@ -181,10 +180,9 @@ int Add(const std::string& file, CVelMarisMethod& method,
     }
     entry.PercentA() = static_cast<int>(rest);
   }
-  CVelMarisGradientTable table = method.GetGradient();
+  CVelMarisGradientTable& table = MethodTimetable(method);
   const bool replaces = table.FindTableEntry(entry.Time()) != -1;
   const int index = table.AddTableEntry(entry);
-  method.SetGradient(table);
   SaveMethodFile(RewriteTarget(file), method, true);
   ReportChange(file, file + ": " + (replaces ? "replaced" : "added") +
                       " row " + IntText(index) + " at time " +
@@ -208,22 +206,25 @@ std::string StoredName(const Column& column) {
                                         column.m_Key + " is not a stored field");
 }
 
-// Where the walk meets the first list of the method: the timetable.
-class FirstList : public StoredValueVisitor {
+// Where the walk meets the first list of the method: the timetable, its
+// path and the object that holds it.
+class FirstList : public MutableStoredValueVisitor {
  public:
-  bool Enter(const StoredPath& path, const StoredValue& group) override {
+  bool Enter(const StoredPath& path, const MutableStoredValue& group) override {
     if (m_Found) return false;
     if (group.Kind() != StoredKind::kList) return true;
     m_Found = true;
     m_Path = path;
     m_Count = group.Count();
+    m_Owner = group.Object();
     return false;
   }
-  void Value(const StoredPath&, const StoredValue&) override {}
+  void Value(const StoredPath&, const MutableStoredValue&) override {}
 
   bool m_Found = false;
   StoredPath m_Path;
   std::size_t m_Count = 0;
+  PersistentObject* m_Owner = nullptr;
 };
 
 // Changes the named columns of one row where it stands; the others keep
@@ -239,7 +240,7 @@ int SetRow(const std::string& file, CVelMarisMethod& method,
   if (!ParseIntText(arguments[0], &index, &error)) throw fail(arguments[0] + ": " + error);
   CVelMarisGradientEntry entry;
   {
-    CVelMarisGradientTable table = method.GetGradient();
+    CVelMarisGradientTable& table = MethodTimetable(method);
     if (index < 0 || index >= table.GetSize()) {
       throw fail("no row " + IntText(index) + " (the timetable has " +
                  IntText(table.GetSize()) + ")");
@@ -254,7 +255,7 @@ int SetRow(const std::string& file, CVelMarisMethod& method,
   // Each value is found by its path alone: a tree of the whole method would
   // cost many times the method for a change of one row.
   FirstList list;
-  WalkStoredValues(static_cast<const CVelMarisMethod&>(method), list);
+  WalkStoredValues(method, list);
   if (!list.m_Found || static_cast<std::size_t>(index) >= list.m_Count) {
     throw ToolError(ToolError::kFile, file + ": gradient set: the timetable is not "
                                              "where the tool looks for it");
@@ -290,7 +291,7 @@ int Delete(const std::string& file, CVelMarisMethod& method,
                     file + ": gradient delete takes one TIME (or index=N)");
   }
   const std::string& argument = arguments[0];
-  CVelMarisGradientTable table = method.GetGradient();
+  CVelMarisGradientTable& table = MethodTimetable(method);
   std::string error;
   std::string done;
   if (argument.compare(0, 6, "index=") == 0) {
@@ -322,7 +323,6 @@ int Delete(const std::string& file, CVelMarisMethod& method,
     }
     done = "deleted row " + IntText(index) + " at time " + FloatText(time);
   }
-  method.SetGradient(table);
   SaveMethodFile(RewriteTarget(file), method, true);
   ReportChange(file, file + ": " + done + "\n");
   return 0;
@@ -330,8 +330,19 @@ int Delete(const std::string& file, CVelMarisMethod& method,
 
 }  // namespace
 
+CVelMarisGradientTable& MethodTimetable(CVelMarisMethod& method) {
+  FirstList list;
+  WalkStoredValues(method, list);
+  auto* table = dynamic_cast<CVelMarisGradientTable*>(list.m_Owner);
+  if (table == nullptr) {
+    throw ToolError(ToolError::kFile,
+                    "gradient: the method holds no timetable where the tool looks for it");
+  }
+  return *table;
+}
+
 void WarnOfTimeOrder(const std::string& file, CVelMarisMethod& method) {
-  CVelMarisGradientTable table = method.GetGradient();
+  CVelMarisGradientTable& table = MethodTimetable(method);
   CVelMarisGradientEntry previous;
   CVelMarisGradientEntry entry;
   for (int i = 1; i < table.GetSize(); ++i) {

@@ -91,11 +91,10 @@ int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
                         " would not be kept as written, the first " +
                         report.front() + "; nothing written");
   }
-  CVelMarisGradientTable timetable = method.GetGradient();
+  CVelMarisGradientTable& timetable = MethodTimetable(method);
   const int before = timetable.GetSize();
   reader.AddTo(timetable, table.m_Replace);
   const int after = timetable.GetSize();
-  method.SetGradient(timetable);
   SaveMethodFile(RewriteTarget(file), method, true);
 
   const int rows = static_cast<int>(reader.Rows().size());
@@ -118,7 +117,7 @@ int ExportGradientTable(CVelMarisMethod& method, const GradientTableOptions& tab
   const std::string& out = table.m_Output;
   const bool to_file = !out.empty() && out != "-";
   if (to_file) RefuseToReplace(out, force);
-  CVelMarisGradientTable timetable = method.GetGradient();
+  CVelMarisGradientTable& timetable = MethodTimetable(method);
   const std::string text = CVelMarisGradientTableWriter::Write(
       timetable,
       table.m_Csv ? CVelMarisGradientTableWriter::Separator::kComma
