@@ -85,6 +85,7 @@ TEST(UVDetectorMethodTest, DefaultReportAndExport) {
 TEST(UVDetectorMethodTest, PrintsShowEachMemberInItsOwnLine) {
   const Record r = NonDefault();
   const std::vector<SinkCall> report = Report(r);
+  ASSERT_GT(report.size(), 7u) << DescribeCalls(report);
   EXPECT_EQ(report[2], SinkCall::LineInt("Wavelength 1 (nm) \t%d", 214));
   EXPECT_EQ(report[3], SinkCall::LineFloat("Signal Range \t%.1f", 0.5f));
   EXPECT_EQ(report[4], SinkCall::LineInt("Wavelength 2 (nm) \t%d", 280));

@@ -343,6 +343,7 @@ TEST(PersistObjectBase, FieldsIsCalledAsAVirtualOperation) {
   ASSERT_EQ(base.Archive(out), 1);
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("Extra"), std::string::npos);
+  ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes[0], 8);  // eight fields
 }
 

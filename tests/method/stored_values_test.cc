@@ -233,6 +233,7 @@ TEST(StoredValuesTest, WalkVisitsWhatASaveStoresInStoredOrder) {
   EXPECT_EQ(recorder.m_Lists[0].second, 3u);
   // Names keep their bytes: the tab is escaped in the text only.
   EXPECT_EQ(walked.size(), 18u + 3 * 13 + 7 + 10 + 6 + 9);
+  ASSERT_GT(walked.size(), 19u);
   EXPECT_EQ(walked[19],
             "VelMarisPumpGradient/Gradient Table/Gradient Array/0/Gradient\\tA");
 }

@@ -138,6 +138,7 @@ TEST(GradientTableReaderTest, FindsColumnsByHeaderInEveryPublishedForm) {
 TEST(GradientTableReaderTest, TheLoadingFlowAndOtherEventsKeepAnEntrysDefaults) {
   CVelMarisGradientTableReader reader;
   ASSERT_TRUE(reader.Read("t,A\n3,100\n", Options()));
+  ASSERT_EQ(reader.Rows().size(), 1u);
   CVelMarisGradientEntry entry = reader.Rows()[0].m_Entry;
   CVelMarisGradientEntry expected;
   expected.Time() = 3;

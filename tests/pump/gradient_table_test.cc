@@ -222,13 +222,16 @@ TEST(GradientTableTest, SetSizeKeepsRowsAndNeverSorts) {
   EXPECT_EQ(table.FindTableEntry(0.0f), 0);
   EXPECT_EQ(table.AddTableEntry(Entry(0.0f, 5)), 0);
   EXPECT_EQ(table.GetSize(), 3);
-  EXPECT_EQ(Rows(table)[0], Row(Entry(0.0f, 5)));
+  const auto added = Rows(table);
+  ASSERT_FALSE(added.empty());
+  EXPECT_EQ(added[0], Row(Entry(0.0f, 5)));
   EXPECT_EQ(table.DeleteTableEntry(0.0f), 1);
   EXPECT_EQ(table.GetSize(), 2);
   EXPECT_EQ(Rows(table), (std::vector<RowBits>{Row(fresh), Row(fresh)}));
 
   CVelMarisGradientTable two = Built({2.0f, 1.0f});
   const auto first_two = Rows(two);
+  ASSERT_EQ(first_two.size(), 2u);
   two.SetSize(5);
   auto rows = Rows(two);
   ASSERT_EQ(rows.size(), 5u);

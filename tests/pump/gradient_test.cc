@@ -219,6 +219,7 @@ TEST_F(GradientTest, AbsentGradientTypeIsStoredThenRead) {
   const Calls first = Report(gradient);
   ASSERT_EQ(m_Registry->List().size(), 1u);
   EXPECT_EQ(m_Registry->List()[0].m_Value.m_Dword, 4u);
+  ASSERT_GT(first.size(), 5u) << DescribeCalls(first);
   EXPECT_EQ(first[5],
             SinkCall::TableLine("0.00\t\t65\t20\t10\t5\t\t0.30\t\t0\t\t1\t"));
   EXPECT_EQ(Report(gradient), first);
@@ -250,6 +251,7 @@ TEST_F(GradientTest, PrintSortsTheTimetableInPlace) {
   EXPECT_EQ(before_print == gradient, 1);
 
   const Calls printed = Report(gradient);
+  ASSERT_GT(printed.size(), 7u) << DescribeCalls(printed);
   EXPECT_EQ(printed[5].text, "0.00\t\t65\t20\t10\t5\t\t0.30\t\t0\t\t1\t");
   EXPECT_EQ(printed[7].text.substr(0, 6), "12.50\t");
   EXPECT_EQ(gradient == before_print, 0);

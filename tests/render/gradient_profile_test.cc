@@ -60,6 +60,7 @@ TEST_F(GradientProfileTest, ARowAtTimeZeroReplacesTheInitialConditions) {
   // A run time before the last row: the row stands, nothing is held.
   const CVelMarisMethod method = MethodWith({{0, 5, 0, 0, 1, 0, 0}, {4, 50, 0, 0, 1, 0, 0}}, 3);
   const GradientProfile profile(method, 4);
+  ASSERT_EQ(profile.Channels().size(), 4u);
   EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{0, 5}, {4, 50}}));
   EXPECT_EQ(profile.LastTime(), 4);
   EXPECT_TRUE(profile.HasStopMark());
@@ -78,6 +79,9 @@ TEST_F(GradientProfileTest, TheGradientTypeChoosesChannelsAndTheShareOfA) {
   for (const Case& c : cases) {
     const GradientProfile profile(method, c.m_Type);
     ASSERT_EQ(profile.Channels().size(), c.m_Channels) << c.m_Type;
+    for (std::size_t i = 0; i < c.m_Channels; ++i) {
+      ASSERT_FALSE(profile.Channels()[i].m_Points.empty()) << c.m_Type << ", " << i;
+    }
     EXPECT_EQ(profile.Channels()[0].m_Points[0].m_Value, c.m_A) << c.m_Type;
     for (std::size_t i = 1; i < c.m_Channels; ++i) {
       EXPECT_EQ(profile.Channels()[i].m_Points[0].m_Value, 10.0 * static_cast<double>(i))
@@ -95,6 +99,10 @@ TEST_F(GradientProfileTest, InitialSharesAreTheChannelsInUse) {
   initial.m_PumpCStatus = 1;
   method.SetInitialCons(initial);
   const GradientProfile profile(method, 4);
+  ASSERT_EQ(profile.Channels().size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    ASSERT_FALSE(profile.Channels()[i].m_Points.empty()) << i;
+  }
   EXPECT_EQ(profile.Channels()[0].m_Points[0].m_Value, 75);
   EXPECT_EQ(profile.Channels()[1].m_Points[0].m_Value, 0);
   EXPECT_EQ(profile.Channels()[2].m_Points[0].m_Value, 25);
@@ -108,6 +116,7 @@ TEST_F(GradientProfileTest, TwoRowsAtOneTimeMakeAVerticalStep) {
   table.AddTableEntry(render_test::EntryOf({5, 20, 0, 0, 1, 0, 0}));
   method.SetGradient(table);
   const GradientProfile profile(method, 2);
+  ASSERT_EQ(profile.Channels().size(), 2u);
   EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{0, 50}, {0, 0}, {5, 20}}));
 }
 
@@ -120,6 +129,7 @@ TEST_F(GradientProfileTest, TimesThatCannotBePlacedAreLeftOutAndNamed) {
       nan);
   const GradientProfile profile(method, 2);
   EXPECT_EQ(profile.RowCount(), 4);
+  ASSERT_EQ(profile.Channels().size(), 2u);
   EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{-2, 20}, {3, 40}}));
   EXPECT_FALSE(profile.HasStopMark());
   EXPECT_EQ(profile.FirstTime(), -2);

@@ -50,7 +50,9 @@ TEST_F(StoredValueDiffTest, ARowOnlyOneVersionHasGivesEachOfItsValues) {
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines.front(), "VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient Time:  | 3.0");
   EXPECT_EQ(lines.back(), "VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient\\tEvent8:  | 0");
-  EXPECT_EQ(Lines(after, before).front(),
+  const std::vector<std::string> reversed = Lines(after, before);
+  ASSERT_FALSE(reversed.empty());
+  EXPECT_EQ(reversed.front(),
             "VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient Time: 3.0 | ");
   // A limit keeps the first changes and counts them all.
   bool complete = false;

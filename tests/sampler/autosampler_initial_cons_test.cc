@@ -104,6 +104,7 @@ TEST(AutoSamplerInitialConsTest, TextValuesAreNeverFormats) {
   r.m_SamplingSyringeSpeed = "100%";
   r.m_InjectionMethod = "%d%%";
   const std::vector<SinkCall> report = Report(r);
+  ASSERT_GT(report.size(), 7u) << DescribeCalls(report);
   EXPECT_EQ(report[2], SinkCall::Line("Vial Reference \t%s%n"));
   EXPECT_EQ(report[6], SinkCall::Line("Sampling Syringe Speed \t100%"));
   EXPECT_EQ(report[7], SinkCall::Line("InjectionMethod \t%d%%"));

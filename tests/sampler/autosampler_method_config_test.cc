@@ -169,9 +169,11 @@ TEST_F(AutoSamplerMethodConfigTest, UnknownSamplerTypePrintsEmptyVials) {
   SetSamplerType("tavik carousel");
   const Record r;
   const std::vector<SinkCall> report = Report(r);
+  ASSERT_GT(report.size(), 7u) << DescribeCalls(report);
   EXPECT_EQ(report[6], SinkCall::Line("First Transport Vial \t"));
   EXPECT_EQ(report[7], SinkCall::Line("Last Transport Vial \t"));
   const std::vector<SinkCall> exported = Export(r);
+  ASSERT_GT(exported.size(), 8u) << DescribeCalls(exported);
   EXPECT_EQ(exported[7], SinkCall::Text("First Transport Vial \t\n"));
   EXPECT_EQ(exported[8], SinkCall::Text("Last Transport Vial \t\n"));
 }
@@ -192,19 +194,27 @@ TEST_F(AutoSamplerMethodConfigTest, OnOffSettings) {
     SCOPED_TRACE(c.value);
     Record control;
     control.m_LDInjectionControl = c.value;
-    EXPECT_EQ(Report(control)[2],
+    const std::vector<SinkCall> control_report = Report(control);
+    const std::vector<SinkCall> control_export = Export(control);
+    ASSERT_GT(control_report.size(), 4u) << DescribeCalls(control_report);
+    ASSERT_GT(control_export.size(), 1u) << DescribeCalls(control_export);
+    EXPECT_EQ(control_report[2],
               SinkCall::Line(std::string("L.D Injection Control \t") + c.shown));
-    EXPECT_EQ(Export(control)[1],
+    EXPECT_EQ(control_export[1],
               SinkCall::Text(std::string("L.D Injection Control \t") + c.shown));
-    EXPECT_EQ(Report(control)[4], SinkCall::Line("Tray Cooling  \tOff"));
+    EXPECT_EQ(control_report[4], SinkCall::Line("Tray Cooling  \tOff"));
 
     Record cooling;
     cooling.m_TrayCooling = c.value;
-    EXPECT_EQ(Report(cooling)[4],
+    const std::vector<SinkCall> cooling_report = Report(cooling);
+    const std::vector<SinkCall> cooling_export = Export(cooling);
+    ASSERT_GT(cooling_report.size(), 4u) << DescribeCalls(cooling_report);
+    ASSERT_GT(cooling_export.size(), 4u) << DescribeCalls(cooling_export);
+    EXPECT_EQ(cooling_report[4],
               SinkCall::Line(std::string("Tray Cooling  \t") + c.shown));
-    EXPECT_EQ(Export(cooling)[4],
+    EXPECT_EQ(cooling_export[4],
               SinkCall::Text(std::string("Tray Cooling  \t") + c.shown));
-    EXPECT_EQ(Report(cooling)[2],
+    EXPECT_EQ(cooling_report[2],
               SinkCall::Line("L.D Injection Control \tOff"));
   }
 }
