@@ -1,5 +1,6 @@
 #include "host/persistence/archive_run.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
@@ -197,12 +198,12 @@ bool ArchiveRun::Recover(PersistentObject& owner, Kind kind,
 
 bool ArchiveRun::Enter(PersistentObject& object) {
   if (object.CurrentRun() != nullptr) {
-    Fail(Kind::kInternal, m_Mode == kModeSave ? m_OutSize : m_Pos,
+    Fail(Kind::kInternal, m_Mode == kModeSave ? End() : m_Pos,
          "object is already taking part in an archive run");
     return false;
   }
   if (m_Depth >= kMaxDepth) {
-    Fail(Kind::kTooDeep, m_Mode == kModeSave ? m_OutSize : m_Pos,
+    Fail(Kind::kTooDeep, m_Mode == kModeSave ? End() : m_Pos,
          "objects nested deeper than " + FormatDecimal(kMaxDepth) + " levels");
     return false;
   }
@@ -220,14 +221,35 @@ bool ArchiveRun::Run(PersistentObject& root) {
       ~Trim() { m_Run.m_Out->resize(m_Run.m_OutSize); }
     } trim{*this};
     RunSlot slot(root, this);
-    return SaveObject(root);
+    // A chunk that could not leave fails the run wherever it happened.
+    return SaveObject(root) && !m_Failed;
   }
   RunSlot slot(root, this);
   return LoadObject(root);
 }
 
+void ArchiveRun::StreamTo(ArchiveSink* sink, std::size_t chunk) {
+  m_Streaming = true;
+  m_Sink = sink;
+  m_Chunk = chunk;
+}
+
 void ArchiveRun::MakeRoom(std::size_t n) {
   std::vector<unsigned char>& out = *m_Out;
+  if (m_Streaming && m_OutSize + n > m_Chunk && m_OutSize > 0) {
+    // The chunk is full: its bytes leave and the buffer, still in the
+    // cache, takes the next ones. A run that failed sends nothing more.
+    if (!m_Failed && m_Sink != nullptr) {
+      PersistError error;
+      if (!m_Sink->Put(out.data(), m_OutSize, &error)) {
+        m_Failed = true;
+        m_Error = std::move(error);
+      }
+    }
+    m_Flushed += m_OutSize;
+    m_OutSize = 0;
+    if (out.size() >= n) return;
+  }
   // Ahead by a small step only: resize fills what it adds, and filling far
   // ahead of the writes sends every byte through memory twice. The
   // vector's own growth keeps the appends amortised linear.
@@ -237,6 +259,8 @@ void ArchiveRun::MakeRoom(std::size_t n) {
   if (want > out.capacity() && m_OutSize + n <= out.capacity()) {
     want = out.capacity();
   }
+  // A chunk grows up to its size only, or to the one item that is larger.
+  if (m_Streaming && want > m_Chunk) want = std::max(m_Chunk, m_OutSize + n);
   out.resize(want);
 }
 
@@ -244,7 +268,7 @@ bool ArchiveRun::SaveObject(PersistentObject& object) {
   PersistentFieldList& fields = TableFor(object);
   object.FillFields(fields);
   if (fields.size() > std::numeric_limits<std::uint32_t>::max()) {
-    Fail(Kind::kTooLarge, m_OutSize, "too many fields");
+    Fail(Kind::kTooLarge, End(), "too many fields");
     return false;
   }
   EncodeFixed32(Grow(4), static_cast<std::uint32_t>(fields.size()));
@@ -261,17 +285,17 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
                            const PersistentField& field) {
   const std::string& name = field.Name();
   if (name.size() > std::numeric_limits<std::uint16_t>::max()) {
-    Fail(Kind::kTooLarge, m_OutSize, "field name longer than 65535 bytes");
+    Fail(Kind::kTooLarge, End(), "field name longer than 65535 bytes");
     return false;
   }
   if (field.Address() == nullptr) {
-    Fail(Kind::kInternal, m_OutSize, "field has no address");
+    Fail(Kind::kInternal, End(), "field has no address");
     return false;
   }
   // The header in one step: u16 name length, name, i32 code, u32 length
   // (filled in once the payload is known), and a scalar's four bytes.
   const bool scalar = field.TypeCode() == kTypeScalar4;
-  const std::size_t start = m_OutSize;
+  const std::size_t start = End();
   unsigned char* p = Grow(2 + name.size() + 8 + (scalar ? 4 : 0));
   EncodeFixed16(p, static_cast<std::uint16_t>(name.size()));
   if (!name.empty()) std::memcpy(p + 2, name.data(), name.size());
@@ -286,39 +310,78 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
     return true;
   }
 
-  switch (field.TypeCode()) {
-    case kTypeString: {
-      const std::string& text = *static_cast<const std::string*>(field.Address());
-      if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
-        Fail(Kind::kTooLarge, length_at, "text longer than 4 GiB");
-        return false;
-      }
-      if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
-      break;
-    }
-    case kTypeObject: {
-      PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
-      if (!Enter(nested)) return false;
-      RunSlot slot(nested, this);
-      if (!SaveObject(nested)) return false;
-      break;
-    }
-    case kTypeRoutine:
-      if (!CallRoutine(owner, field)) return false;
-      break;
-    default:
-      Fail(Kind::kInternal, length_at - 4,
-           "unknown type code " + SignedDecimal(field.TypeCode()));
+  if (field.TypeCode() == kTypeString) {
+    const std::string& text = *static_cast<const std::string*>(field.Address());
+    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+      Fail(Kind::kTooLarge, length_at, "text longer than 4 GiB");
       return false;
+    }
+    // The length goes with the header, which may leave before the text.
+    EncodeFixed32(p + 4, static_cast<std::uint32_t>(text.size()));
+    if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
+    return !m_Failed;
   }
-  const std::size_t payload = m_OutSize - length_at - 4;
+  if (field.TypeCode() != kTypeObject && field.TypeCode() != kTypeRoutine) {
+    Fail(Kind::kInternal, length_at - 4,
+         "unknown type code " + SignedDecimal(field.TypeCode()));
+    return false;
+  }
+
+  // A nested payload's length is known when it ends, unless an earlier run
+  // measured it: then it is written now, and the header may leave before
+  // the payload is made.
+  std::size_t announced = 0;
+  const bool sized = m_SizesIn != nullptr;
+  if (sized) {
+    if (m_NextSize >= m_SizesIn->size()) {
+      Fail(Kind::kInternal, length_at, "more nested payloads than were measured");
+      return false;
+    }
+    announced = (*m_SizesIn)[m_NextSize++];
+    EncodeFixed32(p + 4, static_cast<std::uint32_t>(announced));
+  }
+  std::size_t recorded_at = 0;
+  if (m_SizesOut != nullptr) {
+    recorded_at = m_SizesOut->size();
+    m_SizesOut->push_back(0);
+  }
+  if (field.TypeCode() == kTypeObject) {
+    PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
+    if (!Enter(nested)) return false;
+    RunSlot slot(nested, this);
+    if (!SaveObject(nested)) return false;
+  } else if (!CallRoutine(owner, field)) {
+    return false;
+  }
+  const std::size_t payload = End() - length_at - 4;
   if (payload > std::numeric_limits<std::uint32_t>::max()) {
     Fail(Kind::kTooLarge, length_at, "payload longer than 4 GiB");
     return false;
   }
+  if (m_SizesOut != nullptr) {
+    (*m_SizesOut)[recorded_at] = static_cast<std::uint32_t>(payload);
+  }
+  if (sized) {
+    if (payload != announced) {
+      Fail(Kind::kInternal, length_at,
+           "payload of " + FormatDecimal(payload) + " bytes, measured as " +
+               FormatDecimal(announced) + " bytes before");
+      return false;
+    }
+    return !m_Failed;
+  }
+  if (length_at < m_Flushed) {
+    // Its header is gone: only a run that drops its bytes may get here.
+    if (m_Sink != nullptr) {
+      Fail(Kind::kInternal, length_at, "payload length sent before it was known");
+      return false;
+    }
+    return !m_Failed;
+  }
   // Nested writes may have moved the buffer: address it afresh.
-  EncodeFixed32(m_Out->data() + length_at, static_cast<std::uint32_t>(payload));
-  return true;
+  EncodeFixed32(m_Out->data() + (length_at - m_Flushed),
+                static_cast<std::uint32_t>(payload));
+  return !m_Failed;
 }
 
 bool ArchiveRun::CallRoutine(PersistentObject& owner,
@@ -508,7 +571,7 @@ bool ArchiveRun::LoadField(PersistentObject& owner,
 
 int ArchiveRun::Simple(void* address, int count) {
   if (m_Failed) return 0;
-  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_Pos;
+  const std::size_t here = m_Mode == kModeSave ? End() : m_Pos;
   if (m_RoutineDepth == 0) {
     Fail(Kind::kInternal, here, "raw bytes archived outside an archive routine");
     return 0;
@@ -548,7 +611,7 @@ int ArchiveRun::Simple(void* address, int count) {
 
 int ArchiveRun::Nested(PersistentObject* object) {
   if (m_Failed) return 0;
-  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_Pos;
+  const std::size_t here = m_Mode == kModeSave ? End() : m_Pos;
   if (m_RoutineDepth == 0) {
     Fail(Kind::kInternal, here, "object archived outside an archive routine");
     return 0;
@@ -568,7 +631,7 @@ int ArchiveRun::Nested(PersistentObject* object) {
 int ArchiveRun::ValidateCount(int count, int min_item_bytes) {
   if (m_Failed) return 0;
   // The count was the routine's last raw item: point at its stored bytes.
-  const std::size_t here = m_Mode == kModeSave ? m_OutSize : m_LastItemAt;
+  const std::size_t here = m_Mode == kModeSave ? End() : m_LastItemAt;
   if (count < 0) {
     Fail(Kind::kBadCount, here, "negative count " + SignedDecimal(count));
     return 0;

@@ -24,6 +24,17 @@ class PersistentObject;
 
 namespace velmaris {
 
+// Where a save sends its bytes as they are ready, so that a large object is
+// never held whole (a file's temporary), or nowhere while a run only
+// measures. Not owned by the run.
+class ArchiveSink {
+ public:
+  virtual ~ArchiveSink() = default;
+  // Takes the next `n` bytes of the run's output; the run does not touch
+  // them again. False fails the run with `*error`.
+  virtual bool Put(unsigned char* data, std::size_t n, PersistError* error) = 0;
+};
+
 class ArchiveRun {
  public:
   // Nested objects deeper than this are refused; the schemas of the line
@@ -52,6 +63,23 @@ class ArchiveRun {
   // Loading: the stored object must fill the input to its end; checked
   // before any member is touched.
   void RequireWholeInput() { m_WholeInput = true; }
+
+  // Saving in chunks, set before Run: once the buffer would grow past
+  // `chunk` bytes its bytes go to `sink` and it starts again from its
+  // beginning; the run ends with the last bytes still in the buffer. A null
+  // `sink` drops them (a run that only measures). Payload lengths come
+  // before their payloads, so a run whose bytes leave must know them first:
+  // UseSizes hands it what an earlier run over the same objects recorded.
+  void StreamTo(ArchiveSink* sink, std::size_t chunk);
+  // Saving: appends the payload length of every nested object and routine
+  // field to `sizes`, in the order the fields begin.
+  void RecordSizes(std::vector<std::uint32_t>* sizes) { m_SizesOut = sizes; }
+  // Saving: writes each such length from `sizes` as its field begins; a
+  // payload that then comes out at another length fails the run.
+  void UseSizes(const std::vector<std::uint32_t>* sizes) { m_SizesIn = sizes; }
+  // Saving: the offset of the next byte the run writes, counting the bytes
+  // that went to the sink.
+  std::size_t End() const { return m_Flushed + m_OutSize; }
 
   // Loading: the index of the next unread byte.
   std::size_t Position() const { return m_Pos; }
@@ -91,6 +119,14 @@ class ArchiveRun {
   void MakeRoom(std::size_t n);
   std::vector<unsigned char>* m_Out = nullptr;
   std::size_t m_OutSize = 0;
+  // Streaming: the bytes that went to the sink before m_Out's first.
+  bool m_Streaming = false;
+  ArchiveSink* m_Sink = nullptr;
+  std::size_t m_Chunk = 0;
+  std::size_t m_Flushed = 0;
+  std::vector<std::uint32_t>* m_SizesOut = nullptr;
+  const std::vector<std::uint32_t>* m_SizesIn = nullptr;
+  std::size_t m_NextSize = 0;
 
   const unsigned char* m_Data = nullptr;
   std::size_t m_Pos = 0;
