@@ -67,7 +67,9 @@ int SecureFile::Open(const char* path, unsigned flags,
   m_Open = false;
   m_Writing = false;
   m_Committed = false;
-  m_Body.clear();
+  m_InPieces = false;
+  m_Body.reset();
+  m_BodyBytes = 0;
   m_LastError.Clear();
   m_Path = path != nullptr ? path : "";
   m_Io = m_OwnIo != nullptr ? m_OwnIo : velmaris::CurrentFileIo();
@@ -83,8 +85,8 @@ int SecureFile::Open(const char* path, unsigned flags,
       (void)m_Io->Close(m_Handle);
       m_Handle = velmaris::kInvalidFileHandle;
     }
-    m_Body.clear();
-    m_Body.shrink_to_fit();
+    m_Body.reset();
+    m_BodyBytes = 0;
     if (error != nullptr) {
       *error = velmaris::FileException(m_LastError.ToString(), m_LastError);
     }
@@ -122,14 +124,16 @@ int SecureFile::Open(const char* path, unsigned flags,
                     velmaris::FormatDecimal(kMaxFileBytes));
   }
   // The size is only a hint: the file may shrink or grow while it is read.
-  // Read one byte more than it claims so that growth is noticed.
-  m_Body.resize(static_cast<std::size_t>(size) + 1);
+  // Read one byte more than it claims so that growth is noticed. The buffer
+  // is left unfilled: the read is the first to touch its pages, so a large
+  // file is not written through memory twice.
+  const std::size_t room = static_cast<std::size_t>(size) + 1;
+  m_Body.reset(new unsigned char[room]);
   std::size_t have = 0;
   int stalls = 0;
-  while (have < m_Body.size()) {
+  while (have < room) {
     std::size_t got = 0;
-    result = m_Io->Read(m_Handle, m_Body.data() + have, m_Body.size() - have,
-                        &got);
+    result = m_Io->Read(m_Handle, m_Body.get() + have, room - have, &got);
     if (result.m_Code == velmaris::IoResult::Code::kInterrupted) {
       if (++stalls >= kMaxRetries) return fail(Kind::kOpen, have, Reason(result));
       continue;
@@ -142,23 +146,24 @@ int SecureFile::Open(const char* path, unsigned flags,
   if (have > size) {
     return fail(Kind::kOpen, size, "file changed while it was read");
   }
-  m_Body.resize(have);
+  m_BodyBytes = have;
   // Every byte is in memory and the checksum below vouches for them; what
   // closing a file that was only read reports changes nothing about them.
   (void)m_Io->Close(m_Handle);
   m_Handle = velmaris::kInvalidFileHandle;
 
-  const std::size_t n = m_Body.size();
+  const unsigned char* bytes = m_Body.get();
+  const std::size_t n = m_BodyBytes;
   if (n < sizeof kMagic) {
     // The start of a method file cut short is damage, not another file.
-    if (n > 0 && std::memcmp(m_Body.data(), kMagic, n) == 0) {
+    if (n > 0 && std::memcmp(bytes, kMagic, n) == 0) {
       return fail(Kind::kTruncated, n,
                   "file of " + velmaris::FormatDecimal(n) +
                       " bytes ends inside its header");
     }
     return fail(Kind::kBadMagic, 0, "not a method file");
   }
-  if (std::memcmp(m_Body.data(), kMagic, sizeof kMagic) != 0) {
+  if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) {
     return fail(Kind::kBadMagic, 0, "not a method file");
   }
   if (n < kHeaderBytes + kChecksumBytes) {
@@ -166,17 +171,17 @@ int SecureFile::Open(const char* path, unsigned flags,
                 "file of " + velmaris::FormatDecimal(n) +
                     " bytes ends inside its header");
   }
-  const std::uint16_t major = DecodeFixed16(m_Body.data() + 8);
-  const std::uint16_t minor = DecodeFixed16(m_Body.data() + 10);
+  const std::uint16_t major = DecodeFixed16(bytes + 8);
+  const std::uint16_t minor = DecodeFixed16(bytes + 10);
   if (major != kFormatMajor) {
     return fail(Kind::kBadVersion, 8,
                 "format " + velmaris::FormatDecimal(major) + "." +
                     velmaris::FormatDecimal(minor) + ", this build reads " +
                     velmaris::FormatDecimal(kFormatMajor) + ".x");
   }
-  const std::uint32_t stored = DecodeFixed32(m_Body.data() + n - kChecksumBytes);
+  const std::uint32_t stored = DecodeFixed32(bytes + n - kChecksumBytes);
   const std::uint32_t actual =
-      velmaris::crc32c::Value(m_Body.data(), n - kChecksumBytes);
+      velmaris::crc32c::Value(bytes, n - kChecksumBytes);
 #if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   if (stored != actual) {
     return fail(Kind::kBadChecksum, n - kChecksumBytes,
@@ -191,11 +196,11 @@ int SecureFile::Open(const char* path, unsigned flags,
 }
 
 const unsigned char* SecureFile::BodyData() const {
-  return m_Open && !m_Writing ? m_Body.data() + kHeaderBytes : nullptr;
+  return m_Open && !m_Writing ? m_Body.get() + kHeaderBytes : nullptr;
 }
 
 std::size_t SecureFile::BodySize() const {
-  return m_Open && !m_Writing ? m_Body.size() - kHeaderBytes - kChecksumBytes
+  return m_Open && !m_Writing ? m_BodyBytes - kHeaderBytes - kChecksumBytes
                               : 0;
 }
 
@@ -209,31 +214,48 @@ int SecureFile::Commit(const std::vector<unsigned char>& body) {
 
 int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
   m_LastError.Clear();
-  if (!m_Open || !m_Writing || m_Committed || !m_Writer ||
-      !m_Writer->IsOpen()) {
-    m_LastError = PersistError(Kind::kInternal, std::string(), 0,
-                               "file is not open for writing");
-    return 0;
-  }
+  if (!CanWrite()) return 0;
   if (bytes.size() < kHeaderBytes) {
     m_LastError = PersistError(Kind::kInternal, std::string(), 0,
                                "no room for the file header");
     return 0;
   }
-  auto fail = [&](Kind kind, std::uint64_t offset,
-                  const velmaris::IoResult& result) {
-    m_LastError = PersistError(kind, std::string(), offset,
-                               "cannot save " + m_Path + ": " + Reason(result));
-    Discard();
-    m_Open = false;
-    return 0;
-  };
+  if (BeginPieces(bytes.size() - kHeaderBytes) != 1) return 0;
+  return CommitPieces(bytes);
+}
+
+bool SecureFile::CanWrite() {
+  if (!m_Open || !m_Writing || m_Committed || !m_Writer ||
+      !m_Writer->IsOpen()) {
+    m_LastError = PersistError(Kind::kInternal, std::string(), 0,
+                               "file is not open for writing");
+    return false;
+  }
+  return true;
+}
+
+int SecureFile::FailWrite(Kind kind, std::uint64_t offset,
+                          const velmaris::IoResult& result) {
+  m_LastError = PersistError(kind, std::string(), offset,
+                             "cannot save " + m_Path + ": " + Reason(result));
+  Discard();
+  m_Open = false;
+  m_InPieces = false;
+  return 0;
+}
+
+int SecureFile::BeginPieces(std::uint64_t body_bytes) {
+  m_LastError.Clear();
+  if (!CanWrite()) return 0;
   // A file that a load would refuse is a method lost: refuse it here, where
   // the old file still stands.
-  if (bytes.size() + kChecksumBytes > kMaxFileBytes) {
+  const std::uint64_t file_bytes =
+      body_bytes > kMaxFileBytes ? kMaxFileBytes + 1
+                                 : kHeaderBytes + body_bytes + kChecksumBytes;
+  if (file_bytes > kMaxFileBytes) {
     const std::string message =
         "cannot save " + m_Path + ": the method takes " +
-        velmaris::FormatDecimal(bytes.size() + kChecksumBytes) +
+        velmaris::FormatDecimal(kHeaderBytes + body_bytes + kChecksumBytes) +
         " bytes, more than a method file may hold (" +
         velmaris::FormatDecimal(kMaxFileBytes) + ")";
     Discard();
@@ -241,16 +263,61 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
     m_LastError = PersistError(Kind::kTooLarge, std::string(), 0, message);
     return 0;
   }
+  if (m_InPieces && m_Written > 0) {
+    // An earlier save into this file stopped after some of its bytes went
+    // out: start again on a new temporary.
+    velmaris::IoResult result = m_Writer->Create(m_Path);
+    if (!result.Ok()) return FailWrite(Kind::kOpen, 0, result);
+  }
+  m_Announced = kHeaderBytes + body_bytes;
+  m_Written = 0;
+  m_Crc = 0;
+  m_InPieces = true;
+  return 1;
+}
 
-  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
-  EncodeFixed16(bytes.data() + 8, kFormatMajor);
-  EncodeFixed16(bytes.data() + 10, kFormatMinor);
-  PutFixed32(bytes, velmaris::crc32c::Value(bytes.data(), bytes.size()));
-
+int SecureFile::WritePiece(unsigned char* data, std::size_t n) {
+  if (!CanWrite()) return 0;
+  if (!m_InPieces || n > m_Announced - m_Written ||
+      (m_Written == 0 && n < kHeaderBytes)) {
+    velmaris::IoResult result;
+    result.m_Code = velmaris::IoResult::Code::kFailed;
+    result.m_Message = "the pieces do not fit the announced size";
+    return FailWrite(Kind::kInternal, m_Written, result);
+  }
+  if (m_Written == 0) {
+    std::memcpy(data, kMagic, sizeof kMagic);
+    EncodeFixed16(data + 8, kFormatMajor);
+    EncodeFixed16(data + 10, kFormatMinor);
+  }
+  m_Crc = velmaris::crc32c::Extend(m_Crc, data, n);
   std::size_t done = 0;
-  velmaris::IoResult result =
-      m_Writer->Write(bytes.data(), bytes.size(), &done);
-  if (!result.Ok()) return fail(Kind::kOpen, done, result);
+  velmaris::IoResult result = m_Writer->Write(data, n, &done);
+  if (!result.Ok()) return FailWrite(Kind::kOpen, m_Written + done, result);
+  m_Written += n;
+  return 1;
+}
+
+int SecureFile::CommitPieces(std::vector<unsigned char>& last) {
+  if (!CanWrite()) return 0;
+  if (!m_InPieces || last.size() != m_Announced - m_Written ||
+      (m_Written == 0 && last.size() < kHeaderBytes)) {
+    velmaris::IoResult result;
+    result.m_Code = velmaris::IoResult::Code::kFailed;
+    result.m_Message = "the pieces do not add up to the announced size";
+    return FailWrite(Kind::kInternal, m_Written, result);
+  }
+  if (m_Written == 0) {
+    std::memcpy(last.data(), kMagic, sizeof kMagic);
+    EncodeFixed16(last.data() + 8, kFormatMajor);
+    EncodeFixed16(last.data() + 10, kFormatMinor);
+  }
+  // The checksum rides with the last bytes: a small file is one write.
+  PutFixed32(last, velmaris::crc32c::Extend(m_Crc, last.data(), last.size()));
+  std::size_t done = 0;
+  velmaris::IoResult result = m_Writer->Write(last.data(), last.size(), &done);
+  if (!result.Ok()) return FailWrite(Kind::kOpen, m_Written + done, result);
+  m_Written += last.size();
   result = m_Writer->Commit(m_ReplaceExisting
                                 ? velmaris::AtomicFile::Replace::kExisting
                                 : velmaris::AtomicFile::Replace::kNever);
@@ -260,12 +327,14 @@ int SecureFile::CommitInPlace(std::vector<unsigned char>& bytes) {
                                  "cannot save " + m_Path + ": already exists");
       Discard();
       m_Open = false;
+      m_InPieces = false;
       return 0;
     }
-    return fail(Kind::kOpen, bytes.size(), result);
+    return FailWrite(Kind::kOpen, m_Written, result);
   }
   m_Writer.reset();
   m_Open = false;
+  m_InPieces = false;
   m_Committed = true;
   return 1;
 }

@@ -11,7 +11,7 @@
 //             SimpleArchive, objects from ArchiveArchive)
 //
 // Opened for writing, nothing touches the target until Commit: the bytes go
-// to a new temporary beside it, which is flushed, closed and then atomically
+// to a new temporary beside it (whole, or in pieces as they are made), which is flushed, closed and then atomically
 // renamed over the target, and the folder is synced; a sync failure puts the
 // old file back (velmaris::AtomicFile, atomic_file.h, is that road). A file
 // object destroyed without a successful Commit removes its temporary, so a
@@ -91,6 +91,19 @@ class VELMARIS_HOST_API SecureFile {
   // file's bytes.
   int CommitInPlace(std::vector<unsigned char>& file);
 
+  // Writing in pieces, so that a large body is never held whole:
+  // BeginPieces announces the body's size (refused, as by Commit, when the
+  // file would be too large); each WritePiece extends the checksum and goes
+  // to the temporary at once, the first starting with kBodyOffset bytes of
+  // room for the header, which is written into it; CommitPieces appends the
+  // checksum to the last piece, writes it and replaces the target. The
+  // pieces must add up to the announced size. Each returns 1 on success; 0
+  // on failure, with LastError() set, the temporary removed and the target
+  // untouched.
+  int BeginPieces(std::uint64_t body_bytes);
+  int WritePiece(unsigned char* data, std::size_t n);
+  int CommitPieces(std::vector<unsigned char>& last);
+
   // Writing: whether a commit may replace a file that exists at the path
   // (the default), or must leave it alone and fail with
   // PersistError::Kind::kExists, so that of two saves racing to make one
@@ -100,6 +113,9 @@ class VELMARIS_HOST_API SecureFile {
 
  private:
   void Discard() noexcept;
+  int FailWrite(PersistError::Kind kind, std::uint64_t offset,
+                const velmaris::IoResult& result);
+  bool CanWrite();
 
   std::shared_ptr<velmaris::FileIo> m_Io;
   std::shared_ptr<velmaris::FileIo>
@@ -111,7 +127,16 @@ class VELMARIS_HOST_API SecureFile {
   bool m_Open = false;
   bool m_Writing = false;
   bool m_Committed = false;
-  std::vector<unsigned char> m_Body;  // reading: the whole file
+  // Writing in pieces: the file bytes announced and those written so far,
+  // and the checksum over them.
+  std::uint64_t m_Announced = 0;
+  std::uint64_t m_Written = 0;
+  std::uint32_t m_Crc = 0;
+  bool m_InPieces = false;
+  // Reading: the whole file, in a buffer that is never filled before the
+  // read fills it.
+  std::unique_ptr<unsigned char[]> m_Body;
+  std::size_t m_BodyBytes = 0;
   PersistError m_LastError;
 };
 
