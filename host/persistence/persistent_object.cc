@@ -1,6 +1,9 @@
 #include "host/persistence/persistent_object.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "host/persistence/archive_run.h"
@@ -14,14 +17,81 @@ PersistError Misuse(const char* message) {
                       message);
 }
 
+// A file save's chunks go to the file's temporary as they are made.
+class FileSink final : public velmaris::ArchiveSink {
+ public:
+  explicit FileSink(SecureFile& file) : m_File(file) {}
+
+  bool Put(unsigned char* data, std::size_t n, PersistError* error) override {
+    if (m_File.WritePiece(data, n) == 1) return true;
+    *error = m_File.LastError();
+    return false;
+  }
+
+ private:
+  SecureFile& m_File;
+};
+
+// The bytes of one chunk of a file save: large enough that the per-call
+// costs vanish, small enough to stay in a core's cache between its
+// encoding, its checksum and its write.
+constexpr std::size_t kSaveChunkBytes = std::size_t{256} << 10;
+// The measuring run's bytes go nowhere; a small buffer that they overwrite
+// again and again stays in the nearest cache.
+constexpr std::size_t kMeasureChunkBytes = 16384;
+
+// Saves `root` into `file` in chunks and commits it, so that no buffer of
+// the whole file is ever made: a first run only measures (every nested
+// payload's length, the body's size), a second writes each length before
+// its payload and sends each full chunk to the file while it is still in
+// the cache; the last carries the checksum. Fields and routines run twice
+// and must describe the same bytes both times: a payload that comes out
+// at another length than measured fails the save before the target is
+// touched. Offsets in errors count from the file's start.
+bool SaveToFile(PersistentObject& root, SecureFile& file, PersistError* error) {
+  std::vector<std::uint32_t> sizes;
+  std::size_t end = 0;
+  {
+    std::vector<unsigned char> scratch(SecureFile::kBodyOffset);
+    velmaris::ArchiveRun measure(&scratch, 0, &file);
+    measure.StreamTo(nullptr, kMeasureChunkBytes);
+    measure.RecordSizes(&sizes);
+    if (!measure.Run(root)) {
+      *error = measure.Error();
+      return false;
+    }
+    end = measure.End();
+  }
+  if (file.BeginPieces(end - SecureFile::kBodyOffset) != 1) {
+    *error = file.LastError();
+    return false;
+  }
+  std::vector<unsigned char> chunk;
+  // Room for the checksum too, so that a method of one chunk is one write.
+  chunk.reserve(std::min(end, kSaveChunkBytes) + 4);
+  chunk.resize(SecureFile::kBodyOffset);
+  FileSink sink(file);
+  velmaris::ArchiveRun run(&chunk, 0, &file);
+  run.StreamTo(&sink, kSaveChunkBytes);
+  run.UseSizes(&sizes);
+  if (!run.Run(root)) {
+    *error = run.Error();
+    return false;
+  }
+  if (file.CommitPieces(chunk) != 1) {
+    *error = file.LastError();
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct PersistentObject::State {
   PersistError m_LastError;
   velmaris::PersistErrorHandler m_ErrorHandler = nullptr;
   velmaris::ArchiveRun* m_Run =
-      nullptr;                     // not owned; set while a run is under way
-  std::size_t m_SaveSizeHint = 0;  // bytes of the last file save
+      nullptr;  // not owned; set while a run is under way
 };
 
 static_assert(alignof(velmaris::ArchiveRun) > 1,
@@ -118,25 +188,9 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
       ErrorToSet() = Misuse("file opened for reading cannot be saved to");
       return 0;
     }
-    // Room for the file header first, so that the run's bytes become the
-    // file's without a copy; offsets in errors count from the file's start.
-    std::vector<unsigned char> bytes;
-    // The size of the last save (or load) is the best guess for this one:
-    // a large table is then written without growing the buffer step by
-    // step, and a sixteenth more holds an edit's added rows without
-    // doubling the buffer beside its old copy. The root of a file save
-    // keeps its state for that.
-    State& state = MakeState();
-    bytes.reserve(state.m_SaveSizeHint + state.m_SaveSizeHint / 16 + 64);
-    bytes.resize(SecureFile::kBodyOffset);
-    velmaris::ArchiveRun run(&bytes, 0, file);
-    if (!run.Run(*this)) {
-      ErrorToSet() = run.Error();
-      return 0;
-    }
-    state.m_SaveSizeHint = bytes.size();
-    if (file->CommitInPlace(bytes) != 1) {
-      ErrorToSet() = file->LastError();
+    PersistError error;
+    if (!SaveToFile(*this, *file, &error)) {
+      ErrorToSet() = std::move(error);
       return 0;
     }
     return 1;
@@ -164,9 +218,6 @@ int PersistentObject::Archive(SecureFile* file, Mode mode) {
         "bytes after the stored object");
     return 0;
   }
-  // A loaded method is most often saved again (an edit): its next save
-  // then reserves its buffer once instead of doubling it up to the size.
-  MakeState().m_SaveSizeHint = SecureFile::kBodyOffset + body_size;
   return 1;
 }
 

@@ -394,6 +394,139 @@ TEST_F(SecureFileTest, InterruptionsAndShortWritesAreRetried) {
   }
 }
 
+// A Sample several times the size of a save's chunk: a text larger than a
+// chunk, and a routine whose items span several chunks, so that the
+// lengths before both payloads leave long before the payloads end.
+Sample LargeSample() {
+  Sample sample = FilledSample();
+  sample.m_Label.assign(300000, 'x');
+  sample.m_Inner.m_Items.clear();
+  for (int i = 0; i < 60000; ++i) {
+    sample.m_Inner.m_Items.push_back(Leaf(static_cast<float>(i) * 0.5f));
+  }
+  return sample;
+}
+
+// The file a save must write for `object`: the envelope around the bytes
+// of the in-memory encoding.
+Bytes FileBytesOf(PersistentObject& object) {
+  Bytes body;
+  EXPECT_EQ(SaveTo(object, &body), 1);
+  Encoder file;
+  file.Raw(std::string("VMLCMETH")).U16(1).U16(0).Raw(body);
+  return Resealed(file.Raw(Bytes(4)).m_Bytes);
+}
+
+TEST_F(SecureFileTest, ALargeSaveGoesOutInSeveralWritesOfTheSameBytes) {
+  Sample large = LargeSample();
+  const Bytes expected = FileBytesOf(large);
+  auto io = std::make_shared<FaultyFileIo>();
+  io->SkipDiskSync(true);
+  ScopedFileIo installed(io);
+  ASSERT_EQ(SaveFile(large, m_Path), 1) << large.LastError().ToString();
+  EXPECT_EQ(ReadByteVector(m_Path), expected);
+  // Each chunk goes out as it is made, through the seam.
+  EXPECT_GE(io->Calls(Op::kWrite), 4);
+  Sample loaded;
+  ASSERT_EQ(LoadFile(loaded, m_Path), 1);
+  EXPECT_TRUE(loaded == large);
+
+  // Interrupted and short writes anywhere in the file still give its bytes.
+  const int writes = io->Calls(Op::kWrite);
+  for (Fault fault : {Fault::kInterrupt, Fault::kShort}) {
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n));
+      WriteBytes(m_Path, m_Saved);
+      io->Reset();
+      io->FailNth(Op::kWrite, n, fault);
+      EXPECT_EQ(SaveFile(large, m_Path), 1);
+      EXPECT_EQ(ReadByteVector(m_Path), expected);
+      EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
+    }
+  }
+}
+
+TEST_F(SecureFileTest, AFailedWriteAnywhereInALargeSaveLeavesTheOldFile) {
+  Sample large = LargeSample();
+  auto io = std::make_shared<FaultyFileIo>();
+  io->SkipDiskSync(true);
+  ScopedFileIo installed(io);
+  ASSERT_EQ(SaveFile(large, m_Path), 1);
+  const int writes = io->Calls(Op::kWrite);
+  ASSERT_GE(writes, 4);
+  for (bool persistent : {false, true}) {
+    for (int n = 1; n <= writes; ++n) {
+      SCOPED_TRACE("write " + std::to_string(n) +
+                   (persistent ? " and every later one" : " once"));
+      WriteBytes(m_Path, m_Saved);
+      io->Reset();
+      io->FailNth(Op::kWrite, n, Fault::kFail, persistent);
+      SecureFile file;
+      ASSERT_NE(file.Open(m_Path.c_str(), 1, nullptr), 0);
+      EXPECT_EQ(large.Archive(&file, kModeSave), 0);
+      EXPECT_EQ(large.LastError().m_Kind, Kind::kOpen);
+      // Nothing more is written after the failed call, and the error
+      // names the file.
+      EXPECT_EQ(io->Calls(Op::kWrite), n);
+      EXPECT_NE(large.LastError().m_Message.find(m_Path), std::string::npos)
+          << large.LastError().ToString();
+      EXPECT_EQ(io->OpenHandles(), 0u);
+      EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
+      EXPECT_EQ(ReadByteVector(m_Path), m_Saved);
+    }
+  }
+}
+
+// Stores one more item on every save than on the one before: what the
+// measuring run counts is not what the writing run then stores.
+class Growing final : public PersistentObject {
+ public:
+  void Fields(PersistentFieldList& fields,
+              EHResult (*&)(PersistError&, PersistentObject*)) override {
+    fields.resize(2);
+    fields[0]("Label", &m_Label, -3);
+    fields[1]("Items", RoutineAddress(&ArchiveItems), -2);
+  }
+  std::string m_Label = std::string(200000, 'g');
+  int m_Count = 40000;
+
+ private:
+  static int ArchiveItems(SecureFile*, Mode, PersistentObject* owner) {
+    Growing* self = static_cast<Growing*>(owner);
+    int result = 0;
+    for (int i = 0; i < self->m_Count; ++i) {
+      int value = i;
+      result += self->SimpleArchive(&value, 4);
+    }
+    ++self->m_Count;
+    return result;
+  }
+};
+
+TEST_F(SecureFileTest, AnObjectThatStoresOtherBytesWhileSavedFailsTheSave) {
+  Growing growing;
+  {
+    SecureFile file;
+    ASSERT_NE(file.Open(m_Path.c_str(), 1, nullptr), 0);
+    EXPECT_EQ(growing.Archive(&file, kModeSave), 0);
+    EXPECT_EQ(growing.LastError().m_Kind, Kind::kInternal);
+    EXPECT_EQ(growing.LastError().m_Field, "Items");
+
+    // The same file takes a good save after the failed one, with none of
+    // the bytes that went out before the failure.
+    Sample other;
+    ASSERT_EQ(other.Archive(&file, kModeSave), 1)
+        << other.LastError().ToString();
+    EXPECT_EQ(ReadByteVector(m_Path), FileBytesOf(other));
+  }
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
+
+  WriteBytes(m_Path, m_Saved);
+  EXPECT_EQ(SaveFile(growing, m_Path), 0);
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
+  EXPECT_EQ(ReadByteVector(m_Path), m_Saved);
+}
+
 TEST_F(SecureFileTest, AFaultAtAnyCallOfALoadChangesNothing) {
   auto io = std::make_shared<FaultyFileIo>();
   io->SkipDiskSync(true);
