@@ -2,6 +2,7 @@
 
 #include <string>
 #include <tuple>
+#include <typeinfo>
 
 #include "host/report/format.h"
 
@@ -11,6 +12,10 @@ namespace {
 
 // Both flow defaults are the float nearest 0.3, not an exact 0.3.
 constexpr float kDefaultFlow = 0.3f;
+
+// Fields fills the same thirteen scalars for every entry: a table's rows are
+// saved and loaded through one template per archive run.
+const PersistentObject::FixedLayout kFixedLayout(typeid(CVelMarisGradientEntry));
 
 }  // namespace
 

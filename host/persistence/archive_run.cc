@@ -47,6 +47,20 @@ inline bool SameBytes(const unsigned char* a, const char* b, std::size_t n) {
   return true;
 }
 
+// The same for copying a name: in place, eight bytes at a time.
+inline void CopyShort(unsigned char* to, const char* from, std::size_t n) {
+  while (n >= 8) {
+    std::memcpy(to, from, 8);
+    to += 8;
+    from += 8;
+    n -= 8;
+  }
+  while (n > 0) {
+    *to++ = static_cast<unsigned char>(*from++);
+    --n;
+  }
+}
+
 std::string Bytes(std::uint64_t wanted, std::uint64_t remaining) {
   return "needs " + FormatDecimal(wanted) + " bytes, " +
          FormatDecimal(remaining) + " remain";
@@ -84,27 +98,46 @@ void ArchiveRun::Attach(PersistentObject& object, ArchiveRun* run) {
   object.SetRun(run);
 }
 
+// A class's table at one depth, and what the run has learnt of its layout.
+struct ArchiveRun::ClassTable {
+  enum class Shape : unsigned char {
+    kFirst,     // one object of the class met in this run
+    kGeneral,   // every object fills the table and takes the general road
+    kTemplate,  // objects are saved and loaded through m_Template
+  };
+  const void* m_Type = nullptr;  // compared, never followed
+  PersistentFieldList m_Fields;
+  std::uint64_t m_Stamp = 0;  // the run that m_Shape and the rest belong to
+  Shape m_Shape = Shape::kFirst;
+  const void* m_Filled = nullptr;  // the object m_Fields was filled for
+  // The stored bytes of an object of the class with every value zero, and
+  // m_Mask: per 8 bytes of it, the bits a stored object must share with it
+  // (all but the values').
+  std::vector<unsigned char> m_Template;
+  std::vector<std::uint64_t> m_Mask;
+  // Per entry: where its value sits in the template, and its member's
+  // distance from the object.
+  std::vector<std::uint32_t> m_ValueAt;
+  std::vector<std::intptr_t> m_MemberAt;
+};
+
 class ArchiveRun::TableSet {
  public:
-  PersistentFieldList& For(const void* type, int depth) {
-    std::vector<std::unique_ptr<Table>>& level =
+  ClassTable& For(const void* type, int depth) {
+    std::vector<std::unique_ptr<ClassTable>>& level =
         m_Levels[static_cast<std::size_t>(depth)];
-    for (const std::unique_ptr<Table>& table : level) {
-      if (table->m_Type == type) return table->m_Fields;
+    for (const std::unique_ptr<ClassTable>& table : level) {
+      if (table->m_Type == type) return *table;
     }
     // Each table has its own allocation: the ones outer levels are walking
     // stay where they are.
-    level.push_back(std::make_unique<Table>());
+    level.push_back(std::make_unique<ClassTable>());
     level.back()->m_Type = type;
-    return level.back()->m_Fields;
+    return *level.back();
   }
 
  private:
-  struct Table {
-    const void* m_Type = nullptr;  // compared, never followed
-    PersistentFieldList m_Fields;
-  };
-  std::array<std::vector<std::unique_ptr<Table>>, kMaxDepth> m_Levels;
+  std::array<std::vector<std::unique_ptr<ClassTable>>, kMaxDepth> m_Levels;
 };
 
 std::vector<std::unique_ptr<ArchiveRun::TableSet>>& ArchiveRun::SpareTables() {
@@ -121,7 +154,7 @@ ArchiveRun::~ArchiveRun() {
   }
 }
 
-PersistentFieldList& ArchiveRun::TableFor(const PersistentObject& object) {
+ArchiveRun::ClassTable& ArchiveRun::TableFor(const PersistentObject& object) {
   const void* type = &typeid(object);
   const std::size_t depth = static_cast<std::size_t>(m_Depth);
   if (m_HotType[depth] == type) return *m_HotTable[depth];
@@ -134,10 +167,198 @@ PersistentFieldList& ArchiveRun::TableFor(const PersistentObject& object) {
       spare.pop_back();
     }
   }
-  PersistentFieldList& table = m_Tables->For(type, m_Depth);
+  ClassTable& table = m_Tables->For(type, m_Depth);
   m_HotType[depth] = type;
   m_HotTable[depth] = &table;
   return table;
+}
+
+namespace {
+
+// Every run on a thread gets a stamp of its own: a table set outlives its
+// run, what a run learnt of a layout does not.
+std::uint64_t NextStamp() {
+  thread_local std::uint64_t last = 0;
+  return ++last;
+}
+
+// Templates cover objects of ordinary size; the distance of a member from
+// its object is bounded so that an address outside the object is never
+// taken for a member.
+constexpr std::size_t kMaxTemplateFields = 64;
+constexpr std::intptr_t kMaxMemberDistance = 1 << 16;
+
+inline std::uintptr_t AddressOf(const void* p) {
+  return reinterpret_cast<std::uintptr_t>(p);
+}
+
+inline std::uint64_t Load64(const unsigned char* p) {
+  std::uint64_t value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
+}  // namespace
+
+PersistentFieldList& ArchiveRun::Prepare(ClassTable& table,
+                                         PersistentObject& object) {
+  if (table.m_Stamp != m_Stamp) {
+    table.m_Stamp = m_Stamp;
+    table.m_Shape = ClassTable::Shape::kFirst;
+  } else if (table.m_Shape == ClassTable::Shape::kFirst) {
+    // The second object of the class: its table shows whether the first
+    // one's was laid out as the class declares.
+    table.m_Shape = ClassTable::Shape::kGeneral;
+    const void* previous = table.m_Filled;
+    const bool candidate =
+        m_UseTemplates && previous != &object &&
+        PersistentObject::HasFixedLayout(typeid(object)) &&
+        BuildTemplate(table, AddressOf(previous));
+    object.FillFields(table.m_Fields);
+    table.m_Filled = &object;
+    if (candidate && KeepsTemplate(table, object)) {
+      table.m_Shape = ClassTable::Shape::kTemplate;
+    }
+    return table.m_Fields;
+  }
+  object.FillFields(table.m_Fields);
+  table.m_Filled = &object;
+  return table.m_Fields;
+}
+
+// From the table as the object at `previous` filled it (that object may be
+// gone by now: only its address is used).
+bool ArchiveRun::BuildTemplate(ClassTable& table, std::uintptr_t previous) {
+  const PersistentFieldList& fields = table.m_Fields;
+  if (fields.empty() || fields.size() > kMaxTemplateFields) return false;
+  table.m_Template.clear();
+  table.m_ValueAt.clear();
+  table.m_MemberAt.clear();
+  unsigned char word[4];
+  EncodeFixed32(word, static_cast<std::uint32_t>(fields.size()));
+  table.m_Template.insert(table.m_Template.end(), word, word + 4);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const PersistentField& field = fields[i];
+    const std::string& name = field.Name();
+    if (field.TypeCode() != kTypeScalar4 || field.Address() == nullptr ||
+        name.size() > std::numeric_limits<std::uint16_t>::max()) {
+      return false;
+    }
+    // Two entries of one name load differently from their stored order.
+    for (std::size_t j = 0; j < i; ++j) {
+      const std::string& other = fields[j].Name();
+      if (other.size() == name.size() &&
+          SameBytes(reinterpret_cast<const unsigned char*>(other.data()),
+                    name.data(), name.size())) {
+        return false;
+      }
+    }
+    const std::intptr_t distance = static_cast<std::intptr_t>(
+        AddressOf(field.Address()) - previous);
+    if (distance <= -kMaxMemberDistance || distance >= kMaxMemberDistance) {
+      return false;
+    }
+    EncodeFixed16(word, static_cast<std::uint16_t>(name.size()));
+    table.m_Template.insert(table.m_Template.end(), word, word + 2);
+    table.m_Template.insert(table.m_Template.end(), name.begin(), name.end());
+    EncodeFixed32(word, static_cast<std::uint32_t>(kTypeScalar4));
+    table.m_Template.insert(table.m_Template.end(), word, word + 4);
+    EncodeFixed32(word, 4);
+    table.m_Template.insert(table.m_Template.end(), word, word + 4);
+    table.m_ValueAt.push_back(
+        static_cast<std::uint32_t>(table.m_Template.size()));
+    table.m_Template.insert(table.m_Template.end(), 4, 0);
+    table.m_MemberAt.push_back(distance);
+  }
+  const std::size_t size = table.m_Template.size();
+  std::vector<unsigned char> mask(size, 0xFF);
+  for (std::uint32_t at : table.m_ValueAt) {
+    std::memset(mask.data() + at, 0, 4);
+  }
+  // Whole words: the last one is zero-padded, in the mask too.
+  mask.resize((size + 7) / 8 * 8, 0);
+  table.m_Mask.assign(mask.size() / 8, 0);
+  for (std::size_t w = 0; w < table.m_Mask.size(); ++w) {
+    table.m_Mask[w] = Load64(mask.data() + 8 * w);
+  }
+  table.m_Template.reserve(mask.size());
+  return true;
+}
+
+// The second object's table, just filled, against the first one's.
+bool ArchiveRun::KeepsTemplate(const ClassTable& table,
+                               const PersistentObject& object) {
+  const PersistentFieldList& fields = table.m_Fields;
+  if (fields.size() != table.m_ValueAt.size()) return false;
+  std::size_t at = 4;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const PersistentField& field = fields[i];
+    const std::string& name = field.Name();
+    const std::uintptr_t member =
+        AddressOf(&object) + static_cast<std::uintptr_t>(table.m_MemberAt[i]);
+    const unsigned char* stored_name = table.m_Template.data() + at;
+    if (field.TypeCode() != kTypeScalar4 ||
+        AddressOf(field.Address()) != member ||
+        DecodeFixed16(stored_name) != name.size() ||
+        !SameBytes(stored_name + 2, name.data(), name.size())) {
+      return false;
+    }
+    at += 2 + name.size() + 12;
+  }
+  return true;
+}
+
+void ArchiveRun::SaveFromTemplate(const ClassTable& table,
+                                  const PersistentObject& object) {
+  const std::size_t size = table.m_Template.size();
+  Append(table.m_Template.data(), size);
+  // Addressed after the append: a chunk may have left before it.
+  unsigned char* out = m_Out->data() + m_OutSize - size;
+  const std::uintptr_t base = AddressOf(&object);
+  for (std::size_t i = 0; i < table.m_ValueAt.size(); ++i) {
+    std::uint32_t value;
+    std::memcpy(&value,
+                reinterpret_cast<const void*>(
+                    base + static_cast<std::uintptr_t>(table.m_MemberAt[i])),
+                4);
+    EncodeFixed32(out + table.m_ValueAt[i], value);
+  }
+}
+
+// One pass over the stored object: equal to the template in every bit but
+// the values'. Such an object passes every check of the general road, and
+// there each entry takes the stored field at its own place.
+bool ArchiveRun::MatchesTemplate(const ClassTable& table) const {
+  const std::size_t size = table.m_Template.size();
+  if (m_Limit - m_Pos < size) return false;
+  const unsigned char* stored = m_Data + m_Pos;
+  const unsigned char* expected = table.m_Template.data();
+  const std::size_t whole = size / 8;
+  std::uint64_t differ = 0;
+  for (std::size_t w = 0; w < whole; ++w) {
+    differ |= (Load64(stored + 8 * w) ^ Load64(expected + 8 * w)) &
+              table.m_Mask[w];
+  }
+  if (size % 8 != 0) {
+    // The stored object may end the input: read only its own bytes.
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, stored + 8 * whole, size % 8);
+    differ |= (tail ^ Load64(expected + 8 * whole)) & table.m_Mask[whole];
+  }
+  return differ == 0;
+}
+
+void ArchiveRun::LoadFromTemplate(const ClassTable& table,
+                                  PersistentObject& object) {
+  const unsigned char* stored = m_Data + m_Pos;
+  const std::uintptr_t base = AddressOf(&object);
+  for (std::size_t i = 0; i < table.m_ValueAt.size(); ++i) {
+    const std::uint32_t value = DecodeFixed32(stored + table.m_ValueAt[i]);
+    std::memcpy(reinterpret_cast<void*>(
+                    base + static_cast<std::uintptr_t>(table.m_MemberAt[i])),
+                &value, 4);
+  }
+  m_Pos += table.m_Template.size();
 }
 
 ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
@@ -146,7 +367,8 @@ ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
       m_File(file),
       m_BaseOffset(base_offset),
       m_Out(out),
-      m_OutSize(out->size()) {}
+      m_OutSize(out->size()),
+      m_Stamp(NextStamp()) {}
 
 ArchiveRun::ArchiveRun(const unsigned char* data, std::size_t size,
                        std::size_t position, std::uint64_t base_offset,
@@ -156,7 +378,8 @@ ArchiveRun::ArchiveRun(const unsigned char* data, std::size_t size,
       m_BaseOffset(base_offset),
       m_Data(data),
       m_Pos(position),
-      m_Limit(size) {}
+      m_Limit(size),
+      m_Stamp(NextStamp()) {}
 
 std::uint64_t ArchiveRun::Offset(std::size_t position) const {
   return m_BaseOffset + position;
@@ -214,12 +437,6 @@ bool ArchiveRun::Run(PersistentObject& root) {
   if (m_Failed) return false;
   if (!Enter(root)) return false;
   if (m_Mode == kModeSave) {
-    // The buffer grows in large steps while the run writes; cut it to what
-    // was written whichever way the run ends, an exception included.
-    struct Trim {
-      ArchiveRun& m_Run;
-      ~Trim() { m_Run.m_Out->resize(m_Run.m_OutSize); }
-    } trim{*this};
     RunSlot slot(root, this);
     // A chunk that could not leave fails the run wherever it happened.
     return SaveObject(root) && !m_Failed;
@@ -234,44 +451,37 @@ void ArchiveRun::StreamTo(ArchiveSink* sink, std::size_t chunk) {
   m_Chunk = chunk;
 }
 
-void ArchiveRun::MakeRoom(std::size_t n) {
-  std::vector<unsigned char>& out = *m_Out;
-  if (m_Streaming && m_OutSize + n > m_Chunk && m_OutSize > 0) {
-    // The chunk is full: its bytes leave and the buffer, still in the
-    // cache, takes the next ones. A run that failed sends nothing more.
-    if (!m_Failed && m_Sink != nullptr) {
-      PersistError error;
-      if (!m_Sink->Put(out.data(), m_OutSize, &error)) {
-        m_Failed = true;
-        m_Error = std::move(error);
-      }
+void ArchiveRun::Flush() {
+  // The chunk is full: its bytes leave and the buffer, still in the cache
+  // and keeping its room, takes the next ones. A run that failed sends
+  // nothing more.
+  if (!m_Failed && m_Sink != nullptr) {
+    PersistError error;
+    if (!m_Sink->Put(m_Out->data(), m_OutSize, &error)) {
+      m_Failed = true;
+      m_Error = std::move(error);
     }
-    m_Flushed += m_OutSize;
-    m_OutSize = 0;
-    if (out.size() >= n) return;
   }
-  // Ahead by a small step only: resize fills what it adds, and filling far
-  // ahead of the writes sends every byte through memory twice. The
-  // vector's own growth keeps the appends amortised linear.
-  constexpr std::size_t kStep = 16384;
-  std::size_t want = m_OutSize + n + kStep;
-  // Stay inside room the caller reserved rather than move the buffer.
-  if (want > out.capacity() && m_OutSize + n <= out.capacity()) {
-    want = out.capacity();
-  }
-  // A chunk grows up to its size only, or to the one item that is larger.
-  if (m_Streaming && want > m_Chunk) want = std::max(m_Chunk, m_OutSize + n);
-  out.resize(want);
+  m_Flushed += m_OutSize;
+  m_OutSize = 0;
+  m_Out->clear();
 }
 
 bool ArchiveRun::SaveObject(PersistentObject& object) {
-  PersistentFieldList& fields = TableFor(object);
-  object.FillFields(fields);
+  ClassTable& table = TableFor(object);
+  if (table.m_Shape == ClassTable::Shape::kTemplate &&
+      table.m_Stamp == m_Stamp) {
+    SaveFromTemplate(table, object);
+    return true;
+  }
+  PersistentFieldList& fields = Prepare(table, object);
   if (fields.size() > std::numeric_limits<std::uint32_t>::max()) {
     Fail(Kind::kTooLarge, End(), "too many fields");
     return false;
   }
-  EncodeFixed32(Grow(4), static_cast<std::uint32_t>(fields.size()));
+  unsigned char count[4];
+  EncodeFixed32(count, static_cast<std::uint32_t>(fields.size()));
+  Append(count, 4);
   for (const PersistentField& field : fields) {
     Push(&field.Name());
     bool ok = SaveField(object, field);
@@ -292,54 +502,71 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
     Fail(Kind::kInternal, End(), "field has no address");
     return false;
   }
-  // The header in one step: u16 name length, name, i32 code, u32 length
-  // (filled in once the payload is known), and a scalar's four bytes.
-  const bool scalar = field.TypeCode() == kTypeScalar4;
-  const std::size_t start = End();
-  unsigned char* p = Grow(2 + name.size() + 8 + (scalar ? 4 : 0));
-  EncodeFixed16(p, static_cast<std::uint16_t>(name.size()));
-  if (!name.empty()) std::memcpy(p + 2, name.data(), name.size());
-  p += 2 + name.size();
-  EncodeFixed32(p, static_cast<std::uint32_t>(field.TypeCode()));
-  const std::size_t length_at = start + 2 + name.size() + 4;
+  // The header: u16 name length, name, i32 code, u32 length, and a
+  // scalar's four bytes. A text's length goes with its header, which may
+  // leave before the text; a nested payload's is known when it ends,
+  // unless an earlier run measured it: then it is written now, and the
+  // header may leave before the payload is made.
+  const int code = field.TypeCode();
+  const bool scalar = code == kTypeScalar4;
+  const std::size_t length_at = End() + 2 + name.size() + 4;
+  std::uint32_t length = 0;
+  const std::string* text = nullptr;
+  std::size_t announced = 0;
+  const bool sized = m_SizesIn != nullptr;
   if (scalar) {
-    std::uint32_t value;
-    std::memcpy(&value, field.Address(), 4);
-    EncodeFixed32(p + 4, 4);
-    EncodeFixed32(p + 8, value);
-    return true;
-  }
-
-  if (field.TypeCode() == kTypeString) {
-    const std::string& text = *static_cast<const std::string*>(field.Address());
-    if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    length = 4;
+  } else if (code == kTypeString) {
+    text = static_cast<const std::string*>(field.Address());
+    if (text->size() > std::numeric_limits<std::uint32_t>::max()) {
       Fail(Kind::kTooLarge, length_at, "text longer than 4 GiB");
       return false;
     }
-    // The length goes with the header, which may leave before the text.
-    EncodeFixed32(p + 4, static_cast<std::uint32_t>(text.size()));
-    if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
-    return !m_Failed;
-  }
-  if (field.TypeCode() != kTypeObject && field.TypeCode() != kTypeRoutine) {
+    length = static_cast<std::uint32_t>(text->size());
+  } else if (code != kTypeObject && code != kTypeRoutine) {
     Fail(Kind::kInternal, length_at - 4,
-         "unknown type code " + SignedDecimal(field.TypeCode()));
+         "unknown type code " + SignedDecimal(code));
     return false;
-  }
-
-  // A nested payload's length is known when it ends, unless an earlier run
-  // measured it: then it is written now, and the header may leave before
-  // the payload is made.
-  std::size_t announced = 0;
-  const bool sized = m_SizesIn != nullptr;
-  if (sized) {
+  } else if (sized) {
     if (m_NextSize >= m_SizesIn->size()) {
       Fail(Kind::kInternal, length_at, "more nested payloads than were measured");
       return false;
     }
     announced = (*m_SizesIn)[m_NextSize++];
-    EncodeFixed32(p + 4, static_cast<std::uint32_t>(announced));
+    length = static_cast<std::uint32_t>(announced);
   }
+  // Put together here and appended in one step when the name is of
+  // ordinary length.
+  constexpr std::size_t kShortName = 112;
+  unsigned char header[2 + kShortName + 12];
+  const bool short_name = name.size() <= kShortName;
+  EncodeFixed16(header, static_cast<std::uint16_t>(name.size()));
+  unsigned char* frame = header + 2;
+  if (short_name) {
+    CopyShort(frame, name.data(), name.size());
+    frame += name.size();
+  }
+  EncodeFixed32(frame, static_cast<std::uint32_t>(code));
+  EncodeFixed32(frame + 4, length);
+  if (scalar) {
+    std::uint32_t value;
+    std::memcpy(&value, field.Address(), 4);
+    EncodeFixed32(frame + 8, value);
+  }
+  const std::size_t frame_bytes = scalar ? 12 : 8;
+  if (short_name) {
+    Append(header, 2 + name.size() + frame_bytes);
+  } else {
+    Append(header, 2);
+    Append(name.data(), name.size());
+    Append(frame, frame_bytes);
+  }
+  if (scalar) return true;
+  if (text != nullptr) {
+    Append(text->data(), text->size());
+    return !m_Failed;
+  }
+
   std::size_t recorded_at = 0;
   if (m_SizesOut != nullptr) {
     recorded_at = m_SizesOut->size();
@@ -395,6 +622,14 @@ bool ArchiveRun::CallRoutine(PersistentObject& owner,
 }
 
 bool ArchiveRun::LoadObject(PersistentObject& object) {
+  ClassTable& table = TableFor(object);
+  // The root is one object of its class, never loaded through a template
+  // (and so never past the whole-input check).
+  if (table.m_Shape == ClassTable::Shape::kTemplate &&
+      table.m_Stamp == m_Stamp && m_Depth > 0 && MatchesTemplate(table)) {
+    LoadFromTemplate(table, object);
+    return true;
+  }
   const std::size_t start = m_Pos;
   if (m_Limit - m_Pos < 4) {
     Fail(Kind::kTruncated, start, "object header " + Bytes(4, m_Limit - m_Pos));
@@ -458,8 +693,7 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
     return false;
   }
 
-  PersistentFieldList& fields = TableFor(object);
-  object.FillFields(fields);
+  PersistentFieldList& fields = Prepare(table, object);
 
   // Stored fields usually come in live order: try the one after the last
   // match first and scan the object only when it does not match.
@@ -584,13 +818,14 @@ int ArchiveRun::Simple(void* address, int count) {
   if (m_Mode == kModeSave) {
     // Raw bytes go out as they are in memory: a 4-byte item is written
     // little-endian like every other number of the form.
-    unsigned char* out = Grow(n);
     if (n == 4) {
       std::uint32_t value;
       std::memcpy(&value, address, 4);
-      EncodeFixed32(out, value);
-    } else if (n > 0) {
-      std::memcpy(out, address, n);
+      unsigned char item[4];
+      EncodeFixed32(item, value);
+      Append(item, 4);
+    } else {
+      Append(address, n);
     }
     return 1;
   }

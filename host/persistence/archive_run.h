@@ -64,6 +64,12 @@ class ArchiveRun {
   // before any member is touched.
   void RequireWholeInput() { m_WholeInput = true; }
 
+  // Objects of a class with a fixed layout (PersistentObject::FixedLayout)
+  // are saved from and loaded through a template of their stored bytes
+  // unless this is turned off, which gives the same bytes and results by
+  // the general road (tests compare the two). Before Run.
+  void UseTemplates(bool use) { m_UseTemplates = use; }
+
   // Saving in chunks, set before Run: once the buffer would grow past
   // `chunk` bytes its bytes go to `sink` and it starts again from its
   // beginning; the run ends with the last bytes still in the buffer. A null
@@ -108,15 +114,17 @@ class ArchiveRun {
   SecureFile* m_File;
   std::uint64_t m_BaseOffset;
 
-  // Saving: the buffer runs ahead of what was written (m_OutSize) and is
-  // cut back when the run ends.
-  unsigned char* Grow(std::size_t n) {
-    if (m_Out->size() - m_OutSize < n) MakeRoom(n);
-    unsigned char* p = m_Out->data() + m_OutSize;
+  // Saving: every byte is appended from where it already is, so the buffer
+  // never fills room with zeros that are overwritten at once; m_OutSize is
+  // the buffer's size. Streaming, a chunk that the bytes would overfill
+  // leaves first.
+  void Append(const void* bytes, std::size_t n) {
+    if (m_Streaming && m_OutSize + n > m_Chunk && m_OutSize > 0) Flush();
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    m_Out->insert(m_Out->end(), p, p + n);
     m_OutSize += n;
-    return p;
   }
-  void MakeRoom(std::size_t n);
+  void Flush();
   std::vector<unsigned char>* m_Out = nullptr;
   std::size_t m_OutSize = 0;
   // Streaming: the bytes that went to the sink before m_Out's first.
@@ -152,15 +160,31 @@ class ArchiveRun {
   // Field tables, kept per thread between runs (a run nested in another's
   // routine gets a set of its own): Fields sets a table whole each time, so
   // a table serves for the next object of its class at its depth and its
-  // names keep their room. The class only picks a table, it is never
-  // relied on.
+  // names keep their room. The class picks a table; it is relied on only
+  // for a class declared with a fixed layout, whose objects after its
+  // second in a run use the table's template without filling it.
   class TableSet;
+  struct ClassTable;
   std::unique_ptr<TableSet> m_Tables;
-  PersistentFieldList& TableFor(const PersistentObject& object);
+  ClassTable& TableFor(const PersistentObject& object);
   // The table last used at each depth, and its class: a table's entries
   // are objects of one class in a row.
   std::array<const void*, kMaxDepth> m_HotType{};
-  std::array<PersistentFieldList*, kMaxDepth> m_HotTable{};
+  std::array<ClassTable*, kMaxDepth> m_HotTable{};
+
+  // The layout of a class, once per run: the first object of a class that
+  // the run meets at a depth fills the table; the second decides whether
+  // the class is saved and loaded through a template from then on.
+  PersistentFieldList& Prepare(ClassTable& table, PersistentObject& object);
+  bool BuildTemplate(ClassTable& table, std::uintptr_t previous);
+  static bool KeepsTemplate(const ClassTable& table,
+                            const PersistentObject& object);
+  void SaveFromTemplate(const ClassTable& table, const PersistentObject& object);
+  bool MatchesTemplate(const ClassTable& table) const;
+  void LoadFromTemplate(const ClassTable& table, PersistentObject& object);
+  // Tells this run's layouts from those of earlier runs on the thread.
+  std::uint64_t m_Stamp;
+  bool m_UseTemplates = true;
   // The sets of the runs that have ended on this thread.
   static std::vector<std::unique_ptr<TableSet>>& SpareTables();
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -85,7 +87,43 @@ bool SaveToFile(PersistentObject& root, SecureFile& file, PersistError* error) {
   return true;
 }
 
+// The classes declared to have a fixed layout. Asked once per class and
+// run, so a lock and a short list do.
+struct FixedLayouts {
+  std::mutex m_Mutex;
+  std::vector<const std::type_info*> m_Types;
+};
+
+FixedLayouts& Declared() {
+  static FixedLayouts layouts;
+  return layouts;
+}
+
 }  // namespace
+
+PersistentObject::FixedLayout::FixedLayout(const std::type_info& type)
+    : m_Type(&type) {
+  FixedLayouts& layouts = Declared();
+  std::lock_guard<std::mutex> lock(layouts.m_Mutex);
+  layouts.m_Types.push_back(m_Type);
+}
+
+PersistentObject::FixedLayout::~FixedLayout() {
+  FixedLayouts& layouts = Declared();
+  std::lock_guard<std::mutex> lock(layouts.m_Mutex);
+  auto it = std::find(layouts.m_Types.begin(), layouts.m_Types.end(), m_Type);
+  if (it != layouts.m_Types.end()) layouts.m_Types.erase(it);
+}
+
+bool PersistentObject::HasFixedLayout(const std::type_info& type) {
+  FixedLayouts& layouts = Declared();
+  std::lock_guard<std::mutex> lock(layouts.m_Mutex);
+  // By value, not by address: a type's record may exist once per library.
+  for (const std::type_info* declared : layouts.m_Types) {
+    if (*declared == type) return true;
+  }
+  return false;
+}
 
 struct PersistentObject::State {
   PersistError m_LastError;

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "host/runtime/export.h"
 #include "host/persistence/persist_error.h"
@@ -76,6 +77,29 @@ class VELMARIS_HOST_API PersistentObject {
   // The error of the last archive run of this object (or of the file
   // operation that failed before a run could start), or none.
   const PersistError& LastError() const;
+
+  // Declares, while it lives, that a class's table is the same for every
+  // object of the class: Fields fills the same names, type codes and order
+  // each time, each address the same distance from the object, and leaves
+  // the handler alone. Archive runs then take the table of such a class once
+  // per run and, when it holds only 4-byte scalars, save its objects from a
+  // template of the stored bytes (values patched in) and load a stored
+  // object that equals the template but for its values straight into the
+  // members; anything else a run meets takes the general road, with the
+  // same result. A run checks the declaration against the second object of
+  // the class that it meets and ignores it where it does not hold. A class
+  // keeps one FixedLayout at namespace scope in its own source file, so that
+  // the declaration ends when its library is unloaded. Thread-safe.
+  class VELMARIS_HOST_API FixedLayout {
+   public:
+    explicit FixedLayout(const std::type_info& type);
+    FixedLayout(const FixedLayout&) = delete;
+    FixedLayout& operator=(const FixedLayout&) = delete;
+    ~FixedLayout();
+
+   private:
+    const std::type_info* m_Type;
+  };
 
  protected:
   ~PersistentObject();
@@ -132,6 +156,8 @@ class VELMARIS_HOST_API PersistentObject {
   velmaris::ArchiveRun* StateRun() const;
   void SetStateRun(velmaris::ArchiveRun* run);
   velmaris::PersistErrorHandler StateHandler() const;
+  // Whether a live FixedLayout names `type`.
+  static bool HasFixedLayout(const std::type_info& type);
   // Calls Fields with the object's handler slot; a handler that Fields
   // installs is kept, as SetErrorHandler would keep it.
   void FillFields(PersistentFieldList& fields);
