@@ -155,6 +155,161 @@ void MethodSeeds(const fs::path& folder) {
   WriteDict(folder / "method_roundtrip.dict", words);
 }
 
+// Where the routine field `name` sits in the object at b[at, end), also
+// inside the items of other routines: its payload and the offsets of the
+// length fields around it, outermost first.
+struct RoutineAt {
+  std::size_t m_Payload = 0;
+  std::size_t m_End = 0;
+  std::vector<std::size_t> m_Lengths;
+};
+
+bool FindRoutine(const std::string& b, std::size_t at, std::size_t end,
+                 const std::string& name, std::vector<std::size_t> lengths,
+                 RoutineAt* found) {
+  if (end - at < 4) return false;
+  const std::uint32_t count = U32(b, at);
+  std::size_t p = at + 4;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (end - p < 10) return false;
+    const std::size_t name_length = U16(b, p);
+    if (end - p - 2 < name_length + 8) return false;
+    const std::string field = b.substr(p + 2, name_length);
+    const std::int32_t code = static_cast<std::int32_t>(U32(b, p + 2 + name_length));
+    const std::size_t length_at = p + 2 + name_length + 4;
+    const std::size_t length = U32(b, length_at);
+    const std::size_t payload = length_at + 4;
+    if (length > end - payload) return false;
+    std::vector<std::size_t> inner = lengths;
+    inner.push_back(length_at);
+    if (code == -2 && field == name) {
+      *found = {payload, payload + length, inner};
+      return true;
+    }
+    if (code == -1 &&
+        FindRoutine(b, payload, payload + length, name, inner, found)) {
+      return true;
+    }
+    if (code == -2) {
+      // Routine items are raw 4-byte values or objects, in any order.
+      std::set<std::string> unused;
+      std::size_t q = payload;
+      while (q < payload + length) {
+        if (FindRoutine(b, q, payload + length, name, inner, found)) return true;
+        const std::size_t next = Walk(b, q, payload + length, &unused);
+        q = next != 0 && next > q + 4 ? next : q + 4;
+      }
+    }
+    p = payload + length;
+  }
+  return false;
+}
+
+struct StoredField {
+  std::string m_Name;
+  std::int32_t m_Code;
+  std::string m_Payload;
+};
+
+std::vector<StoredField> Split(const std::string& b, std::size_t at) {
+  std::vector<StoredField> fields;
+  const std::uint32_t count = U32(b, at);
+  std::size_t p = at + 4;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t name_length = U16(b, p);
+    const std::size_t length = U32(b, p + 2 + name_length + 4);
+    fields.push_back({b.substr(p + 2, name_length),
+                      static_cast<std::int32_t>(U32(b, p + 2 + name_length)),
+                      b.substr(p + 2 + name_length + 8, length)});
+    p += 2 + name_length + 8 + length;
+  }
+  return fields;
+}
+
+std::string Joined(const std::vector<StoredField>& fields) {
+  std::string b = Le32(static_cast<std::int32_t>(fields.size()));
+  for (const StoredField& field : fields) {
+    const auto n = static_cast<std::uint16_t>(field.m_Name.size());
+    b += static_cast<char>(n);
+    b += static_cast<char>(n >> 8);
+    b += field.m_Name;
+    b += Le32(field.m_Code);
+    b += Le32(static_cast<std::int32_t>(field.m_Payload.size()));
+    b += field.m_Payload;
+  }
+  return b;
+}
+
+// The gradient rows at the edge of the loader's row template: a method
+// whose rows all have the saved shape (every row after the second is
+// loaded through the template), and the same method with its third row one
+// change away from that shape in each way the template refuses: a renamed
+// field, a dropped one, an extra one, a reordered pair, a changed type
+// code, a changed length. The lengths around the row follow its new size
+// and the checksum is made to match, so each seed reaches the row.
+void TemplateSeeds(const fs::path& folder) {
+  const fs::path scratch = folder / "template_rows.vmm";
+  CVelMarisMethod method = sample_methods::Edited(6);
+  if (method.PutMethodToDiskFile(scratch.string()) != 1) {
+    std::fprintf(stderr, "make_seeds: cannot save %s\n", scratch.string().c_str());
+    std::exit(1);
+  }
+  const std::string file = test_support::ReadBytes(scratch.u8string());
+  fs::remove(scratch);
+  RoutineAt rows;
+  if (!FindRoutine(file, test_support::kHeaderBytes,
+                   file.size() - test_support::kChecksumBytes, "Gradient Array",
+                   {}, &rows)) {
+    std::fprintf(stderr, "make_seeds: no gradient rows in the saved method\n");
+    std::exit(1);
+  }
+  // The count, then the rows one after the other.
+  std::set<std::string> unused;
+  std::size_t row = rows.m_Payload + 4;
+  for (int i = 0; i < 2 && row != 0; ++i) row = Walk(file, row, rows.m_End, &unused);
+  const std::size_t row_end = row != 0 ? Walk(file, row, rows.m_End, &unused) : 0;
+  if (row_end == 0) {
+    std::fprintf(stderr, "make_seeds: gradient rows do not walk\n");
+    std::exit(1);
+  }
+  const std::vector<StoredField> fields = Split(file, row);
+
+  struct Change {
+    const char* m_Name;
+    std::vector<StoredField> m_Fields;
+  };
+  std::vector<Change> changes;
+  changes.push_back({"renamed_field", fields});
+  changes.back().m_Fields[1].m_Name[9] = 'a';
+  changes.push_back({"dropped_field", fields});
+  changes.back().m_Fields.erase(changes.back().m_Fields.begin() + 5);
+  changes.push_back({"extra_field", fields});
+  changes.back().m_Fields.push_back({"Gradient\tEvent9", 4, Le32(1)});
+  changes.push_back({"reordered_pair", fields});
+  std::swap(changes.back().m_Fields[1], changes.back().m_Fields[2]);
+  changes.push_back({"changed_type_code", fields});
+  changes.back().m_Fields[0].m_Code = -3;
+  changes.push_back({"changed_length", fields});
+  changes.back().m_Fields[0].m_Payload += std::string(4, '\0');
+
+  for (const char* target : {"method_file", "method_roundtrip"}) {
+    fs::create_directories(folder / target);
+    WriteFile(folder / target / "template_rows.vmm", file);
+    for (const Change& change : changes) {
+      const std::string stored = Joined(change.m_Fields);
+      std::string seed = file.substr(0, row) + stored + file.substr(row_end);
+      const std::int64_t grown = static_cast<std::int64_t>(stored.size()) -
+                                 static_cast<std::int64_t>(row_end - row);
+      for (std::size_t length_at : rows.m_Lengths) {
+        const std::int64_t length = U32(seed, length_at) + grown;
+        seed.replace(length_at, 4, Le32(static_cast<std::int32_t>(length)));
+      }
+      WriteFile(folder / target / ("template_" + std::string(change.m_Name) + ".vmm"),
+                test_support::Resealed(seed));
+    }
+  }
+}
+
 std::string SaveNode(FuzzNode& node) {
   std::vector<unsigned char> bytes;
   SecureArchive out(bytes, kModeSave);
@@ -295,6 +450,7 @@ int main(int argc, char** argv) {
   const fs::path folder = argv[1];
   fs::create_directories(folder);
   MethodSeeds(folder);
+  TemplateSeeds(folder);
   ArchiveSeeds(folder);
   RegSeeds(folder);
   ConfigSeeds(folder);
