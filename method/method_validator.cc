@@ -307,11 +307,18 @@ std::vector<Finding> MethodValidator::Validate(const CVelMarisMethod& method) co
   return out.Take();
 }
 
-std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialConditions& pump) const {
+template <class Component>
+std::vector<Finding> MethodValidator::ValidateAlone(
+    const Component& component) const {
   Collector out;
-  EnterAlone<CVelMarisInitialConditions>(out);
-  Check(pump, out);
+  EnterAlone<Component>(out);
+  Check(component, out);
   return out.Take();
+}
+
+std::vector<Finding> MethodValidator::Validate(
+    const CVelMarisInitialConditions& pump) const {
+  return ValidateAlone(pump);
 }
 
 std::vector<Finding> MethodValidator::Validate(const CVelMarisGradient& gradient,
@@ -324,34 +331,22 @@ std::vector<Finding> MethodValidator::Validate(const CVelMarisGradient& gradient
 }
 
 std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialEvents& events) const {
-  Collector out;
-  EnterAlone<CVelMarisInitialEvents>(out);
-  Check(events, out);
-  return out.Take();
+  return ValidateAlone(events);
 }
 
 std::vector<Finding> MethodValidator::Validate(
     const CTavikAutoSamplerInitialCons& sampler) const {
-  Collector out;
-  EnterAlone<CTavikAutoSamplerInitialCons>(out);
-  Check(sampler, out);
-  return out.Take();
+  return ValidateAlone(sampler);
 }
 
 std::vector<Finding> MethodValidator::Validate(
     const CVelMarisUVDetectorMethod& detector) const {
-  Collector out;
-  EnterAlone<CVelMarisUVDetectorMethod>(out);
-  Check(detector, out);
-  return out.Take();
+  return ValidateAlone(detector);
 }
 
 std::vector<Finding> MethodValidator::Validate(
     const CTavikAutoSamplerMethodConfig& config) const {
-  Collector out;
-  EnterAlone<CTavikAutoSamplerMethodConfig>(out);
-  Check(config, out);
-  return out.Take();
+  return ValidateAlone(config);
 }
 
 void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& out) const {

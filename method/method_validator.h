@@ -71,6 +71,10 @@ class VELMARIS_METHOD_API MethodValidator {
  private:
   class Collector;
 
+  // The findings of one component on its own, under its stored name.
+  template <class Component>
+  std::vector<Finding> ValidateAlone(const Component& component) const;
+
   void Check(const CVelMarisInitialConditions& pump, Collector& out) const;
   // `table`: a copy of the program's table, read row by row.
   void Check(const CVelMarisGradient& gradient, CVelMarisGradientTable& table,
