@@ -290,7 +290,7 @@ template <typename T>
 void BindComponentFields(py::class_<ComponentRef<T>>& cls,
                          const char* python_name, const NameRules& rules) {
   MethodState prototype;
-  T& component = Part(prototype, static_cast<T*>(nullptr));
+  T& component = prototype.Component<T>();
   cls.attr("_stored_name") = TextObject(StoredNameOf<T>(prototype.Read()));
   BindStoredFields<ComponentRef<T>>(cls, python_name, component, rules);
 }

@@ -15,6 +15,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include <string>
+
 #include "python/method_state.h"
 
 namespace velmaris_python {
@@ -26,6 +28,11 @@ struct GradientRef {
 struct TableRef {
   MethodStatePtr m_State;
 };
+
+// The times of the first and the last row, "1.5 to 9.0 min" (rows in index
+// order, not sorted first); "" for a table without rows. Call with the
+// method's state held.
+std::string TimeSpan(CVelMarisGradientTable& table);
 
 }  // namespace velmaris_python
 

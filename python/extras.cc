@@ -120,9 +120,10 @@ py::list FromCsv(TableRef& self, py::handle text, bool replace,
   options.m_FillEmpty = fill_empty;
   Access access(*self.m_State);
   // As the tool imports: a table without flows runs at the pump's flow.
-  options.m_DefaultFlow = default_flow.is_none()
-                              ? self.m_State->InitialCons().m_FlowRate
-                              : ToFloat32(default_flow, "default_flow");
+  options.m_DefaultFlow =
+      default_flow.is_none()
+          ? self.m_State->Component<CVelMarisInitialConditions>().m_FlowRate
+          : ToFloat32(default_flow, "default_flow");
   CVelMarisGradientTableReader reader;
   if (!reader.Read(bytes, options)) {
     RaiseDataError(std::string(), reader.Error());

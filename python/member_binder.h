@@ -48,33 +48,12 @@
 
 namespace velmaris_python {
 
-inline CVelMarisInitialConditions& Part(MethodState& state,
-                                        CVelMarisInitialConditions*) {
-  return state.InitialCons();
-}
-inline CVelMarisInitialEvents& Part(MethodState& state,
-                                    CVelMarisInitialEvents*) {
-  return state.InitialEvents();
-}
-inline CTavikAutoSamplerInitialCons& Part(MethodState& state,
-                                          CTavikAutoSamplerInitialCons*) {
-  return state.SamplerInitialCons();
-}
-inline CVelMarisUVDetectorMethod& Part(MethodState& state,
-                                       CVelMarisUVDetectorMethod*) {
-  return state.UVDetector();
-}
-inline CTavikAutoSamplerMethodConfig& Part(MethodState& state,
-                                           CTavikAutoSamplerMethodConfig*) {
-  return state.SamplerMethodConfig();
-}
-
 // A component of a method, reached in place: T is the component's class.
 // Copies of a ref share the method.
 template <typename T>
 struct ComponentRef {
   MethodStatePtr m_State;
-  T& Get() const { return Part(*m_State, static_cast<T*>(nullptr)); }
+  T& Get() const { return m_State->Component<T>(); }
 };
 
 template <typename Holder>

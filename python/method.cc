@@ -125,7 +125,8 @@ MethodStatePtr CopyOf(MethodState& self) {
 
 std::string Repr(MethodState& self) {
   Access access(self);
-  CVelMarisInitialConditions& pump = self.InitialCons();
+  CVelMarisInitialConditions& pump =
+      self.Component<CVelMarisInitialConditions>();
   CVelMarisGradientTable& table = self.Table(false);
   const int rows = table.GetSize();
   std::string text = "<velmaris.Method: run time " +
@@ -134,15 +135,9 @@ std::string Repr(MethodState& self) {
                      std::string(py::repr(FloatObject(pump.m_FlowRate))) +
                      " ml/min, " + std::to_string(rows) +
                      (rows == 1 ? " gradient row" : " gradient rows");
-  if (rows > 0) {
-    CVelMarisGradientEntry first;
-    CVelMarisGradientEntry last;
-    table.GetTableEntry(0, first);
-    table.GetTableEntry(rows - 1, last);
-    text += " (" + std::string(py::repr(FloatObject(first.Time()))) + " to " +
-            std::string(py::repr(FloatObject(last.Time()))) + " min)";
-  }
-  const CVelMarisUVDetectorMethod& detector = self.UVDetector();
+  if (rows > 0) text += " (" + TimeSpan(table) + ")";
+  const CVelMarisUVDetectorMethod& detector =
+      self.Component<CVelMarisUVDetectorMethod>();
   text += ", detector " + std::to_string(detector.m_Wavelength1) + "/" +
           std::to_string(detector.m_Wavelength2) + " nm>";
   return text;

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <type_traits>
 
 #include "host/persistence/persist_types.h"
 #include "host/persistence/persistent_field.h"
@@ -18,35 +20,31 @@ MethodState::MethodState(const CVelMarisMethod& method) : m_Method(method) {
   FindComponents();
 }
 
-namespace {
-
-template <class Component>
-void Take(PersistentObject* object, Component** slot) {
-  if (auto* component = dynamic_cast<Component*>(object)) *slot = component;
-}
-
-}  // namespace
-
 void MethodState::FindComponents() {
   PersistentFieldList fields;
   EHResult (*handler)(PersistError&, PersistentObject*) = nullptr;
   m_Method.Fields(fields, handler);
   // The method's own field table gives each component's address (its
   // PersistentObject part); the type tells them apart, no name needed.
-  for (const PersistentField& field : fields) {
-    if (field.TypeCode() != kTypeObject) continue;
-    auto* object = static_cast<PersistentObject*>(field.Address());
-    Take(object, &m_InitialCons);
-    Take(object, &m_InitialEvents);
-    Take(object, &m_SamplerInitialCons);
-    Take(object, &m_UVDetector);
-    Take(object, &m_SamplerMethodConfig);
-  }
-  if (m_InitialCons == nullptr || m_InitialEvents == nullptr ||
-      m_SamplerInitialCons == nullptr || m_UVDetector == nullptr ||
-      m_SamplerMethodConfig == nullptr) {
-    throw std::logic_error("the method's field table lacks a component");
-  }
+  std::apply(
+      [&fields](auto*&... slots) {
+        for (const PersistentField& field : fields) {
+          if (field.TypeCode() != kTypeObject) continue;
+          auto* object = static_cast<PersistentObject*>(field.Address());
+          auto take = [object](auto*& slot) {
+            using Component =
+                std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>;
+            if (auto* component = dynamic_cast<Component*>(object)) {
+              slot = component;
+            }
+          };
+          (take(slots), ...);
+        }
+        if (((slots == nullptr) || ...)) {
+          throw std::logic_error("the method's field table lacks a component");
+        }
+      },
+      m_Components);
 }
 
 void MethodState::Commit() {

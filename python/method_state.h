@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "detector/uv_detector_method.h"
@@ -58,15 +59,11 @@ class MethodState {
   // changes what they are).
   CVelMarisGradientTable& Table(bool will_change);
 
-  // The five components other than the gradient program, in place.
-  CVelMarisInitialConditions& InitialCons() { return *m_InitialCons; }
-  CVelMarisInitialEvents& InitialEvents() { return *m_InitialEvents; }
-  CTavikAutoSamplerInitialCons& SamplerInitialCons() {
-    return *m_SamplerInitialCons;
-  }
-  CVelMarisUVDetectorMethod& UVDetector() { return *m_UVDetector; }
-  CTavikAutoSamplerMethodConfig& SamplerMethodConfig() {
-    return *m_SamplerMethodConfig;
+  // The five components other than the gradient program, in place, by
+  // class (Component<CVelMarisUVDetectorMethod>()).
+  template <typename T>
+  T& Component() {
+    return *std::get<T*>(m_Components);
   }
 
   std::recursive_mutex& Busy() { return m_Busy; }
@@ -85,11 +82,11 @@ class MethodState {
   std::optional<Mirror> m_Table;
   bool m_TableChanged = false;
   bool m_TableStale = false;  // the method's table changed since the copy
-  CVelMarisInitialConditions* m_InitialCons = nullptr;
-  CVelMarisInitialEvents* m_InitialEvents = nullptr;
-  CTavikAutoSamplerInitialCons* m_SamplerInitialCons = nullptr;
-  CVelMarisUVDetectorMethod* m_UVDetector = nullptr;
-  CTavikAutoSamplerMethodConfig* m_SamplerMethodConfig = nullptr;
+  // Each found in the method's own field table.
+  std::tuple<CVelMarisInitialConditions*, CVelMarisInitialEvents*,
+             CTavikAutoSamplerInitialCons*, CVelMarisUVDetectorMethod*,
+             CTavikAutoSamplerMethodConfig*>
+      m_Components{};
 };
 
 using MethodStatePtr = std::shared_ptr<MethodState>;

@@ -25,6 +25,17 @@ struct HolderTraits<CVelMarisGradientEntry> {
   }
 };
 
+std::string TimeSpan(CVelMarisGradientTable& table) {
+  const int size = table.GetSize();
+  if (size == 0) return std::string();
+  CVelMarisGradientEntry first;
+  CVelMarisGradientEntry last;
+  table.GetTableEntry(0, first);
+  table.GetTableEntry(size - 1, last);
+  return std::string(py::repr(FloatObject(first.Time()))) + " to " +
+         std::string(py::repr(FloatObject(last.Time()))) + " min";
+}
+
 namespace {
 
 // A row's Python names: its stored names without the "Gradient" in front
@@ -133,17 +144,29 @@ py::object TableRows(TableRef& self) {
   return std::move(rows);
 }
 
+// == of two views of a timetable (a GradientTable or a Gradient): the same
+// rows in the same order. Unhashable, as a mutable view must be.
+template <typename Ref>
+void DefineTableEquality(py::class_<Ref>& cls, const char* doc) {
+  cls.def(
+      "__eq__",
+      [](Ref& self, py::object other) -> py::object {
+        if (!py::isinstance<Ref>(other)) {
+          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+        }
+        Ref& that = other.cast<Ref&>();
+        Access access(*self.m_State, *that.m_State);
+        return py::bool_(self.m_State->Table(false) ==
+                         that.m_State->Table(false));
+      },
+      py::is_operator(), doc);
+  cls.attr("__hash__") = py::none();
+}
+
 std::string TableSummary(CVelMarisGradientTable& table) {
   const int size = table.GetSize();
   std::string text = std::to_string(size) + (size == 1 ? " row" : " rows");
-  if (size > 0) {
-    CVelMarisGradientEntry first;
-    CVelMarisGradientEntry last;
-    table.GetTableEntry(0, first);
-    table.GetTableEntry(size - 1, last);
-    text += ", " + std::string(py::repr(FloatObject(first.Time()))) + " to " +
-            std::string(py::repr(FloatObject(last.Time()))) + " min";
-  }
+  if (size > 0) text += ", " + TimeSpan(table);
   return text;
 }
 
@@ -340,19 +363,7 @@ void BindTable(py::module_& module) {
   }
   numpy_doc += " (float32 and int32), GradientEntry's fields. Needs numpy.";
   table.def("to_numpy", &TableRows, numpy_doc.c_str());
-  table.def(
-      "__eq__",
-      [](TableRef& self, py::object other) -> py::object {
-        if (!py::isinstance<TableRef>(other)) {
-          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-        }
-        TableRef& that = other.cast<TableRef&>();
-        Access access(*self.m_State, *that.m_State);
-        return py::bool_(self.m_State->Table(false) ==
-                         that.m_State->Table(false));
-      },
-      py::is_operator(), "Equal rows in the same order.");
-  table.attr("__hash__") = py::none();
+  DefineTableEquality(table, "Equal rows in the same order.");
   auto copy_table = [](TableRef& self) {
     TableRef copy{std::make_shared<MethodState>()};
     Access access(*self.m_State, *copy.m_State);
@@ -387,19 +398,7 @@ void BindTable(py::module_& module) {
   gradient.attr("_fields") = py::make_tuple("table");
   gradient.attr("_stored_name") =
       TextObject(StoredNameOf<CVelMarisGradient>(MethodState().Read()));
-  gradient.def(
-      "__eq__",
-      [](GradientRef& self, py::object other) -> py::object {
-        if (!py::isinstance<GradientRef>(other)) {
-          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-        }
-        GradientRef& that = other.cast<GradientRef&>();
-        Access access(*self.m_State, *that.m_State);
-        return py::bool_(self.m_State->Table(false) ==
-                         that.m_State->Table(false));
-      },
-      py::is_operator(), "Equal timetables.");
-  gradient.attr("__hash__") = py::none();
+  DefineTableEquality(gradient, "Equal timetables.");
   auto copy_gradient = [copy_table](GradientRef& self) {
     TableRef source{self.m_State};
     return GradientRef{copy_table(source).m_State};
