@@ -349,15 +349,24 @@ std::vector<Finding> MethodValidator::Validate(
   return ValidateAlone(config);
 }
 
-void MethodValidator::Check(const CVelMarisInitialConditions& given, Collector& out) const {
-  const CVelMarisInitialConditions& pump = given;
-  const Place place(pump, out.ComponentName());
-  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
-                 std::string message) {
+// What a component's Check calls for each finding: the rule's code, the
+// member the finding is about (its field found by its address), the value
+// and the message.
+template <class Out>
+auto FieldFindings(const Place& place, Out& out) {
+  return [&place, &out](const char* code, const void* member, Kind kind,
+                        std::string value, std::string message) {
     const int field = place.Field(member);
     out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
             std::move(value), std::move(message));
   };
+}
+
+void MethodValidator::Check(const CVelMarisInitialConditions& given,
+                            Collector& out) const {
+  const CVelMarisInitialConditions& pump = given;
+  const Place place(pump, out.ComponentName());
+  const auto add = FieldFindings(place, out);
   const double max_flow = m_Limits.Value(Limit::kPumpMaxFlow);
 
   if (!IsPositiveNumber(pump.m_FlowRate)) {
@@ -664,12 +673,7 @@ void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
                             Collector& out) const {
   const CTavikAutoSamplerInitialCons& sampler = given;
   const Place place(sampler, out.ComponentName());
-  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
-                 std::string message) {
-    const int field = place.Field(member);
-    out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
-            std::move(value), std::move(message));
-  };
+  const auto add = FieldFindings(place, out);
   const float volume = sampler.m_InjectionVolume;
   const int loop = sampler.m_LoopVolume;
   const bool full_loop = sampler.m_InjectionMethod == kFullLoop;
@@ -726,12 +730,7 @@ void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
 void MethodValidator::Check(const CVelMarisUVDetectorMethod& given, Collector& out) const {
   const CVelMarisUVDetectorMethod& detector = given;
   const Place place(detector, out.ComponentName());
-  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
-                 std::string message) {
-    const int field = place.Field(member);
-    out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
-            std::move(value), std::move(message));
-  };
+  const auto add = FieldFindings(place, out);
   const double low = m_Limits.Value(Limit::kDetectorMinWavelength);
   const double high = m_Limits.Value(Limit::kDetectorMaxWavelength);
   for (const int* wavelength : {&detector.m_Wavelength1, &detector.m_Wavelength2}) {
@@ -762,12 +761,7 @@ void MethodValidator::Check(const CTavikAutoSamplerMethodConfig& given,
                             Collector& out) const {
   const CTavikAutoSamplerMethodConfig& config = given;
   const Place place(config, out.ComponentName());
-  auto add = [&](const char* code, const void* member, Kind kind, std::string value,
-                 std::string message) {
-    const int field = place.Field(member);
-    out.Add(Rule(code), out.Component(), -1, field, place.Path(field), kind,
-            std::move(value), std::move(message));
-  };
+  const auto add = FieldFindings(place, out);
   Position first;
   Position last;
   bool first_ok = false;
