@@ -40,6 +40,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/persistence/stored_values.h"
@@ -158,32 +159,25 @@ void BindStoredFields(Class& cls, const char* python_name,
     };
     auto set = [fields, i](Holder& holder, pybind11::handle given) {
       const StoredField& f = (*fields)[i];
+      // The value is converted before the lock is taken, so that one that
+      // cannot be stored raises without touching the method.
+      auto store = [&](auto value) {
+        HolderTraits<Holder>::With(holder, [&](Record& record) {
+          MemberOf<decltype(value)>(record, f) = std::move(value);
+          return 0;
+        });
+      };
       const char* name = f.m_Python.c_str();
       switch (f.m_Kind) {
-        case velmaris::StoredKind::kInt32: {
-          const int number = ToInt32(given, name);
-          HolderTraits<Holder>::With(holder, [&](Record& record) {
-            MemberOf<int>(record, f) = number;
-            return 0;
-          });
+        case velmaris::StoredKind::kInt32:
+          store(ToInt32(given, name));
           break;
-        }
-        case velmaris::StoredKind::kFloat32: {
-          const float number = ToFloat32(given, name);
-          HolderTraits<Holder>::With(holder, [&](Record& record) {
-            MemberOf<float>(record, f) = number;
-            return 0;
-          });
+        case velmaris::StoredKind::kFloat32:
+          store(ToFloat32(given, name));
           break;
-        }
-        default: {
-          std::string text = ToText(given, name);
-          HolderTraits<Holder>::With(holder, [&](Record& record) {
-            MemberOf<std::string>(record, f) = std::move(text);
-            return 0;
-          });
+        default:
+          store(ToText(given, name));
           break;
-        }
       }
     };
     cls.def_property(field.m_Python.c_str(), get, set, field.m_Doc.c_str());
