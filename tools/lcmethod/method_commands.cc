@@ -344,8 +344,7 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
     ApplyMethodJson(stream, input.Name(), &tree);
   }
   progress.Phase("saving");
-  // A made method has no earlier save to size its buffer from.
-  SaveMethodFile(out, method, force, StoredSizeAtMost(method));
+  SaveMethodFile(out, method, force);
   progress.Stop();
   WarnIntroduced(out, {}, method);
   return 0;

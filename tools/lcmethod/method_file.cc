@@ -14,16 +14,10 @@
 #include "host/persistence/persist_error.h"
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
-#include "host/persistence/stored_values.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/file_protection.h"
 #include "tools/lcmethod/tool_error.h"
-
-using velmaris::StoredPath;
-using velmaris::StoredValue;
-using velmaris::StoredValueVisitor;
-using velmaris::WalkStoredValues;
 
 namespace {
 
@@ -181,7 +175,7 @@ void RefuseReadOnly(const std::string& path, bool force) {
 }
 
 void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
-                    bool replace, std::size_t reserve) {
+                    bool replace) {
   RefuseToReplace(path, replace);
   // An interrupted save takes its temporary with it.
   velmaris::RemovePendingFilesOnSignals();
@@ -196,29 +190,10 @@ void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
   bool exists = false;
   if (!file.Open(native.c_str(), SecureFile::kOpenWrite, nullptr)) {
     reason = file.LastError().ToString();
-  } else {
-    const PersistError* failure = nullptr;
-    if (reserve == 0) {
-      if (method.Archive(&file, kModeSave) <= 0) failure = &method.LastError();
-    } else {
-      // The same bytes as the method's own save to the file, stored in room
-      // made once: grown step by step, the buffer would be copied into one
-      // twice its size at the end.
-      std::vector<unsigned char> bytes;
-      bytes.reserve(SecureFile::kBodyOffset + reserve);
-      bytes.resize(SecureFile::kBodyOffset);
-      SecureArchive archive(bytes, kModeSave);
-      if (method.Archive(archive) != 1) {
-        failure = &method.LastError();
-      } else if (file.CommitInPlace(bytes) != 1) {
-        failure = &file.LastError();
-      }
-    }
-    if (failure != nullptr) {
-      exists = failure->m_Kind == PersistError::Kind::kExists;
-      reason = failure->ToString();
-      if (reason.empty()) reason = "cannot be written";
-    }
+  } else if (method.Archive(&file, kModeSave) <= 0) {
+    exists = method.LastError().m_Kind == PersistError::Kind::kExists;
+    reason = method.LastError().ToString();
+    if (reason.empty()) reason = "cannot be written";
   }
   RestoreProtection(native, before);
   if (exists) {
@@ -228,33 +203,6 @@ void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
   if (!reason.empty()) throw ToolError(ToolError::kFile, path + ": " + reason);
   const std::string change = OwnershipChange(native, path, before);
   if (!change.empty()) std::cerr << "lcmethod: " << change << "\n";
-}
-
-namespace {
-
-// Adds, for every value and group, its name, its payload and 16 bytes: more
-// than the stored form (secure_file.h) takes for any of them.
-class StoredSizeBound : public StoredValueVisitor {
- public:
-  bool Enter(const StoredPath& path, const StoredValue&) override {
-    m_Bytes += path.Back().size() + 16;
-    return true;
-  }
-  void Value(const StoredPath& path, const StoredValue& value) override {
-    m_Bytes += path.Back().size() + 16 +
-               (value.Text() != nullptr ? value.Text()->size() : 4);
-  }
-  std::size_t m_Bytes = 64;
-};
-
-}  // namespace
-
-std::size_t StoredSizeAtMost(const CVelMarisMethod& method) {
-  StoredSizeBound bound;
-  // A walk that fails leaves a bound of what it met; the save then grows
-  // its buffer as it goes.
-  WalkStoredValues(method, bound);
-  return bound.m_Bytes;
 }
 
 namespace {

@@ -8,7 +8,6 @@
 #ifndef LCMETHOD_METHOD_FILE_H_
 #define LCMETHOD_METHOD_FILE_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,14 +50,8 @@ void LoadMethodFileToRewrite(const std::string& path, CVelMarisMethod* method,
 // nothing. With `replace`, a symbolic link at `path` stays and the file it
 // names is replaced; a read-only mark is kept on the new file, and an owner
 // or group that the new file cannot keep is said on standard error.
-// With `reserve`, the stored bytes are made in a buffer of that much room
-// (StoredSizeAtMost) instead of one grown as the save goes, which the
-// method's own save sizes from its last load or save.
 void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
-                    bool replace, std::size_t reserve = 0);
-// More bytes than `method` takes stored, from a walk over its values; room
-// reserved but never written costs address space, not memory.
-std::size_t StoredSizeAtMost(const CVelMarisMethod& method);
+                    bool replace);
 // Throws ToolError (status 3) when `path` is a read-only file and `force`
 // is false.
 void RefuseReadOnly(const std::string& path, bool force);
