@@ -84,31 +84,47 @@ int List(CVelMarisMethod& method) {
     WriteStandardOutput("no rows in the gradient timetable\n");
     return 0;
   }
-  std::vector<std::vector<std::string>> cells;
   std::vector<std::string> header = {"#"};
   for (const Column& column : kColumns) header.push_back(column.m_Header);
-  cells.push_back(header);
-  for (int i = 0; i < count; ++i) {
+  // The cells of row `i`, in `*cells`.
+  auto row_cells = [&](int i, std::vector<std::string>* cells) {
     CVelMarisGradientEntry entry;
     table.GetTableEntry(i, entry);
-    std::vector<std::string> row = {IntText(i)};
-    for (const Column& column : kColumns) row.push_back(CellText(column, entry));
-    cells.push_back(row);
-  }
+    cells->clear();
+    cells->push_back(IntText(i));
+    for (const Column& column : kColumns) cells->push_back(CellText(column, entry));
+  };
+  // The widths first, then the lines in pieces: the cells of a long table
+  // held at once would cost several times the method.
   std::vector<std::size_t> widths(header.size(), 0);
-  for (const auto& row : cells) {
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      widths[c] = std::max(widths[c], row[c].size());
+  auto widen = [&](const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      widths[c] = std::max(widths[c], cells[c].size());
     }
+  };
+  std::vector<std::string> cells;
+  widen(header);
+  for (int i = 0; i < count; ++i) {
+    row_cells(i, &cells);
+    widen(cells);
   }
   std::string text;
-  for (const auto& row : cells) {
-    std::string line;
+  auto line = [&](const std::vector<std::string>& row) {
     for (std::size_t c = 0; c < row.size(); ++c) {
-      if (c > 0) line += "  ";
-      line += std::string(widths[c] - row[c].size(), ' ') + row[c];
+      if (c > 0) text += "  ";
+      text.append(widths[c] - row[c].size(), ' ');
+      text += row[c];
     }
-    text += line + "\n";
+    text += '\n';
+    if (text.size() >= (1u << 20)) {
+      WriteStandardOutput(text);
+      text.clear();
+    }
+  };
+  line(header);
+  for (int i = 0; i < count; ++i) {
+    row_cells(i, &cells);
+    line(cells);
   }
   WriteStandardOutput(text);
   return 0;
