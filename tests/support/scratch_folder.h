@@ -67,6 +67,12 @@ class ScratchFolder {
 
   // The folder, absolute.
   const std::string& Path() const { return m_Path; }
+  // The folder with the platform's own separator ('\\' on Windows), for
+  // tests that hand it to the platform's calls or compare it with paths the
+  // platform layer builds.
+  std::string NativePath() const {
+    return std::filesystem::u8path(m_Path).make_preferred().u8string();
+  }
   // `name` in the folder; `name` may hold further folders ("a/b.vmm").
   std::string File(const std::string& name) const {
     return m_Path + "/" + name;

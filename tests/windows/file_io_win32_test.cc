@@ -16,6 +16,7 @@
 #include "method/velmaris_method.h"
 #include "host/configuration/memory_registry.h"
 #include "host/configuration/registry_backend.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/windows/win32_process.h"
 
 namespace {
@@ -50,21 +51,11 @@ void WriteAll(const std::string& path, const std::string& bytes) {
 class FileIoWin32Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH] = {};
-    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
-    const ::testing::TestInfo* info =
-        ::testing::UnitTest::GetInstance()->current_test_info();
-    m_Dir = std::string(temp) + "velmaris_io_" +
-            std::to_string(GetCurrentProcessId()) + "_" + info->name();
-    RemoveFolder();
-    ASSERT_TRUE(CreateDirectoryA(m_Dir.c_str(), nullptr)) << GetLastError();
+    m_Dir = m_Folder.NativePath();
     m_Previous = velmaris::SetRegistryBackend(
         std::make_shared<velmaris::MemoryRegistry>());
   }
-  void TearDown() override {
-    RemoveFolder();
-    velmaris::SetRegistryBackend(m_Previous);
-  }
+  void TearDown() override { velmaris::SetRegistryBackend(m_Previous); }
 
   // The names in the folder, as the file system holds their bytes.
   std::vector<std::string> Names() const {
@@ -80,13 +71,6 @@ class FileIoWin32Test : public ::testing::Test {
     return names;
   }
 
-  void RemoveFolder() {
-    for (const std::string& name : Names()) {
-      DeleteFileA((m_Dir + "\\" + name).c_str());
-    }
-    RemoveDirectoryA(m_Dir.c_str());
-  }
-
   // Saves `body` to `path` through SecureFile; the commit's result.
   static int Save(const std::string& path, const std::string& body) {
     SecureFile file;
@@ -100,7 +84,8 @@ class FileIoWin32Test : public ::testing::Test {
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 
-  std::string m_Dir;
+  test_support::ScratchFolder m_Folder;
+  std::string m_Dir;  // the folder with backslashes, as Win32 paths are
   std::shared_ptr<velmaris::RegistryBackend> m_Previous;
 };
 

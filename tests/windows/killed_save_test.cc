@@ -11,6 +11,7 @@
 #include "host/configuration/memory_registry.h"
 #include "host/configuration/registry_backend.h"
 #include "tests/support/sample_methods.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/windows/win32_process.h"
 
 namespace {
@@ -27,49 +28,21 @@ class KilledSaveTest : public ::testing::Test {
         std::make_shared<velmaris::MemoryRegistry>());
     m_A = sample_methods::Default();
     m_B = sample_methods::Edited(200);
-    char temp[MAX_PATH] = {};
-    ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
-    m_Dir = std::string(temp) + "velmaris_killed_" +
-            std::to_string(GetCurrentProcessId());
-    ClearFolder();
-    ASSERT_TRUE(CreateDirectoryA(m_Dir.c_str(), nullptr)) << GetLastError();
+    m_Dir = m_Folder.NativePath();
     m_Target = m_Dir + "\\method.vmm";
   }
-  void TearDown() override {
-    ClearFolder();
-    velmaris::SetRegistryBackend(m_Previous);
-  }
-
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((m_Dir + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-      const std::string name = found.cFileName;
-      if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-  }
+  void TearDown() override { velmaris::SetRegistryBackend(m_Previous); }
 
   // What a killed saver left beside the target: its temporary, the old
   // file's second name. Removed so that each round starts alike.
   int RemoveLeftovers() {
     int count = 0;
-    for (const std::string& name : Names()) {
+    for (const std::string& name : m_Folder.Names()) {
       if (name == "method.vmm") continue;
       ++count;
       DeleteFileA((m_Dir + "\\" + name).c_str());
     }
     return count;
-  }
-
-  void ClearFolder() {
-    if (m_Dir.empty()) return;
-    RemoveLeftovers();
-    DeleteFileA((m_Dir + "\\method.vmm").c_str());
-    RemoveDirectoryA(m_Dir.c_str());
   }
 
   // 'A' or 'B' for the method the target holds, '?' for anything else.
@@ -119,7 +92,8 @@ class KilledSaveTest : public ::testing::Test {
   std::shared_ptr<velmaris::RegistryBackend> m_Previous;
   CVelMarisMethod m_A;
   CVelMarisMethod m_B;
-  std::string m_Dir;
+  test_support::ScratchFolder m_Folder;
+  std::string m_Dir;  // the folder with backslashes, as Win32 paths are
   std::string m_Target;
 };
 
@@ -158,12 +132,12 @@ TEST_F(KilledSaveTest, TheNextSaveRemovesWhatKilledSaversLeft) {
     Sleep(static_cast<DWORD>(delay_ms(random)));
     Kill(saver);
     ASSERT_TRUE(saving) << "the saver never saved";
-    left = Names().size() - 1;
+    left = m_Folder.Names().size() - 1;
   }
   RecordProperty("leftover_names", static_cast<int>(left));
   ASSERT_GT(left, 0u) << "no kill fell inside a save";
   ASSERT_EQ(m_A.PutMethodToDiskFile(m_Target), 1);
-  EXPECT_EQ(Names(), std::vector<std::string>{"method.vmm"});
+  EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
 }
 
 TEST_F(KilledSaveTest, TwoSaversKilledAtOnceLeaveOneWholeMethod) {
