@@ -47,20 +47,6 @@ inline bool SameBytes(const unsigned char* a, const char* b, std::size_t n) {
   return true;
 }
 
-// The same for copying a name: in place, eight bytes at a time.
-inline void CopyShort(unsigned char* to, const char* from, std::size_t n) {
-  while (n >= 8) {
-    std::memcpy(to, from, 8);
-    to += 8;
-    from += 8;
-    n -= 8;
-  }
-  while (n > 0) {
-    *to++ = static_cast<unsigned char>(*from++);
-    --n;
-  }
-}
-
 std::string Bytes(std::uint64_t wanted, std::uint64_t remaining) {
   return "needs " + FormatDecimal(wanted) + " bytes, " +
          FormatDecimal(remaining) + " remain";
@@ -543,7 +529,7 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
   EncodeFixed16(header, static_cast<std::uint16_t>(name.size()));
   unsigned char* frame = header + 2;
   if (short_name) {
-    CopyShort(frame, name.data(), name.size());
+    if (!name.empty()) std::memcpy(frame, name.data(), name.size());
     frame += name.size();
   }
   EncodeFixed32(frame, static_cast<std::uint32_t>(code));
