@@ -235,16 +235,9 @@ py::class_<ComponentRef<T>> ComponentClass(py::module_& module,
           }),
           "A component with the defaults, in a method of its own; keyword "
           "arguments set members by name.");
-  cls.def(
-      "__eq__",
-      [](Ref& self, py::object other) -> py::object {
-        if (!py::isinstance<Ref>(other)) return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-        Ref& that = other.cast<Ref&>();
-        Access access(*self.m_State, *that.m_State);
-        return py::bool_(self.Get() == that.Get());
-      },
-      py::is_operator(), "Equal by the library's operator== (floats exactly).");
-  cls.attr("__hash__") = py::none();
+  DefineEquality<Ref>(
+      cls, [](Ref& self, Ref& other) { return self.Get() == other.Get(); },
+      "Equal by the library's operator== (floats exactly).");
   auto copy = [](Ref& self) {
     Ref copy{std::make_shared<MethodState>()};
     Access access(*self.m_State, *copy.m_State);

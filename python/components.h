@@ -29,6 +29,34 @@ struct TableRef {
   MethodStatePtr m_State;
 };
 
+// The state behind a Python object of the module: a method's own, or the
+// one a view shares.
+inline MethodState& StateOf(MethodState& method) { return method; }
+template <typename View>
+MethodState& StateOf(View& view) {
+  return *view.m_State;
+}
+
+// Defines == on `cls`, whose objects are Self: NotImplemented for an object
+// of another type, else `equal(self, other)` with both methods held; and
+// no hash, as a mutable object must have none.
+template <typename Self, typename Class, typename Equal>
+void DefineEquality(Class& cls, Equal equal, const char* doc) {
+  cls.def(
+      "__eq__",
+      [equal](Self& self, pybind11::object other) -> pybind11::object {
+        if (!pybind11::isinstance<Self>(other)) {
+          return pybind11::reinterpret_borrow<pybind11::object>(
+              Py_NotImplemented);
+        }
+        Self& that = other.cast<Self&>();
+        Access access(StateOf(self), StateOf(that));
+        return pybind11::bool_(equal(self, that));
+      },
+      pybind11::is_operator(), doc);
+  cls.attr("__hash__") = pybind11::none();
+}
+
 // The times of the first and the last row, "1.5 to 9.0 min" (rows in index
 // order, not sorted first); "" for a table without rows. Call with the
 // method's state held.

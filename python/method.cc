@@ -194,20 +194,13 @@ void BindMethod(py::module_& module) {
                  "Raises MethodDataError.");
   cls.def("to_bytes", &ToBytes,
           "The bytes a save writes to the file, exactly.");
-  cls.def(
-      "__eq__",
-      [](MethodState& self, py::object other) -> py::object {
-        if (!py::isinstance<MethodState>(other)) {
-          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-        }
-        MethodState& that = other.cast<MethodState&>();
-        Access access(self, that);
-        return py::bool_(self.Read() == that.Read());
+  DefineEquality<MethodState>(
+      cls,
+      [](MethodState& self, MethodState& other) {
+        return self.Read() == other.Read();
       },
-      py::is_operator(),
       "All six components equal (floats exactly, texts byte for byte, "
       "timetable rows in the same order).");
-  cls.attr("__hash__") = py::none();
   cls.def("copy", &CopyOf, "An independent copy of the whole method.");
   cls.def("__copy__", &CopyOf);
   cls.def("__deepcopy__",

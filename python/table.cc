@@ -145,22 +145,15 @@ py::object TableRows(TableRef& self) {
 }
 
 // == of two views of a timetable (a GradientTable or a Gradient): the same
-// rows in the same order. Unhashable, as a mutable view must be.
+// rows in the same order.
 template <typename Ref>
 void DefineTableEquality(py::class_<Ref>& cls, const char* doc) {
-  cls.def(
-      "__eq__",
-      [](Ref& self, py::object other) -> py::object {
-        if (!py::isinstance<Ref>(other)) {
-          return py::reinterpret_borrow<py::object>(Py_NotImplemented);
-        }
-        Ref& that = other.cast<Ref&>();
-        Access access(*self.m_State, *that.m_State);
-        return py::bool_(self.m_State->Table(false) ==
-                         that.m_State->Table(false));
+  DefineEquality<Ref>(
+      cls,
+      [](Ref& self, Ref& other) {
+        return self.m_State->Table(false) == other.m_State->Table(false);
       },
-      py::is_operator(), doc);
-  cls.attr("__hash__") = py::none();
+      doc);
 }
 
 std::string TableSummary(CVelMarisGradientTable& table) {
