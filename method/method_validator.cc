@@ -362,9 +362,8 @@ auto FieldFindings(const Place& place, Out& out) {
   };
 }
 
-void MethodValidator::Check(const CVelMarisInitialConditions& given,
+void MethodValidator::Check(const CVelMarisInitialConditions& pump,
                             Collector& out) const {
-  const CVelMarisInitialConditions& pump = given;
   const Place place(pump, out.ComponentName());
   const auto add = FieldFindings(place, out);
   const double max_flow = m_Limits.Value(Limit::kPumpMaxFlow);
@@ -653,8 +652,8 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
   }
 }
 
-void MethodValidator::Check(const CVelMarisInitialEvents& given, Collector& out) const {
-  const CVelMarisInitialEvents& events = given;
+void MethodValidator::Check(const CVelMarisInitialEvents& events,
+                            Collector& out) const {
   const Place place(events, out.ComponentName());
   const int* switches[6] = {&events.m_InitSwitch1, &events.m_InitSwitch2,
                             &events.m_InitSwitch3, &events.m_InitSwitch6,
@@ -669,9 +668,8 @@ void MethodValidator::Check(const CVelMarisInitialEvents& given, Collector& out)
   }
 }
 
-void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
+void MethodValidator::Check(const CTavikAutoSamplerInitialCons& sampler,
                             Collector& out) const {
-  const CTavikAutoSamplerInitialCons& sampler = given;
   const Place place(sampler, out.ComponentName());
   const auto add = FieldFindings(place, out);
   const float volume = sampler.m_InjectionVolume;
@@ -727,8 +725,8 @@ void MethodValidator::Check(const CTavikAutoSamplerInitialCons& given,
   }
 }
 
-void MethodValidator::Check(const CVelMarisUVDetectorMethod& given, Collector& out) const {
-  const CVelMarisUVDetectorMethod& detector = given;
+void MethodValidator::Check(const CVelMarisUVDetectorMethod& detector,
+                            Collector& out) const {
   const Place place(detector, out.ComponentName());
   const auto add = FieldFindings(place, out);
   const double low = m_Limits.Value(Limit::kDetectorMinWavelength);
@@ -757,9 +755,8 @@ void MethodValidator::Check(const CVelMarisUVDetectorMethod& given, Collector& o
   }
 }
 
-void MethodValidator::Check(const CTavikAutoSamplerMethodConfig& given,
+void MethodValidator::Check(const CTavikAutoSamplerMethodConfig& config,
                             Collector& out) const {
-  const CTavikAutoSamplerMethodConfig& config = given;
   const Place place(config, out.ComponentName());
   const auto add = FieldFindings(place, out);
   Position first;
