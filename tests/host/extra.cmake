@@ -19,3 +19,15 @@ if(NOT CMAKE_CROSSCOMPILING)
                    "${CMAKE_CURRENT_SOURCE_DIR}/host/include_cycles.py"
                    "${PROJECT_SOURCE_DIR}")
 endif()
+
+# What the shared libraries export at global scope is the host interface
+# alone; the rest of ours is in namespace velmaris. (ELF symbol tables; the
+# Windows stage checks the method DLL's export table its own way.)
+if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT APPLE AND CMAKE_NM
+   AND NOT VELMARIS_SANITIZE)
+  add_test(NAME host.LibrariesExportOnlyTheInterfaceAtGlobalScope
+           COMMAND "${CMAKE_COMMAND}"
+                   "-DLIBRARIES=$<TARGET_FILE:velmaris_host>;$<TARGET_FILE:velmaris_method>"
+                   -DNM=${CMAKE_NM}
+                   -P "${CMAKE_CURRENT_SOURCE_DIR}/host/check_global_symbols.cmake")
+endif()
