@@ -18,7 +18,9 @@
 #include "host/runtime/export.h"
 #include "host/persistence/persistent_object.h"
 
-class CVelMarisGradientTable;
+namespace velmaris {
+class CVelMarisGradientRows;
+}  // namespace velmaris
 
 class VELMARIS_METHOD_API CVelMarisGradientEntry : public PersistentObject {
  public:
@@ -66,8 +68,8 @@ class VELMARIS_METHOD_API CVelMarisGradientEntry : public PersistentObject {
   virtual ~CVelMarisGradientEntry();
 
  private:
-  // The table sorts and searches by time on const tables too.
-  friend class CVelMarisGradientTable;
+  // The table's rows are sorted and searched by time on const tables too.
+  friend class velmaris::CVelMarisGradientRows;
 
   // Declared order, as the record has always held them (D before A).
   float m_Time;

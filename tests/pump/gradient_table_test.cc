@@ -534,6 +534,7 @@ TEST(GradientTableTest, MatchesThePlainAlgorithmsOnRandomSequences) {
       {"adds without NaN", 2000, 90, 97, 100000, false, 10},
       {"adds only", 2000, 100, 499, 1000000, false, 10},
       {"many NaN times", 2500, 99, 101, 300, true, 3},
+      {"many NaN times among every operation", 2500, 50, 1, 20, true, 3},
   };
   for (const Mix& mix : mixes) {
     for (std::uint32_t seed = 1; seed <= 2; ++seed) {
