@@ -228,6 +228,39 @@ TEST_F(MethodFileTest, SaveAndLoadThroughADiskFile) {
   EXPECT_EQ(m_Folder.Names(), std::vector<std::string>{"method.vmm"});
 }
 
+// A disk save measures the method in one run and writes it chunk by chunk
+// in a second. A timetable whose rows were added out of time order, and
+// wait to be merged until the first run reads the table, must still store
+// the bytes that the in-memory form holds, in one chunk or in many.
+TEST_F(MethodFileTest, ADiskSaveStoresTheMemoryFormInOneChunkOrMany) {
+  for (int rows : {0, 700, 9000}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    CVelMarisMethod method = sample_methods::Edited(0);
+    CVelMarisGradientTable table;
+    for (int i = rows; i > 0; --i) {
+      CVelMarisGradientEntry entry;
+      entry.Time() = 0.5f * static_cast<float>(i);
+      entry.PercentA() = 100 - i % 101;
+      entry.PercentB() = i % 101;
+      entry.Event7() = i;
+      table.AddTableEntry(entry);
+    }
+    method.SetGradient(table);
+    const std::string path = m_Folder.File("many.vmm");
+    ASSERT_EQ(method.PutMethodToDiskFile(path), 1);
+
+    const std::string file = ReadBytes(path);
+    const std::vector<unsigned char> stored =
+        sample_methods::StoredBytes(method);
+    EXPECT_EQ(test_support::Body(file),
+              std::string(stored.begin(), stored.end()));
+    EXPECT_EQ(Resealed(file), file);
+    CVelMarisMethod loaded;
+    ASSERT_EQ(loaded.GetMethodFromDiskFile(path), 1);
+    EXPECT_EQ(loaded == method, 1);
+  }
+}
+
 TEST_F(MethodFileTest, SerializeRoundTripThroughABuffer) {
   CVelMarisMethod first = sample_methods::Edited(4);
   CVelMarisMethod second = TargetMethod();
