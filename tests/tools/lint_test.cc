@@ -4,6 +4,7 @@
 // configuration left exactly as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -287,6 +288,33 @@ TEST_F(LintTest, AFindingAnEditRepeatsIsToldOnceForEachTimeMoreThanBefore) {
       << again.m_Err;
   EXPECT_EQ(again.m_Err.find("Array/1/"), std::string::npos) << again.m_Err;
   EXPECT_EQ(again.m_Err.find("Array/2/"), std::string::npos) << again.m_Err;
+}
+
+TEST_F(LintTest, AnEditOfOneComponentTellsWhatItBringsInWhereverThatIs) {
+  const std::string time = "VelMarisPumpGradient/Gradient Table/Gradient Array/1/Gradient Time";
+  // The run time is the pump's, but it decides which rows never run.
+  ToolRun shorter = RunTool({"set", Bad(), "VelMarisPumpInitialConditions/RunTime=0.5"});
+  EXPECT_EQ(shorter.m_Status, 0) << shorter.m_Err;
+  EXPECT_EQ(shorter.m_Err, Bad() + ": G106 warning: " + time +
+                               " = 1.0: the row comes after the stop time of 0.5 min and "
+                               "never runs; set a time up to the stop time or a longer "
+                               "RunTime\n");
+  // The detector's own finding alone: the timetable's are as they were.
+  ToolRun detector = RunTool({"set", Bad(), "VelMarisUVDetectorMethod/Wavelength 1=1000"});
+  EXPECT_EQ(detector.m_Status, 0) << detector.m_Err;
+  EXPECT_EQ(detector.m_Err.rfind(Bad() + ": D101 error: VelMarisUVDetectorMethod/Wavelength 1 = 1000: ", 0),
+            0u)
+      << detector.m_Err;
+  EXPECT_EQ(detector.m_Err.find("Gradient Array"), std::string::npos) << detector.m_Err;
+  // Both at once: the row that still never runs is no news, the new
+  // wavelength is.
+  ToolRun both = RunTool({"set", Bad(), "VelMarisPumpInitialConditions/RunTime=0.75",
+                          "VelMarisUVDetectorMethod/Wavelength 1=999"});
+  EXPECT_EQ(both.m_Status, 0) << both.m_Err;
+  EXPECT_EQ(both.m_Err.rfind(Bad() + ": D101 error: VelMarisUVDetectorMethod/Wavelength 1 = 999: ", 0),
+            0u)
+      << both.m_Err;
+  EXPECT_EQ(std::count(both.m_Err.begin(), both.m_Err.end(), '\n'), 1) << both.m_Err;
 }
 
 }  // namespace

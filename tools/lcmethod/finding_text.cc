@@ -145,9 +145,13 @@ std::size_t FindingBaseline::PlaceId(const Finding& finding, bool add) {
 FindingBaseline::FindingBaseline(const std::vector<Finding>& findings,
                                  velmaris::Severity threshold)
     : m_Threshold(threshold) {
+  Add(findings);
+}
+
+void FindingBaseline::Add(const std::vector<Finding>& findings) {
   Key key{0, std::string()};
   for (const Finding& finding : findings) {
-    if (finding.m_Severity < threshold) continue;
+    if (finding.m_Severity < m_Threshold) continue;
     key.m_Place = PlaceId(finding, true);
     key.m_Value = finding.m_Value;
     ++m_Counts[key];
@@ -195,8 +199,12 @@ FindingBaseline WarningBaseline(const CVelMarisMethod& before) {
 
 void WarnIntroduced(const std::string& file, FindingBaseline before,
                     const CVelMarisMethod& after) {
-  const std::vector<Finding> findings =
-      velmaris::MethodValidator::FromConfiguration().Validate(after);
+  WarnIntroduced(file, std::move(before),
+                 velmaris::MethodValidator::FromConfiguration().Validate(after));
+}
+
+void WarnIntroduced(const std::string& file, FindingBaseline before,
+                    const std::vector<Finding>& findings) {
   // Written in pieces: a new method of many implausible rows has a line
   // for each.
   std::string text;

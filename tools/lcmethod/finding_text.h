@@ -46,6 +46,8 @@ class FindingBaseline {
   FindingBaseline() = default;
   FindingBaseline(const std::vector<velmaris::Finding>& findings,
                   velmaris::Severity threshold);
+  // Holds `findings` too (those at or above the threshold).
+  void Add(const std::vector<velmaris::Finding>& findings);
 
   // The findings of `after` at or above the threshold that this baseline
   // does not match, in their order. Each finding held matches one finding
@@ -97,6 +99,10 @@ FindingBaseline WarningBaseline(const CVelMarisMethod& before);
 // standard error. Never refuses anything.
 void WarnIntroduced(const std::string& file, FindingBaseline before,
                     const CVelMarisMethod& after);
+// The same with the findings of the changed method given (those of the
+// components an edit changed, when only they can differ).
+void WarnIntroduced(const std::string& file, FindingBaseline before,
+                    const std::vector<velmaris::Finding>& after);
 
 // Writes `bytes` to standard error; a failure to do so is ignored.
 void WriteStandardError(const std::string& bytes);

@@ -2,12 +2,16 @@
 // import, diff and set.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
@@ -221,6 +225,153 @@ void Assign(const std::string& file, const std::string& text,
   }
 }
 
+// ---- the findings of the components an edit changed ----
+
+// One component of a method, as the walk meets it at the top.
+struct Component {
+  std::string m_Name;
+  const PersistentObject* m_Object = nullptr;
+};
+
+class TopLevel : public StoredValueVisitor {
+ public:
+  bool Enter(const StoredPath& path, const StoredValue& group) override {
+    m_Components.push_back(Component{path.Back(), group.Object()});
+    return false;
+  }
+  void Value(const StoredPath&, const StoredValue&) override {}
+  std::vector<Component> m_Components;
+};
+
+std::vector<Component> ComponentsOf(const CVelMarisMethod& method) {
+  TopLevel top;
+  WalkStoredValues(method, top);
+  return std::move(top.m_Components);
+}
+
+// The findings of one component validated on its own, into `*out` (with
+// `out` null, only whether it can be): they are its part of the whole
+// method's findings, as the validator checks each component by itself,
+// the timetable against the method's run time. False for a component the
+// validator does not take alone.
+bool FindingsAlone(const velmaris::MethodValidator& validator,
+                   const PersistentObject* component, float run_time,
+                   std::vector<velmaris::Finding>* out) {
+  if (auto* pump = dynamic_cast<const CVelMarisInitialConditions*>(component)) {
+    if (out != nullptr) *out = validator.Validate(*pump);
+  } else if (auto* gradient = dynamic_cast<const CVelMarisGradient*>(component)) {
+    if (out != nullptr) *out = validator.Validate(*gradient, run_time);
+  } else if (auto* events = dynamic_cast<const CVelMarisInitialEvents*>(component)) {
+    if (out != nullptr) *out = validator.Validate(*events);
+  } else if (auto* sampler = dynamic_cast<const CTavikAutoSamplerInitialCons*>(component)) {
+    if (out != nullptr) *out = validator.Validate(*sampler);
+  } else if (auto* detector = dynamic_cast<const CVelMarisUVDetectorMethod*>(component)) {
+    if (out != nullptr) *out = validator.Validate(*detector);
+  } else if (auto* config = dynamic_cast<const CTavikAutoSamplerMethodConfig*>(component)) {
+    if (out != nullptr) *out = validator.Validate(*config);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The findings an edit compares: of the components its assignments name,
+// when each can be validated alone (and of the timetable too once the run
+// time changed), else of the whole method. A finding's path starts with
+// its component's name, so the findings of a component left as it was
+// match themselves and bring nothing new: leaving them out tells the same.
+class EditFindings {
+ public:
+  EditFindings(const CVelMarisMethod& method, const std::string& file,
+               const std::vector<std::string>& assignments)
+      : m_Method(method),
+        m_Validator(velmaris::MethodValidator::FromConfiguration()),
+        m_Components(ComponentsOf(method)),
+        m_RunTime(method.GetRunTime()) {
+    m_Scoped = true;
+    std::vector<std::string> named;
+    for (const std::string& text : assignments) {
+      try {
+        named.push_back(ParseAssignment(file, text).m_Path.front());
+      } catch (const ToolError&) {
+        // The edit will fail on it before anything is compared.
+        m_Scoped = false;
+      }
+    }
+    for (std::size_t i = 0; i < m_Components.size(); ++i) {
+      const bool in_scope =
+          std::find(named.begin(), named.end(), m_Components[i].m_Name) != named.end();
+      if (dynamic_cast<const CVelMarisGradient*>(m_Components[i].m_Object) != nullptr) {
+        m_Timetable = i;
+      }
+      if (!in_scope) continue;
+      m_Scope.push_back(i);
+      if (!FindingsAlone(m_Validator, m_Components[i].m_Object, m_RunTime, nullptr)) {
+        m_Scoped = false;
+      }
+    }
+    // A name that is no component's fails the edit later.
+    for (const std::string& name : named) {
+      bool known = false;
+      for (std::size_t i : m_Scope) known = known || m_Components[i].m_Name == name;
+      m_Scoped = m_Scoped && known;
+    }
+  }
+
+  // Before the change.
+  FindingBaseline Before() const {
+    if (!m_Scoped) return WarningBaseline(m_Method);
+    FindingBaseline baseline;
+    std::vector<velmaris::Finding> findings;
+    for (std::size_t i : m_Scope) {
+      FindingsAlone(m_Validator, m_Components[i].m_Object, m_RunTime, &findings);
+      baseline.Add(findings);
+    }
+    return baseline;
+  }
+
+  // After the change: tells what it brought in.
+  void WarnIntroduced(const std::string& file, FindingBaseline before) {
+    if (!m_Scoped) {
+      ::WarnIntroduced(file, std::move(before), m_Method);
+      return;
+    }
+    const float run_time = m_Method.GetRunTime();
+    if (std::memcmp(&run_time, &m_RunTime, sizeof run_time) != 0 &&
+        m_Timetable < m_Components.size() &&
+        std::find(m_Scope.begin(), m_Scope.end(), m_Timetable) == m_Scope.end()) {
+      // The timetable is as it was: its findings before the change are
+      // those against the old run time.
+      std::vector<velmaris::Finding> findings;
+      FindingsAlone(m_Validator, m_Components[m_Timetable].m_Object, m_RunTime, &findings);
+      before.Add(findings);
+      m_Scope.push_back(m_Timetable);
+      std::sort(m_Scope.begin(), m_Scope.end());
+    }
+    std::vector<velmaris::Finding> after;
+    for (std::size_t i : m_Scope) {
+      std::vector<velmaris::Finding> findings;
+      FindingsAlone(m_Validator, m_Components[i].m_Object, run_time, &findings);
+      if (after.empty()) {
+        after = std::move(findings);
+      } else {
+        after.insert(after.end(), std::make_move_iterator(findings.begin()),
+                     std::make_move_iterator(findings.end()));
+      }
+    }
+    ::WarnIntroduced(file, std::move(before), after);
+  }
+
+ private:
+  const CVelMarisMethod& m_Method;
+  const velmaris::MethodValidator m_Validator;
+  const std::vector<Component> m_Components;
+  const float m_RunTime;
+  bool m_Scoped = false;
+  std::vector<std::size_t> m_Scope;  // by stored order
+  std::size_t m_Timetable = static_cast<std::size_t>(-1);
+};
+
 }  // namespace
 
 void WriteStandardOutput(const std::string& bytes) {
@@ -385,7 +536,8 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   LoadMethodFileToRewrite(file, &method, force);
   lock.Require();
   progress.Phase("checking");
-  FindingBaseline before = WarningBaseline(method);
+  EditFindings findings(method, file, assignments);
+  FindingBaseline before = findings.Before();
   progress.Phase("changing");
   std::string report;
   bool times_changed = false;
@@ -415,7 +567,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   progress.Stop();
   if (times_changed) WarnOfTimeOrder(file, method);
   ReportChange(file, report);
-  WarnIntroduced(file, std::move(before), method);
+  findings.WarnIntroduced(file, std::move(before));
   return 0;
 }
 
