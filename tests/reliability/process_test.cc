@@ -232,8 +232,22 @@ TEST_F(ProcessTest, KilledConfigurationWriterLeavesWholeFile) {
         registry.Set(key, "Sampler Type",
                      velmaris::RegistryValue::String("TAVIK Carousel")));
   }
+  // As for the saver: the kills must fall among the first writes however
+  // long a write takes here, or no write would ever finish on a busy disk.
+  const auto started = std::chrono::steady_clock::now();
+  {
+    velmaris::FileRegistry registry(path);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(registry.Set(key, "Counter", velmaris::RegistryValue::Dword(0)));
+    }
+  }
+  const long write_us = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - started)
+          .count() /
+      4);
   std::mt19937 random(1222);
-  std::uniform_int_distribution<long> delay_us(0, 3000);
+  std::uniform_int_distribution<long> delay_us(0, std::max(3000L, 4 * write_us));
   constexpr int kKills = 100;
   std::uint32_t last_seen = 0;
   for (int kill = 0; kill < kKills; ++kill) {
@@ -259,6 +273,7 @@ TEST_F(ProcessTest, KilledConfigurationWriterLeavesWholeFile) {
     if (registry.Get(key, "Counter", &counter)) last_seen = counter.m_Dword;
   }
   RecordProperty("kills", kKills);
+  // 0 is what the timing writes left; a killed writer writes 1 and up.
   EXPECT_NE(last_seen, 0u);
 }
 
