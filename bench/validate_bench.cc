@@ -1,11 +1,14 @@
-// Method validation of the benchmarks' method (every component edited,
-// gradients of 10, 1 000 and 100 000 entries), to set beside the load of
-// the same method (BM_ArchiveLoad, BM_DiskLoad). Two cases: the method as
-// it is, whose run time of 35.5 min leaves most rows of the longer tables
-// after the stop time (a finding per such row), and the same method with a
-// run time that covers every row (the few findings of its other
-// components), so that the cost of the rules and the cost of findings show
-// apart.
+// Method validation of a method as a lab keeps it (every component edited,
+// a timetable of 10, 1 000 and 100 000 rows whose shares add up to 100 %),
+// to set beside the load of the same size (BM_ArchiveLoad, BM_DiskLoad).
+// The shared sample method gives each row field a value of its own to show
+// what a save keeps, and so breaks several rules on every row; validating
+// that measures its findings, not the rules, so its timetable is replaced
+// by the benchmarks' table of valid rows. Two cases: the method as it is,
+// whose run time leaves most rows of the longer tables after the stop time
+// (a finding per such row), and the same method with a run time that covers
+// every row (the few findings of its other components), so that the cost of
+// the rules and the cost of findings show apart.
 #include <cstddef>
 #include <vector>
 
@@ -19,6 +22,12 @@ namespace {
 
 void BM_Validate(benchmark::State& state) {
   CVelMarisMethod method = bench::MethodWithEntries(static_cast<int>(state.range(0)));
+  CVelMarisGradientTable table;
+  for (const CVelMarisGradientEntry& entry :
+       bench::MakeEntries(static_cast<int>(state.range(0)), bench::Order::kAscending)) {
+    table.AddTableEntry(entry);
+  }
+  method.SetGradient(table);
   if (state.range(1) == 1) {
     CVelMarisInitialConditions pump;
     method.GetInitialCons(pump);
