@@ -121,14 +121,20 @@ bool IsOneOf(const std::string& text, const char* const* names, std::size_t coun
 
 }  // namespace
 
-// Gathers findings with the place they sort to: the component's position
+// Gathers findings with the place they sort to (the component's position
 // in the method, the row, the field's position in its table and the rule's
-// position in the rule table.
+// position in the rule table) and hands them on in that order. Findings are
+// held only until their order is settled: a component's, until the next
+// component begins, and a timetable's, row by row (its Check flushes after
+// each row, once every finding of the row is in).
 class MethodValidator::Collector {
  public:
+  explicit Collector(const Visitor& visit) : m_Visit(visit) {}
+
   // The component the next findings belong to: its position among the
   // method's fields and its stored name.
   void Enter(int component, const std::string& name) {
+    Flush();
     m_Component = component;
     m_ComponentName = name;
   }
@@ -150,37 +156,21 @@ class MethodValidator::Collector {
     m_Findings.push_back(std::move(finding));
   }
 
-  std::vector<Finding> Take() {
+  // Hands on every finding held, in order. Whatever comes after sorts
+  // after them.
+  void Flush() {
+    if (m_Findings.empty()) return;
     auto before = [](const Key& a, const Key& b) {
       return std::tie(a.m_Component, a.m_Row, a.m_Field, a.m_Rule, a.m_Index) <
              std::tie(b.m_Component, b.m_Row, b.m_Field, b.m_Rule, b.m_Index);
     };
-    // Components are checked in stored order and a timetable's rows by
-    // index, so only short stretches (one component's values, a row's late
-    // findings) arrive out of order: each stretch that is out of order is
-    // sorted on its own, in place.
-    std::size_t start = 0;
-    while (start < m_Keys.size()) {
-      std::size_t end = start + 1;
-      while (end < m_Keys.size() && m_Keys[end].m_Component == m_Keys[start].m_Component) ++end;
-      const auto first = m_Keys.begin() + static_cast<std::ptrdiff_t>(start);
-      const auto last = m_Keys.begin() + static_cast<std::ptrdiff_t>(end);
-      if (!std::is_sorted(first, last, before)) {
-        std::sort(first, last, before);
-        std::vector<Finding> stretch;
-        stretch.reserve(end - start);
-        for (auto key = first; key != last; ++key) {
-          stretch.push_back(std::move(m_Findings[key->m_Index]));
-        }
-        std::move(stretch.begin(), stretch.end(),
-                  m_Findings.begin() + static_cast<std::ptrdiff_t>(start));
-      }
-      start = end;
+    if (!std::is_sorted(m_Keys.begin(), m_Keys.end(), before)) {
+      std::sort(m_Keys.begin(), m_Keys.end(), before);
     }
-    std::vector<Finding> findings = std::move(m_Findings);
+    for (const Key& key : m_Keys) m_Visit(m_Findings[key.m_Index]);
+    // Kept for the next row: a timetable's rows each bring a few.
     m_Keys.clear();
     m_Findings.clear();
-    return findings;
   }
 
  private:
@@ -191,6 +181,7 @@ class MethodValidator::Collector {
     std::ptrdiff_t m_Rule;
     std::size_t m_Index;  // in m_Findings, which keeps the order of arrival
   };
+  const Visitor& m_Visit;
   int m_Component = -1;
   std::string m_ComponentName;
   std::vector<Key> m_Keys;
@@ -281,8 +272,20 @@ MethodValidator MethodValidator::FromConfiguration() {
   return validator;
 }
 
-std::vector<Finding> MethodValidator::Validate(const CVelMarisMethod& method) const {
-  Collector out;
+namespace {
+
+// The list form of a validation: each finding as the visitor form hands it.
+template <class Validation>
+std::vector<Finding> Listed(const Validation& validation) {
+  std::vector<Finding> findings;
+  validation([&findings](Finding& finding) { findings.push_back(std::move(finding)); });
+  return findings;
+}
+
+}  // namespace
+
+void MethodValidator::Validate(const CVelMarisMethod& method, const Visitor& visit) const {
+  Collector out(visit);
   // The method's own field table names its components and says where they
   // are; each is read in place.
   const StoredNames& names = StoredNames::Of<CVelMarisMethod>();
@@ -304,49 +307,83 @@ std::vector<Finding> MethodValidator::Validate(const CVelMarisMethod& method) co
       Check(*config, out);
     }
   }
-  return out.Take();
+  out.Flush();
 }
 
 template <class Component>
-std::vector<Finding> MethodValidator::ValidateAlone(
-    const Component& component) const {
-  Collector out;
+void MethodValidator::ValidateAlone(const Component& component,
+                                    const Visitor& visit) const {
+  Collector out(visit);
   EnterAlone<Component>(out);
   Check(component, out);
-  return out.Take();
+  out.Flush();
+}
+
+void MethodValidator::Validate(const CVelMarisInitialConditions& pump,
+                               const Visitor& visit) const {
+  ValidateAlone(pump, visit);
+}
+
+void MethodValidator::Validate(const CVelMarisGradient& gradient, float run_time,
+                               const Visitor& visit) const {
+  Collector out(visit);
+  EnterAlone<CVelMarisGradient>(out);
+  CVelMarisGradientTable table = gradient.GetGradientTable();
+  Check(gradient, table, run_time, out);
+  out.Flush();
+}
+
+void MethodValidator::Validate(const CVelMarisInitialEvents& events,
+                               const Visitor& visit) const {
+  ValidateAlone(events, visit);
+}
+
+void MethodValidator::Validate(const CTavikAutoSamplerInitialCons& sampler,
+                               const Visitor& visit) const {
+  ValidateAlone(sampler, visit);
+}
+
+void MethodValidator::Validate(const CVelMarisUVDetectorMethod& detector,
+                               const Visitor& visit) const {
+  ValidateAlone(detector, visit);
+}
+
+void MethodValidator::Validate(const CTavikAutoSamplerMethodConfig& config,
+                               const Visitor& visit) const {
+  ValidateAlone(config, visit);
+}
+
+std::vector<Finding> MethodValidator::Validate(const CVelMarisMethod& method) const {
+  return Listed([&](const Visitor& visit) { Validate(method, visit); });
 }
 
 std::vector<Finding> MethodValidator::Validate(
     const CVelMarisInitialConditions& pump) const {
-  return ValidateAlone(pump);
+  return Listed([&](const Visitor& visit) { Validate(pump, visit); });
 }
 
 std::vector<Finding> MethodValidator::Validate(const CVelMarisGradient& gradient,
                                                float run_time) const {
-  Collector out;
-  EnterAlone<CVelMarisGradient>(out);
-  CVelMarisGradientTable table = gradient.GetGradientTable();
-  Check(gradient, table, run_time, out);
-  return out.Take();
+  return Listed([&](const Visitor& visit) { Validate(gradient, run_time, visit); });
 }
 
 std::vector<Finding> MethodValidator::Validate(const CVelMarisInitialEvents& events) const {
-  return ValidateAlone(events);
+  return Listed([&](const Visitor& visit) { Validate(events, visit); });
 }
 
 std::vector<Finding> MethodValidator::Validate(
     const CTavikAutoSamplerInitialCons& sampler) const {
-  return ValidateAlone(sampler);
+  return Listed([&](const Visitor& visit) { Validate(sampler, visit); });
 }
 
 std::vector<Finding> MethodValidator::Validate(
     const CVelMarisUVDetectorMethod& detector) const {
-  return ValidateAlone(detector);
+  return Listed([&](const Visitor& visit) { Validate(detector, visit); });
 }
 
 std::vector<Finding> MethodValidator::Validate(
     const CTavikAutoSamplerMethodConfig& config) const {
-  return ValidateAlone(config);
+  return Listed([&](const Visitor& visit) { Validate(config, visit); });
 }
 
 // What a component's Check calls for each finding: the rule's code, the
@@ -516,18 +553,65 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
                        "longer RunTime"
                  : std::string();
 
-  // Finite times with their rows, for the repeated-time rule.
-  std::vector<std::pair<float, int>> times;
+  // A first pass over the times settles what only the whole table tells:
+  // the earliest row (G105) and the rows that repeat an earlier time
+  // (G104), so that the second pass can hand on each row's findings, these
+  // among them, as soon as the row is checked.
   const int count = table.GetSize();
-  times.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-  bool ascending = true;
-  int previous_row = -1;
-  float previous_time = 0.0f;
   int earliest_row = -1;
   float earliest_time = 0.0f;
+  // A row that repeats a time: its row, the first row with that time, and
+  // the time; by row.
+  struct Repeat {
+    int m_Row;
+    int m_First;
+    float m_Time;
+  };
+  std::vector<Repeat> repeats;
+  CVelMarisGradientEntry row_entry;
+  {
+    // Finite times with their rows.
+    std::vector<std::pair<float, int>> times;
+    times.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+    bool ascending = true;
+    for (int row = 0; row < count; ++row) {
+      table.GetTableEntry(row, row_entry);
+      const float time = row_entry.Time();
+      if (!std::isfinite(time)) continue;
+      if (!times.empty() && time < times.back().first) ascending = false;
+      if (earliest_row < 0 || time < earliest_time) {
+        earliest_row = row;
+        earliest_time = time;
+      }
+      times.emplace_back(time, row);
+    }
+    // Rows in time order hold repeated times side by side; otherwise a
+    // sorted copy brings them together.
+    if (!ascending) {
+      std::stable_sort(times.begin(), times.end(),
+                       [](const std::pair<float, int>& a, const std::pair<float, int>& b) {
+                         return a.first < b.first;
+                       });
+    }
+    for (std::size_t i = 1, first = 0; i < times.size(); ++i) {
+      if (times[i].first != times[first].first) {
+        first = i;
+        continue;
+      }
+      repeats.push_back(Repeat{times[i].second, times[first].second, times[i].first});
+    }
+    if (!ascending) {
+      std::sort(repeats.begin(), repeats.end(),
+                [](const Repeat& a, const Repeat& b) { return a.m_Row < b.m_Row; });
+    }
+  }
+  const bool starts_late = earliest_row >= 0 && earliest_time > 0.0f;
+  std::size_t next_repeat = 0;
+
+  int previous_row = -1;
+  float previous_time = 0.0f;
   bool have_flow = false;
   float previous_flow = 0.0f;
-  CVelMarisGradientEntry row_entry;
   for (int row = 0; row < count; ++row) {
     table.GetTableEntry(row, row_entry);
     CVelMarisGradientEntry& e = row_entry;
@@ -542,7 +626,6 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
             "the row is timed before the run starts; set a time of 0 min or more");
       }
       if (previous_row >= 0 && time < previous_time) {
-        ascending = false;
         add(rule_G103, row, time_field, Kind::kFloat, Float(time),
             "the row is stored after row " + Int(previous_row) + " at " +
                 Float(previous_time) + time_unit + ", though it comes earlier; store "
@@ -551,11 +634,6 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
       if (stop_known && time > run_time) {
         add(rule_G106, row, time_field, Kind::kFloat, Float(time), after_stop);
       }
-      if (earliest_row < 0 || time < earliest_time) {
-        earliest_row = row;
-        earliest_time = time;
-      }
-      times.emplace_back(time, row);
       previous_row = row;
       previous_time = time;
     }
@@ -623,32 +701,22 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
           "the event output is " + Int(events[i]) +
               ", neither off nor on; set 0 (off) or 1 (on)");
     }
-  }
 
-  if (earliest_row >= 0 && earliest_time > 0.0f) {
-    add(rule_G105, earliest_row, time_field, Kind::kFloat, Float(earliest_time),
-        "the earliest row is at " + Float(earliest_time) +
-            time_unit + ": until then the pump runs its initial conditions; add a row "
-            "at 0" + time_unit + " if the gradient should start at once");
-  }
-
-  // Rows in time order hold repeated times side by side; otherwise a sorted
-  // copy brings them together.
-  if (!ascending) {
-    std::stable_sort(times.begin(), times.end(),
-                     [](const std::pair<float, int>& a, const std::pair<float, int>& b) {
-                       return a.first < b.first;
-                     });
-  }
-  for (std::size_t i = 1, first = 0; i < times.size(); ++i) {
-    if (times[i].first != times[first].first) {
-      first = i;
-      continue;
+    // The whole table's findings that fall on this row, after the row's
+    // own, as they would come last in a single pass.
+    if (starts_late && row == earliest_row) {
+      add(rule_G105, earliest_row, time_field, Kind::kFloat, Float(earliest_time),
+          "the earliest row is at " + Float(earliest_time) +
+              time_unit + ": until then the pump runs its initial conditions; add a row "
+              "at 0" + time_unit + " if the gradient should start at once");
     }
-    const int row = times[i].second;
-    add(rule_G104, row, time_field, Kind::kFloat, Float(times[i].first),
-        "row " + Int(times[first].second) + " has the same time, so the two "
-        "steps contradict each other; give each row its own time");
+    if (next_repeat < repeats.size() && repeats[next_repeat].m_Row == row) {
+      const Repeat& repeat = repeats[next_repeat++];
+      add(rule_G104, row, time_field, Kind::kFloat, Float(repeat.m_Time),
+          "row " + Int(repeat.m_First) + " has the same time, so the two "
+          "steps contradict each other; give each row its own time");
+    }
+    out.Flush();
   }
 }
 

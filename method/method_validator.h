@@ -18,11 +18,20 @@
 // rule (G106). Cost: linear in the rows, plus a sort of the times when the
 // stored rows are out of time order.
 //
+// Each Validate has two forms: one returns the findings as a list, the
+// other hands each finding to a visitor as soon as its place in that order
+// is settled, so that a caller who looks at each finding once need not
+// hold them all (a large timetable has several per row). Both give the
+// same findings in the same order; the list form is built on the other.
+// The visitor runs on the validating thread and must not throw through
+// Validate if the caller wants to validate again.
+//
 // A validator is immutable once built; Validate may run on several threads
 // at once, each on its own method.
 #ifndef VELMARIS_METHOD_METHOD_VALIDATOR_H_
 #define VELMARIS_METHOD_METHOD_VALIDATOR_H_
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -56,6 +65,9 @@ class VELMARIS_METHOD_API MethodValidator {
   // asked for), else as ValidationLimits::Reason.
   const std::string& GradientTypeReason() const { return m_GradientTypeReason; }
 
+  // Takes each finding, which it may move from.
+  using Visitor = std::function<void(Finding&)>;
+
   std::vector<Finding> Validate(const CVelMarisMethod& method) const;
   std::vector<Finding> Validate(const CVelMarisInitialConditions& pump) const;
   // `run_time`: the pump's run time in minutes, for the stop-time rule; NaN
@@ -68,12 +80,21 @@ class VELMARIS_METHOD_API MethodValidator {
   std::vector<Finding> Validate(const CVelMarisUVDetectorMethod& detector) const;
   std::vector<Finding> Validate(const CTavikAutoSamplerMethodConfig& config) const;
 
+  void Validate(const CVelMarisMethod& method, const Visitor& visit) const;
+  void Validate(const CVelMarisInitialConditions& pump, const Visitor& visit) const;
+  void Validate(const CVelMarisGradient& gradient, float run_time,
+                const Visitor& visit) const;
+  void Validate(const CVelMarisInitialEvents& events, const Visitor& visit) const;
+  void Validate(const CTavikAutoSamplerInitialCons& sampler, const Visitor& visit) const;
+  void Validate(const CVelMarisUVDetectorMethod& detector, const Visitor& visit) const;
+  void Validate(const CTavikAutoSamplerMethodConfig& config, const Visitor& visit) const;
+
  private:
   class Collector;
 
   // The findings of one component on its own, under its stored name.
   template <class Component>
-  std::vector<Finding> ValidateAlone(const Component& component) const;
+  void ValidateAlone(const Component& component, const Visitor& visit) const;
 
   void Check(const CVelMarisInitialConditions& pump, Collector& out) const;
   // `table`: a copy of the program's table, read row by row.

@@ -455,6 +455,46 @@ TEST_F(MethodValidatorTest, FindingsComeInStoredOrder) {
   EXPECT_EQ(order, expected);
 }
 
+// What only the whole table tells (the earliest row, a time repeated out of
+// order) falls on rows in the middle: it comes with its row, between the
+// findings of the rows around it, in the list and to a visitor alike.
+TEST_F(MethodValidatorTest, WholeTableFindingsComeWithTheirRow) {
+  CVelMarisMethod method;
+  SetRows(method, {Row(5.0f), Row(3.0f, 0, -1.0f), Row(5.0f), Row(3.0f, 150), Row(7.0f)});
+  EditDetector(method, [](CVelMarisUVDetectorMethod& c) { c.m_Wavelength1 = 10; });
+  const std::vector<std::string> expected = {
+      "G103 " + RowPath(1, "Gradient Time"),
+      "G105 " + RowPath(1, "Gradient Time"),
+      "G111 " + RowPath(1, "Gradient Flow"),
+      "G104 " + RowPath(2, "Gradient Time"),
+      "G103 " + RowPath(3, "Gradient Time"),
+      "G104 " + RowPath(3, "Gradient Time"),
+      "G110 " + RowPath(3, "Gradient\tA"),
+      "G107 " + RowPath(3, "Gradient\tB"),
+      "D101 " + kDetector + "Wavelength 1",
+  };
+  const MethodValidator validator;
+  std::vector<std::string> listed;
+  for (const Finding& f : validator.Validate(method)) listed.push_back(f.m_Code + " " + f.m_Path);
+  EXPECT_EQ(listed, expected);
+
+  std::vector<Finding> visited;
+  validator.Validate(method, [&visited](Finding& f) { visited.push_back(f); });
+  EXPECT_EQ(visited, validator.Validate(method));
+  ASSERT_EQ(visited.size(), expected.size());
+  // The repeats name the first row of their time; row 3's is row 1.
+  EXPECT_EQ(visited[3].m_Message.substr(0, 6), "row 0 ");
+  EXPECT_EQ(visited[5].m_Message.substr(0, 6), "row 1 ");
+  EXPECT_EQ(visited[1].m_Value, "3.0");
+
+  // The timetable alone hands on the same, row by row.
+  CVelMarisGradient gradient;
+  method.GetGradient(gradient);
+  std::vector<Finding> alone;
+  validator.Validate(gradient, 60.0f, [&alone](Finding& f) { alone.push_back(f); });
+  EXPECT_EQ(alone, std::vector<Finding>(visited.begin(), visited.end() - 1));
+}
+
 // A row B=150 as a careless edit stores it, with A the remainder: every
 // finding names a real fault, with a message that gives the remedy.
 TEST_F(MethodValidatorTest, MessagesSayWhatIsWrongAndWhatWouldBeRight) {
