@@ -120,6 +120,55 @@ TEST_F(EditTest, SetOfARowTimeOutOfOrderWarnsAndStoresIt) {
   EXPECT_NE(show.m_Out.find(std::string(kRow) + "1/Gradient Time: 1.0\n"), std::string::npos);
 }
 
+// The findings an edit tells are compared one by one as the changed method
+// is validated: a finding the method had once is told when the edit makes
+// it twice, and the new ones come in stored order, the pump's before the
+// rows', the rows by index; rows that only moved bring nothing.
+TEST_F(EditTest, AnEditTellsWhatItBroughtInOnceEachInStoredOrder) {
+  const std::string path = WithRows("m.vmm");
+  const std::string row = path + ": G104 error: " + kRow;
+  const std::string same_time =
+      "/Gradient Time = 1.0: row 0 has the same time, so the two steps contradict "
+      "each other; give each row its own time\n";
+  const std::string late =
+      "/Gradient Time = 1.0: the row comes after the stop time of 0.5 min and never runs; "
+      "set a time up to the stop time or a longer RunTime\n";
+  const std::string order =
+      "lcmethod: warning: " + path +
+      ": the timetable is out of time order: rows 0 and 1 have the same time 1.0\n";
+  struct Case {
+    std::vector<std::string> m_Arguments;  // after the file
+    std::string m_Err;
+  };
+  // In turn, on the same file.
+  const Case cases[] = {
+      {{"set", std::string(kRow) + "1/Gradient Time=1"}, order + row + "1" + same_time},
+      // Rows 1 and 2 now repeat row 0's time: row 1's finding it had.
+      {{"set", std::string(kRow) + "2/Gradient Time=1"}, order + row + "2" + same_time},
+      {{"set", "VelMarisPumpInitialConditions/RunTime=0.5",
+        "VelMarisPumpInitialConditions/FlowRate=-1"},
+       path + ": P101 error: VelMarisPumpInitialConditions/FlowRate = -1.0: the flow cannot "
+              "be run; set a flow above 0 ml/min\n" +
+           path + ": G106 warning: " + kRow + "0" + late +
+           path + ": G106 warning: " + kRow + "1" + late +
+           path + ": G106 warning: " + kRow + "2" + late},
+      // A row before them all moves the others down: only its own findings.
+      {{"gradient", "add", "time=0.25", "B=150"},
+       path + ": G110 error: " + kRow + "0/Gradient\\tA = -50: the channels mixed add up to "
+              "150 %, so A' = 100 - B - C - D is -50 %; lower B, C and D to 100 % together "
+              "or less\n" +
+           path + ": G107 error: " + kRow + "0/Gradient\\tB = 150: channel B has a share "
+                  "above 100; set a share from 0 to 100 %\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.m_Arguments;
+    arguments.insert(arguments.begin() + 1, path);  // the file follows the command
+    ToolRun run = RunTool(arguments);
+    EXPECT_EQ(run.m_Status, 0) << run.m_Err;
+    EXPECT_EQ(run.m_Err, c.m_Err) << c.m_Arguments[1];
+  }
+}
+
 TEST_F(EditTest, GradientSetChangesOnlyTheNamedColumnsOfOneRow) {
   const std::string path = WithRows("m.vmm");
   ASSERT_EQ(RunTool({"gradient", path, "add", "time=5", "A=10", "B=60", "C=30", "eventA=1"})

@@ -99,6 +99,52 @@ class Report {
     }
   }
 
+  // A method that loaded, with its findings at warning and above told as
+  // `validator` makes them, none of them held: the same as Add with them
+  // all.
+  void AddValidated(const std::string& path, const LoadFailure& failure,
+                    const velmaris::MethodValidator& validator,
+                    const CVelMarisMethod& method) {
+    std::size_t told = 0;
+    if (m_Json) {
+      m_Text += m_Objects++ > 0 ? ",\n" : "\n";
+      m_Text += "{\"path\": " + JsonText(path) +
+                ", \"ok\": true, \"reason\": null, \"byte\": " +
+                (failure.m_HasByte ? std::to_string(failure.m_Byte) : "null") +
+                ", \"field\": " +
+                (failure.m_Field.empty() ? "null" : JsonText(failure.m_Field));
+      if (m_Lint) m_Text += ", \"findings\": [";
+    }
+    validator.Validate(method, [&](const velmaris::Finding& finding) {
+      if (finding.m_Severity < velmaris::Severity::kWarning) return;
+      if (m_Json) {
+        m_Text += (told == 0 ? "" : ", ") + FindingJson(path, finding);
+      } else {
+        m_Text += FindingLine(path, finding);
+      }
+      ++told;
+      if (m_Text.size() > 1024 * 1024) {
+        WriteStandardOutput(m_Text);
+        m_Text.clear();
+      }
+    });
+    if (told > 0) {
+      ++m_WithFindings;
+    } else {
+      ++m_Ok;
+    }
+    if (m_Json) {
+      if (m_Lint) m_Text += "]";
+      m_Text += "}";
+    } else if (told == 0) {
+      m_Text += OneLine(path) + ": ok\n";
+    }
+    if (m_Text.size() > 64 * 1024) {
+      WriteStandardOutput(m_Text);
+      m_Text.clear();
+    }
+  }
+
   // `reason` empty: left out without a line (not a method file, asked for).
   void Skip(const std::string& path, const std::string& reason) {
     ++m_Skipped;
@@ -300,8 +346,7 @@ int CommandCheck(const GlobalOptions& options,
       case FileEntry::Kind::kFile: {
         const LoadFailure failure = TryLoadMethod(entry.m_Path, &method);
         if (validator != nullptr && failure.m_Reason.empty()) {
-          report.Add(entry.m_Path, failure,
-                     AtLeast(validator->Validate(method), velmaris::Severity::kWarning));
+          report.AddValidated(entry.m_Path, failure, *validator, method);
         } else {
           report.Add(entry.m_Path, failure);
         }

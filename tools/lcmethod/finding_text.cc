@@ -149,33 +149,37 @@ FindingBaseline::FindingBaseline(const std::vector<Finding>& findings,
 }
 
 void FindingBaseline::Add(const std::vector<Finding>& findings) {
-  Key key{0, std::string()};
-  for (const Finding& finding : findings) {
-    if (finding.m_Severity < m_Threshold) continue;
-    key.m_Place = PlaceId(finding, true);
-    key.m_Value = finding.m_Value;
-    ++m_Counts[key];
-  }
+  for (const Finding& finding : findings) Add(finding);
+}
+
+void FindingBaseline::Add(const Finding& finding) {
+  if (finding.m_Severity < m_Threshold) return;
+  m_Key.m_Place = PlaceId(finding, true);
+  m_Key.m_Value = finding.m_Value;
+  ++m_Counts[m_Key];
 }
 
 std::vector<const Finding*> FindingBaseline::Introduced(
     const std::vector<Finding>& after) {
   std::vector<const Finding*> introduced;
-  Key key{0, std::string()};
   for (const Finding& finding : after) {
-    if (finding.m_Severity < m_Threshold) continue;
-    key.m_Place = PlaceId(finding, false);
-    if (key.m_Place != kNoPlace) {
-      key.m_Value = finding.m_Value;
-      const auto known = m_Counts.find(key);
-      if (known != m_Counts.end() && known->second > 0) {
-        --known->second;
-        continue;
-      }
-    }
-    introduced.push_back(&finding);
+    if (Introduces(finding)) introduced.push_back(&finding);
   }
   return introduced;
+}
+
+bool FindingBaseline::Introduces(const Finding& finding) {
+  if (finding.m_Severity < m_Threshold) return false;
+  m_Key.m_Place = PlaceId(finding, false);
+  if (m_Key.m_Place != kNoPlace) {
+    m_Key.m_Value = finding.m_Value;
+    const auto known = m_Counts.find(m_Key);
+    if (known != m_Counts.end() && known->second > 0) {
+      --known->second;
+      return false;
+    }
+  }
+  return true;
 }
 
 velmaris::MethodValidator ToolValidator() {
@@ -194,13 +198,40 @@ velmaris::MethodValidator ToolValidator() {
 }
 
 FindingBaseline WarningBaseline(const CVelMarisMethod& before) {
-  return FindingBaseline(velmaris::ValidateMethod(before), velmaris::Severity::kWarning);
+  FindingBaseline baseline(std::vector<Finding>(), velmaris::Severity::kWarning);
+  velmaris::MethodValidator::FromConfiguration().Validate(
+      before, [&baseline](Finding& finding) { baseline.Add(finding); });
+  return baseline;
 }
 
 void WarnIntroduced(const std::string& file, FindingBaseline before,
                     const CVelMarisMethod& after) {
-  WarnIntroduced(file, std::move(before),
-                 velmaris::MethodValidator::FromConfiguration().Validate(after));
+  IntroducedWarnings warnings(file, std::move(before));
+  velmaris::MethodValidator::FromConfiguration().Validate(after, warnings.Visitor());
+  warnings.Finish();
+}
+
+IntroducedWarnings::IntroducedWarnings(const std::string& file, FindingBaseline before)
+    : m_File(file), m_Before(std::move(before)) {}
+
+void IntroducedWarnings::Take(const Finding& finding) {
+  if (!m_Before.Introduces(finding)) return;
+  // Written in pieces: a new method of many implausible rows has a line
+  // for each.
+  m_Text += FindingLine(m_File, finding);
+  if (m_Text.size() >= (1u << 20)) {
+    WriteStandardError(m_Text);
+    m_Text.clear();
+  }
+}
+
+velmaris::MethodValidator::Visitor IntroducedWarnings::Visitor() {
+  return [this](Finding& finding) { Take(finding); };
+}
+
+void IntroducedWarnings::Finish() {
+  WriteStandardError(m_Text);
+  m_Text.clear();
 }
 
 void WarnIntroduced(const std::string& file, FindingBaseline before,

@@ -48,12 +48,16 @@ class FindingBaseline {
                   velmaris::Severity threshold);
   // Holds `findings` too (those at or above the threshold).
   void Add(const std::vector<velmaris::Finding>& findings);
+  void Add(const velmaris::Finding& finding);
 
   // The findings of `after` at or above the threshold that this baseline
   // does not match, in their order. Each finding held matches one finding
   // of its kind, the first that comes, and is used up by it.
   std::vector<const velmaris::Finding*> Introduced(
       const std::vector<velmaris::Finding>& after);
+  // The same for one finding of the changed method at a time, given in
+  // their order: true when it is introduced; a match it finds is used up.
+  bool Introduces(const velmaris::Finding& finding);
 
  private:
   struct Key {
@@ -84,6 +88,7 @@ class FindingBaseline {
   std::string m_LastSuffix;
   std::size_t m_LastId = kNoPlace;
   std::string m_Scratch;
+  Key m_Key{0, std::string()};  // reused, its text's storage with it
 };
 
 // The validator of the configuration in use (install it first). A limit
@@ -103,6 +108,30 @@ void WarnIntroduced(const std::string& file, FindingBaseline before,
 // components an edit changed, when only they can differ).
 void WarnIntroduced(const std::string& file, FindingBaseline before,
                     const std::vector<velmaris::Finding>& after);
+
+// The same for findings handed over one at a time, as the validator makes
+// them: none is held, only the lines not yet written (up to about 1 MiB).
+// What is left is written by Finish (and dropped without it, as when the
+// edit fails half way).
+class IntroducedWarnings {
+ public:
+  IntroducedWarnings(const std::string& file, FindingBaseline before);
+  IntroducedWarnings(const IntroducedWarnings&) = delete;
+  IntroducedWarnings& operator=(const IntroducedWarnings&) = delete;
+
+  // The changed method's next finding.
+  void Take(const velmaris::Finding& finding);
+  // A visitor for MethodValidator::Validate that takes each finding.
+  velmaris::MethodValidator::Visitor Visitor();
+  // Holds `finding` of the method before the change too.
+  void AddBefore(const velmaris::Finding& finding) { m_Before.Add(finding); }
+  void Finish();
+
+ private:
+  const std::string& m_File;
+  FindingBaseline m_Before;
+  std::string m_Text;
+};
 
 // Writes `bytes` to standard error; a failure to do so is ignored.
 void WriteStandardError(const std::string& bytes);

@@ -75,7 +75,10 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
       }
       continue;
     }
-    for (const Finding& finding : AtLeast(validator.Validate(method), threshold)) {
+    // Each finding is written as the validator makes it: a large timetable
+    // has several a row, many times the method's own size together.
+    validator.Validate(method, [&](const Finding& finding) {
+      if (finding.m_Severity < threshold) return;
       ++counts[static_cast<int>(finding.m_Severity)];
       if (json) {
         text += first_object ? "\n" : ",\n";
@@ -84,7 +87,11 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
       } else {
         text += FindingLine(entry.m_Path, finding);
       }
-    }
+      if (text.size() > 1024 * 1024) {
+        WriteStandardOutput(text);
+        text.clear();
+      }
+    });
     // Keeps memory flat over thousands of files.
     if (text.size() > 64 * 1024) {
       WriteStandardOutput(text);

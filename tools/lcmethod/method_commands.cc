@@ -249,26 +249,26 @@ std::vector<Component> ComponentsOf(const CVelMarisMethod& method) {
   return std::move(top.m_Components);
 }
 
-// The findings of one component validated on its own, into `*out` (with
-// `out` null, only whether it can be): they are its part of the whole
-// method's findings, as the validator checks each component by itself,
-// the timetable against the method's run time. False for a component the
-// validator does not take alone.
+// The findings of one component validated on its own, each handed to
+// `*visit` (with `visit` null, only whether it can be): they are its part
+// of the whole method's findings, as the validator checks each component
+// by itself, the timetable against the method's run time. False for a
+// component the validator does not take alone.
 bool FindingsAlone(const velmaris::MethodValidator& validator,
                    const PersistentObject* component, float run_time,
-                   std::vector<velmaris::Finding>* out) {
+                   const velmaris::MethodValidator::Visitor* visit) {
   if (auto* pump = dynamic_cast<const CVelMarisInitialConditions*>(component)) {
-    if (out != nullptr) *out = validator.Validate(*pump);
+    if (visit != nullptr) validator.Validate(*pump, *visit);
   } else if (auto* gradient = dynamic_cast<const CVelMarisGradient*>(component)) {
-    if (out != nullptr) *out = validator.Validate(*gradient, run_time);
+    if (visit != nullptr) validator.Validate(*gradient, run_time, *visit);
   } else if (auto* events = dynamic_cast<const CVelMarisInitialEvents*>(component)) {
-    if (out != nullptr) *out = validator.Validate(*events);
+    if (visit != nullptr) validator.Validate(*events, *visit);
   } else if (auto* sampler = dynamic_cast<const CTavikAutoSamplerInitialCons*>(component)) {
-    if (out != nullptr) *out = validator.Validate(*sampler);
+    if (visit != nullptr) validator.Validate(*sampler, *visit);
   } else if (auto* detector = dynamic_cast<const CVelMarisUVDetectorMethod*>(component)) {
-    if (out != nullptr) *out = validator.Validate(*detector);
+    if (visit != nullptr) validator.Validate(*detector, *visit);
   } else if (auto* config = dynamic_cast<const CTavikAutoSamplerMethodConfig*>(component)) {
-    if (out != nullptr) *out = validator.Validate(*config);
+    if (visit != nullptr) validator.Validate(*config, *visit);
   } else {
     return false;
   }
@@ -322,44 +322,40 @@ class EditFindings {
   FindingBaseline Before() const {
     if (!m_Scoped) return WarningBaseline(m_Method);
     FindingBaseline baseline;
-    std::vector<velmaris::Finding> findings;
+    const velmaris::MethodValidator::Visitor add =
+        [&baseline](velmaris::Finding& finding) { baseline.Add(finding); };
     for (std::size_t i : m_Scope) {
-      FindingsAlone(m_Validator, m_Components[i].m_Object, m_RunTime, &findings);
-      baseline.Add(findings);
+      FindingsAlone(m_Validator, m_Components[i].m_Object, m_RunTime, &add);
     }
     return baseline;
   }
 
-  // After the change: tells what it brought in.
+  // After the change: tells what it brought in, each finding compared as
+  // the validator makes it.
   void WarnIntroduced(const std::string& file, FindingBaseline before) {
     if (!m_Scoped) {
       ::WarnIntroduced(file, std::move(before), m_Method);
       return;
     }
+    IntroducedWarnings warnings(file, std::move(before));
     const float run_time = m_Method.GetRunTime();
     if (std::memcmp(&run_time, &m_RunTime, sizeof run_time) != 0 &&
         m_Timetable < m_Components.size() &&
         std::find(m_Scope.begin(), m_Scope.end(), m_Timetable) == m_Scope.end()) {
       // The timetable is as it was: its findings before the change are
       // those against the old run time.
-      std::vector<velmaris::Finding> findings;
-      FindingsAlone(m_Validator, m_Components[m_Timetable].m_Object, m_RunTime, &findings);
-      before.Add(findings);
+      const velmaris::MethodValidator::Visitor add_before =
+          [&warnings](velmaris::Finding& finding) { warnings.AddBefore(finding); };
+      FindingsAlone(m_Validator, m_Components[m_Timetable].m_Object, m_RunTime,
+                    &add_before);
       m_Scope.push_back(m_Timetable);
       std::sort(m_Scope.begin(), m_Scope.end());
     }
-    std::vector<velmaris::Finding> after;
+    const velmaris::MethodValidator::Visitor take = warnings.Visitor();
     for (std::size_t i : m_Scope) {
-      std::vector<velmaris::Finding> findings;
-      FindingsAlone(m_Validator, m_Components[i].m_Object, run_time, &findings);
-      if (after.empty()) {
-        after = std::move(findings);
-      } else {
-        after.insert(after.end(), std::make_move_iterator(findings.begin()),
-                     std::make_move_iterator(findings.end()));
-      }
+      FindingsAlone(m_Validator, m_Components[i].m_Object, run_time, &take);
     }
-    ::WarnIntroduced(file, std::move(before), after);
+    warnings.Finish();
   }
 
  private:
