@@ -23,8 +23,8 @@
 // is settled, so that a caller who looks at each finding once need not
 // hold them all (a large timetable has several per row). Both give the
 // same findings in the same order; the list form is built on the other.
-// The visitor runs on the validating thread and must not throw through
-// Validate if the caller wants to validate again.
+// The visitor runs on the validating thread; what it throws leaves
+// Validate at once, with no further finding handed on.
 //
 // A validator is immutable once built; Validate may run on several threads
 // at once, each on its own method.
