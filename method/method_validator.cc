@@ -9,6 +9,7 @@
 #include <tuple>
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "detector/uv_detector_method.h"
@@ -553,60 +554,24 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
                        "longer RunTime"
                  : std::string();
 
-  // A first pass over the times settles what only the whole table tells:
-  // the earliest row (G105) and the rows that repeat an earlier time
-  // (G104), so that the second pass can hand on each row's findings, these
-  // among them, as soon as the row is checked.
+  // Each row's findings are handed on once the row is checked, those of
+  // the whole table that fall on it among them. The earliest row (G105)
+  // is known only from every time: it is looked for ahead, once, when the
+  // first row with a time is later than 0 (a table that starts at 0 or
+  // before has no such finding). A row repeats a time (G104) when a row
+  // before it has that time: while the rows are in time order that is the
+  // time just before; once they are not, each time is looked up among
+  // those met, by value (0 and -0 as one).
   const int count = table.GetSize();
+  CVelMarisGradientEntry row_entry;
+  bool looked_ahead = false;
   int earliest_row = -1;
   float earliest_time = 0.0f;
-  // A row that repeats a time: its row, the first row with that time, and
-  // the time; by row.
-  struct Repeat {
-    int m_Row;
-    int m_First;
-    float m_Time;
-  };
-  std::vector<Repeat> repeats;
-  CVelMarisGradientEntry row_entry;
-  {
-    // Finite times with their rows.
-    std::vector<std::pair<float, int>> times;
-    times.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-    bool ascending = true;
-    for (int row = 0; row < count; ++row) {
-      table.GetTableEntry(row, row_entry);
-      const float time = row_entry.Time();
-      if (!std::isfinite(time)) continue;
-      if (!times.empty() && time < times.back().first) ascending = false;
-      if (earliest_row < 0 || time < earliest_time) {
-        earliest_row = row;
-        earliest_time = time;
-      }
-      times.emplace_back(time, row);
-    }
-    // Rows in time order hold repeated times side by side; otherwise a
-    // sorted copy brings them together.
-    if (!ascending) {
-      std::stable_sort(times.begin(), times.end(),
-                       [](const std::pair<float, int>& a, const std::pair<float, int>& b) {
-                         return a.first < b.first;
-                       });
-    }
-    for (std::size_t i = 1, first = 0; i < times.size(); ++i) {
-      if (times[i].first != times[first].first) {
-        first = i;
-        continue;
-      }
-      repeats.push_back(Repeat{times[i].second, times[first].second, times[i].first});
-    }
-    if (!ascending) {
-      std::sort(repeats.begin(), repeats.end(),
-                [](const Repeat& a, const Repeat& b) { return a.m_Row < b.m_Row; });
-    }
-  }
-  const bool starts_late = earliest_row >= 0 && earliest_time > 0.0f;
-  std::size_t next_repeat = 0;
+  bool ascending = true;
+  int run_first = -1;  // in time order: the first row of the last time
+  std::vector<std::pair<float, int>> times;  // in time order: every finite time
+  std::unordered_map<float, int> first_of;   // out of order: each time's first row
+  auto time_key = [](float time) { return time == 0.0f ? 0.0f : time; };
 
   int previous_row = -1;
   float previous_time = 0.0f;
@@ -617,15 +582,33 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
     CVelMarisGradientEntry& e = row_entry;
 
     const float time = e.Time();
+    int repeat_of = -1;
     if (!std::isfinite(time)) {
       add(rule_G101, row, time_field, Kind::kFloat, Float(time),
           "the row has no time to run at; set a time of 0 min or more");
     } else {
+      if (!looked_ahead) {
+        looked_ahead = true;
+        if (time > 0.0f) {
+          earliest_row = row;
+          earliest_time = time;
+          CVelMarisGradientEntry later;
+          for (int ahead = row + 1; ahead < count; ++ahead) {
+            table.GetTableEntry(ahead, later);
+            const float t = later.Time();
+            if (std::isfinite(t) && t < earliest_time) {
+              earliest_row = ahead;
+              earliest_time = t;
+            }
+          }
+        }
+      }
       if (time < 0.0f) {
         add(rule_G102, row, time_field, Kind::kFloat, Float(time),
             "the row is timed before the run starts; set a time of 0 min or more");
       }
-      if (previous_row >= 0 && time < previous_time) {
+      const bool earlier = previous_row >= 0 && time < previous_time;
+      if (earlier) {
         add(rule_G103, row, time_field, Kind::kFloat, Float(time),
             "the row is stored after row " + Int(previous_row) + " at " +
                 Float(previous_time) + time_unit + ", though it comes earlier; store "
@@ -633,6 +616,23 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
       }
       if (stop_known && time > run_time) {
         add(rule_G106, row, time_field, Kind::kFloat, Float(time), after_stop);
+      }
+      if (ascending && earlier) {
+        ascending = false;
+        first_of.reserve(times.size() + 1);
+        for (const auto& met : times) first_of.emplace(time_key(met.first), met.second);
+        times = std::vector<std::pair<float, int>>();
+      }
+      if (ascending) {
+        if (previous_row >= 0 && time == previous_time) {
+          repeat_of = run_first;
+        } else {
+          run_first = row;
+        }
+        times.emplace_back(time, row);
+      } else {
+        const auto met = first_of.emplace(time_key(time), row);
+        if (!met.second) repeat_of = met.first->second;
       }
       previous_row = row;
       previous_time = time;
@@ -704,16 +704,15 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
 
     // The whole table's findings that fall on this row, after the row's
     // own, as they would come last in a single pass.
-    if (starts_late && row == earliest_row) {
+    if (earliest_row == row && earliest_time > 0.0f) {
       add(rule_G105, earliest_row, time_field, Kind::kFloat, Float(earliest_time),
           "the earliest row is at " + Float(earliest_time) +
               time_unit + ": until then the pump runs its initial conditions; add a row "
               "at 0" + time_unit + " if the gradient should start at once");
     }
-    if (next_repeat < repeats.size() && repeats[next_repeat].m_Row == row) {
-      const Repeat& repeat = repeats[next_repeat++];
-      add(rule_G104, row, time_field, Kind::kFloat, Float(repeat.m_Time),
-          "row " + Int(repeat.m_First) + " has the same time, so the two "
+    if (repeat_of >= 0) {
+      add(rule_G104, row, time_field, Kind::kFloat, Float(time),
+          "row " + Int(repeat_of) + " has the same time, so the two "
           "steps contradict each other; give each row its own time");
     }
     out.Flush();
