@@ -53,6 +53,10 @@ pid_t StartTool(const std::vector<std::string>& arguments) {
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::unsetenv("VELMARIS_REGISTRY");
+    // The tool keeps a signal ignored that its parent ignored, as a program
+    // started in the background by a shell must; the test signals it as one
+    // started in the foreground, whatever started the test.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -156,7 +160,14 @@ TEST_F(InterruptedSaveTest, SignalledSavesLeaveNothingAndTheNextSaveSweepsWhatKi
       bool during_save = false;
       const int status = Interrupt(signal_number, save_round, us, ++value, &during_save);
       // Either the edit was done before the signal came, or it ended with
-      // the status a shell gives a process that this signal ended.
+      // the status a shell gives a process that this signal ended. A signal
+      // that comes before the tool has set its handlers (while the program
+      // is still being loaded, on a busy machine) ends it as it ends any
+      // program; no save was under way then.
+      if (WIFSIGNALED(status) && WTERMSIG(status) == signal_number && !during_save) {
+        ASSERT_EQ(Names(m_Folder.Path()), std::set<std::string>{"large.vmm"}) << k;
+        continue;
+      }
       ASSERT_TRUE(WIFEXITED(status)) << status;
       const int code = WEXITSTATUS(status);
       ASSERT_TRUE(code == 0 || code == 128 + signal_number) << code;
