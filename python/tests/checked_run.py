@@ -82,6 +82,11 @@ def main():
     if findings:
         sys.stderr.write(f"{len(findings)} finding(s) of {mode} in our code\n")
         return 1
+    if status != 0:
+        # Say how pytest ended when no checker has: a signal shows as a
+        # negative status.
+        sys.stderr.write(f"checked_run.py: pytest ended with status {status}\n")
+        return 1
     return status
 
 
