@@ -41,18 +41,13 @@ ToolRun RunUnprivileged(const std::vector<std::string>& arguments) {
   char out_name[] = "/tmp/lcmethod-check-XXXXXX";
   int out = mkstemp(out_name);
   unlink(out_name);
-  std::vector<std::string> args = {LCMETHOD_BINARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
+  ToolCommand command(arguments);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out, 1);
     dup2(out, 2);
     if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
+    command.Exec();
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -87,11 +87,7 @@ TEST(FileProtectionPosixTest, AReplaceThatCannotKeepTheOwnerSaysSo) {
   ASSERT_EQ(::chmod(method.c_str(), 0666), 0);
   const std::string err_path = folder.File("stderr.txt");
 
-  std::vector<std::string> args = {LCMETHOD_BINARY, "set", method,
-                                   "VelMarisPumpInitialConditions/RunTime=9"};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
+  ToolCommand command({"set", method, "VelMarisPumpInitialConditions/RunTime=9"});
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
@@ -101,8 +97,7 @@ TEST(FileProtectionPosixTest, AReplaceThatCannotKeepTheOwnerSaysSo) {
     ::dup2(err, 2);
     ::unsetenv("VELMARIS_REGISTRY");
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    command.Exec();
   }
   ASSERT_GT(pid, 0);
   int status = 0;

@@ -41,11 +41,7 @@ std::set<std::string> Names(const std::string& folder) {
 
 // Starts the tool without waiting for it; its output goes nowhere.
 pid_t StartTool(const std::vector<std::string>& arguments) {
-  std::vector<std::string> args = {LCMETHOD_BINARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
+  ToolCommand command(arguments);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
@@ -57,8 +53,7 @@ pid_t StartTool(const std::vector<std::string>& arguments) {
     // started in the background by a shell must; the test signals it as one
     // started in the foreground, whatever started the test.
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    command.Exec();
   }
   return pid;
 }

@@ -29,11 +29,7 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "no pty";
   const std::string slave_name = ptsname(master);
-  std::vector<std::string> args = {LCMETHOD_BINARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
+  ToolCommand command(arguments);
   pid_t pid = fork();
   if (pid == 0) {
     int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
@@ -43,8 +39,7 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments) {
     dup2(null, 1);
     dup2(slave, 2);
     setenv("LCMETHOD_PROGRESS_DELAY_MS", "0", 1);
-    execv(argv[0], argv.data());
-    _exit(127);
+    command.Exec();
   }
   std::string seen;
   char buffer[4096];

@@ -27,19 +27,14 @@ FullRun RunIntoFullDevice(const std::vector<std::string>& arguments) {
   char err_name[] = "/tmp/lcmethod-full-XXXXXX";
   int err = mkstemp(err_name);
   unlink(err_name);
-  std::vector<std::string> args = {LCMETHOD_BINARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
+  ToolCommand command(arguments);
   pid_t pid = fork();
   if (pid == 0) {
     int full = open("/dev/full", O_WRONLY);
     if (full < 0) _exit(126);
     dup2(full, 1);
     dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
+    command.Exec();
   }
   int status = 0;
   waitpid(pid, &status, 0);

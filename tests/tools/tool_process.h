@@ -20,6 +20,25 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::string& stdin_path = std::string(),
                 const std::vector<std::pair<std::string, std::string>>& env = {});
 
+#ifndef _WIN32
+// lcmethod and its arguments as execv takes them, built before a fork so
+// that the child only has to call Exec (after it has set up its streams).
+class ToolCommand {
+ public:
+  explicit ToolCommand(const std::vector<std::string>& arguments);
+  ToolCommand(const ToolCommand&) = delete;
+  ToolCommand& operator=(const ToolCommand&) = delete;
+
+  // Becomes lcmethod with `envp` as its environment, or with this
+  // process's when null; ends the process with 127 when it cannot.
+  [[noreturn]] void Exec(char* const* envp = nullptr);
+
+ private:
+  std::vector<std::string> m_Args;
+  std::vector<char*> m_Argv;
+};
+#endif
+
 // Whether anything (a file, a folder, a dangling link) has the name; UTF-8.
 bool Exists(const std::string& path);
 

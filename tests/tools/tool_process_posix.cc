@@ -36,6 +36,22 @@ int TempFile() {
 
 }  // namespace
 
+ToolCommand::ToolCommand(const std::vector<std::string>& arguments)
+    : m_Args({LCMETHOD_BINARY}) {
+  m_Args.insert(m_Args.end(), arguments.begin(), arguments.end());
+  for (std::string& arg : m_Args) m_Argv.push_back(&arg[0]);
+  m_Argv.push_back(nullptr);
+}
+
+void ToolCommand::Exec(char* const* envp) {
+  if (envp != nullptr) {
+    ::execve(m_Argv[0], m_Argv.data(), envp);
+  } else {
+    ::execv(m_Argv[0], m_Argv.data());
+  }
+  ::_exit(127);
+}
+
 ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::string& stdin_path,
                 const std::vector<std::pair<std::string, std::string>>& env) {
@@ -52,11 +68,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   for (std::string& entry : environment) envp.push_back(&entry[0]);
   envp.push_back(nullptr);
 
-  std::vector<std::string> args = {LCMETHOD_BINARY};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(&arg[0]);
-  argv.push_back(nullptr);
+  ToolCommand command(arguments);
 
   int out = TempFile();
   int err = TempFile();
@@ -69,8 +81,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
+    command.Exec(envp.data());
   }
   close(in);
   if (pid < 0) {
