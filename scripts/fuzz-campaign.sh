@@ -14,6 +14,9 @@
 #                             skips the comparison)
 #   VELMARIS_CAMPAIGN_GOAL    executions per loader target (default 1e8;
 #                             the format target's goal is ten times that)
+#   VELMARIS_CAMPAIGN_WORKERS workers set by hand for some targets, as
+#                             target=workers,... (the others keep their
+#                             share by need)
 #
 # A crash, leak, timeout or out-of-memory input stops that target, is kept
 # under fuzz/crashes/<target>/ (which every test build replays), and makes
@@ -97,9 +100,8 @@ speed_of() {
 echo "campaign: ${hours} h on ${cores} cores, goal ${goal} executions per loader target"
 
 # Cores by need: the core-seconds each target needs for its goal at the
-# speed measured, shared out in proportion, at least one core each.
+# speed measured.
 declare -A speed need workers start_cov
-total_need=0
 # The probes run side by side, one core each, as the campaign's workers will.
 mkdir -p "$work/probe"
 for target in "${targets[@]}"; do
@@ -111,24 +113,29 @@ for target in "${targets[@]}"; do
   target_goal="$goal"
   [[ "$target" == format ]] && target_goal=$((goal * 10))
   need[$target]=$(( target_goal / (speed[$target] > 0 ? speed[$target] : 1) ))
-  total_need=$(( total_need + need[$target] ))
   start_cov[$target]="$(coverage_of "$build/fuzz/fuzz_$target" "fuzz/corpus/$target")"
   echo "  $target: ${speed[$target]} exec/s on one core, coverage at start ${start_cov[$target]}"
 done
-left=$cores
-for target in "${targets[@]}"; do
-  n=$(( (2 * cores * need[$target] + total_need) / (2 * (total_need > 0 ? total_need : 1)) ))
-  (( n < 1 )) && n=1
-  workers[$target]=$n
-  left=$(( left - n ))
+# One core each, then every next core to the target that needs the most
+# core-seconds per worker, which gives the campaign its shortest longest run.
+for target in "${targets[@]}"; do workers[$target]=1; done
+for (( left = cores - ${#targets[@]}; left > 0; left-- )); do
+  neediest=""
+  for target in "${targets[@]}"; do
+    if [[ -z "$neediest" ]] ||
+       (( need[$target] * workers[$neediest] > need[$neediest] * workers[$target] )); then
+      neediest=$target
+    fi
+  done
+  workers[$neediest]=$(( workers[$neediest] + 1 ))
 done
-# Rounding leaves cores over (or short); the slowest target takes them.
-slowest=method_file
-for target in "${targets[@]}"; do
-  (( need[$target] > need[$slowest] )) && slowest=$target
+# Shares set by hand (target=workers,...) replace the computed ones.
+IFS=',' read -ra shares <<<"${VELMARIS_CAMPAIGN_WORKERS:-}"
+for share in "${shares[@]}"; do
+  [[ "$share" =~ ^([a-z_]+)=([1-9][0-9]*)$ && -n "${need[${BASH_REMATCH[1]}]:-}" ]] || {
+    echo "VELMARIS_CAMPAIGN_WORKERS: '$share' is not target=workers" >&2; exit 1; }
+  workers[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
 done
-workers[$slowest]=$(( workers[$slowest] + left ))
-(( workers[$slowest] < 1 )) && workers[$slowest]=1
 
 # The comparison: the same seeds, the same time, one core each.
 compare_line=()
