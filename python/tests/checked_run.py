@@ -22,7 +22,25 @@ OURS = re.compile(r"velmaris|/python/[a-z_]+\.cc|/(host|method|pump|sampler|"
                   r"detector)/[a-z_/]+\.cc")
 
 
-def asan(logs, runtime, args):
+# LeakSanitizer's own failure: the thread that stops the others to scan
+# them for leaks crashed ("Tracer caught signal"), which happens now and then
+# on a loaded machine. No leak was looked for, so the run is repeated.
+CHECKER_FAILED = "LeakSanitizer has encountered a fatal error"
+
+
+def asan(logs, runtime, args, attempts=3):
+    for attempt in range(1, attempts + 1):
+        run_logs = pathlib.Path(logs) / str(attempt)
+        run_logs.mkdir()
+        status, findings, checker_failed = asan_once(run_logs, runtime, args)
+        if findings or not checker_failed or attempt == attempts:
+            return status, findings
+        sys.stderr.write("checked_run.py: the leak checker failed, not the "
+                         "tests; running them again\n")
+    return status, findings
+
+
+def asan_once(logs, runtime, args):
     env = dict(os.environ)
     # The runtime must be the first library loaded into python3.
     env["LD_PRELOAD"] = runtime
@@ -32,15 +50,17 @@ def asan(logs, runtime, args):
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
     status = subprocess.call([sys.executable, "-m", "pytest", *args], env=env)
     findings = []
+    checker_failed = False
     for log in sorted(pathlib.Path(logs).iterdir()):
         text = log.read_text(errors="replace")
         if "ERROR: AddressSanitizer" in text or "runtime error" in text:
             findings.append(text)
             continue
+        checker_failed = checker_failed or CHECKER_FAILED in text
         for record in re.split(r"\n(?=(?:Direct|Indirect) leak of )", text):
             if "leak of" in record and OURS.search(record):
                 findings.append(record)
-    return status, findings
+    return status, findings, checker_failed
 
 
 def valgrind(logs, args):

@@ -35,11 +35,24 @@ foreach(library IN LISTS LIBRARIES)
   string(REPLACE "\n" ";" lines "${dump}")
   foreach(line IN LISTS lines)
     # "<address> <type> <name>"
-    if(NOT line MATCHES "^[0-9a-fA-F]+ [A-Za-z] (.+)$")
+    if(NOT line MATCHES "^[0-9a-fA-F]+ ([A-Za-z]) (.+)$")
       continue()
     endif()
-    set(symbol "${CMAKE_MATCH_1}")
+    set(binding "${CMAKE_MATCH_1}")
+    set(symbol "${CMAKE_MATCH_2}")
     math(EXPR count "${count} + 1")
+    # A coverage build links gcov's runtime into each library.
+    if(symbol MATCHES "^__gcov_" OR symbol STREQUAL "mangle_path")
+      continue()
+    endif()
+    # Unoptimised builds emit the standard library's templates as weak
+    # symbols, with return types the owner rule below cannot peel off; the
+    # parameter list goes first, so that a function of ours taking a
+    # standard type is still judged by its own name.
+    string(REGEX REPLACE "\\([^()]*\\)( const)?$" "" head "${symbol}")
+    if(binding MATCHES "^[WVuw]$" AND head MATCHES "(std|__gnu_cxx)::")
+      continue()
+    endif()
     set(member "${symbol}")
     string(REGEX REPLACE "^(vtable for |typeinfo for |typeinfo name for |VTT for |non-virtual thunk to |virtual thunk to |guard variable for )+" "" member "${member}")
     # A function template's instance names its return type first.
