@@ -53,29 +53,14 @@ class Report {
     if (m_Json) m_Text = "[";
   }
 
+  // With `validator`, a method that loaded (`method`) is validated and its
+  // findings at warning and above take the place of "ok".
   void Add(const std::string& path, const LoadFailure& failure,
-           const std::vector<velmaris::Finding>& findings = {}) {
-    if (!failure.m_Reason.empty()) {
-      ++m_Failed;
-    } else if (!findings.empty()) {
-      ++m_WithFindings;
-    } else {
-      ++m_Ok;
-    }
-    if (!m_Json) {
-      if (failure.m_Reason.empty() && !findings.empty()) {
-        for (const velmaris::Finding& finding : findings) {
-          m_Text += FindingLine(path, finding);
-        }
-      } else {
-        m_Text += OneLine(path) + ": " +
-                  (failure.m_Reason.empty() ? std::string("ok")
-                                            : OneLine(failure.m_Reason)) +
-                  "\n";
-      }
-    } else {
+           const velmaris::MethodValidator* validator = nullptr,
+           const CVelMarisMethod* method = nullptr) {
+    const bool ok = failure.m_Reason.empty();
+    if (m_Json) {
       m_Text += m_Objects++ > 0 ? ",\n" : "\n";
-      const bool ok = failure.m_Reason.empty();
       m_Text += "{\"path\": " + JsonText(path) +
                 ", \"ok\": " + (ok ? "true" : "false") +
                 ", \"reason\": " + (ok ? "null" : JsonText(failure.m_Reason)) +
@@ -83,52 +68,28 @@ class Report {
                 (failure.m_HasByte ? std::to_string(failure.m_Byte) : "null") +
                 ", \"field\": " +
                 (failure.m_Field.empty() ? "null" : JsonText(failure.m_Field));
-      if (m_Lint) {
-        m_Text += ", \"findings\": [";
-        for (std::size_t i = 0; i < findings.size(); ++i) {
-          m_Text += (i == 0 ? "" : ", ") + FindingJson(path, findings[i]);
-        }
-        m_Text += "]";
-      }
-      m_Text += "}";
-    }
-    // Keeps memory flat over thousands of files.
-    if (m_Text.size() > 64 * 1024) {
-      WriteStandardOutput(m_Text);
-      m_Text.clear();
-    }
-  }
-
-  // A method that loaded, with its findings at warning and above told as
-  // `validator` makes them, none of them held: the same as Add with them
-  // all.
-  void AddValidated(const std::string& path, const LoadFailure& failure,
-                    const velmaris::MethodValidator& validator,
-                    const CVelMarisMethod& method) {
-    std::size_t told = 0;
-    if (m_Json) {
-      m_Text += m_Objects++ > 0 ? ",\n" : "\n";
-      m_Text += "{\"path\": " + JsonText(path) +
-                ", \"ok\": true, \"reason\": null, \"byte\": " +
-                (failure.m_HasByte ? std::to_string(failure.m_Byte) : "null") +
-                ", \"field\": " +
-                (failure.m_Field.empty() ? "null" : JsonText(failure.m_Field));
       if (m_Lint) m_Text += ", \"findings\": [";
     }
-    validator.Validate(method, [&](const velmaris::Finding& finding) {
-      if (finding.m_Severity < velmaris::Severity::kWarning) return;
-      if (m_Json) {
-        m_Text += (told == 0 ? "" : ", ") + FindingJson(path, finding);
-      } else {
-        m_Text += FindingLine(path, finding);
-      }
-      ++told;
-      if (m_Text.size() > 1024 * 1024) {
-        WriteStandardOutput(m_Text);
-        m_Text.clear();
-      }
-    });
-    if (told > 0) {
+    // Each finding is told as the validator makes it, none of them held.
+    std::size_t told = 0;
+    if (ok && validator != nullptr) {
+      validator->Validate(*method, [&](const velmaris::Finding& finding) {
+        if (finding.m_Severity < velmaris::Severity::kWarning) return;
+        if (m_Json) {
+          m_Text += (told == 0 ? "" : ", ") + FindingJson(path, finding);
+        } else {
+          m_Text += FindingLine(path, finding);
+        }
+        ++told;
+        if (m_Text.size() > 1024 * 1024) {
+          WriteStandardOutput(m_Text);
+          m_Text.clear();
+        }
+      });
+    }
+    if (!ok) {
+      ++m_Failed;
+    } else if (told > 0) {
       ++m_WithFindings;
     } else {
       ++m_Ok;
@@ -137,8 +98,10 @@ class Report {
       if (m_Lint) m_Text += "]";
       m_Text += "}";
     } else if (told == 0) {
-      m_Text += OneLine(path) + ": ok\n";
+      m_Text += OneLine(path) + ": " +
+                (ok ? std::string("ok") : OneLine(failure.m_Reason)) + "\n";
     }
+    // Keeps memory flat over thousands of files.
     if (m_Text.size() > 64 * 1024) {
       WriteStandardOutput(m_Text);
       m_Text.clear();
@@ -345,11 +308,7 @@ int CommandCheck(const GlobalOptions& options,
     switch (entry.m_Kind) {
       case FileEntry::Kind::kFile: {
         const LoadFailure failure = TryLoadMethod(entry.m_Path, &method);
-        if (validator != nullptr && failure.m_Reason.empty()) {
-          report.AddValidated(entry.m_Path, failure, *validator, method);
-        } else {
-          report.Add(entry.m_Path, failure);
-        }
+        report.Add(entry.m_Path, failure, validator.get(), &method);
         break;
       }
       case FileEntry::Kind::kUnreadable: {

@@ -79,25 +79,6 @@ std::string FindingJson(const std::string& file, const Finding& finding) {
          Json(finding.m_Message) + "}";
 }
 
-std::vector<Finding> AtLeast(const std::vector<Finding>& findings,
-                             velmaris::Severity threshold) {
-  std::vector<Finding> kept;
-  for (const Finding& finding : findings) {
-    if (finding.m_Severity >= threshold) kept.push_back(finding);
-  }
-  return kept;
-}
-
-std::vector<Finding> AtLeast(std::vector<Finding>&& findings,
-                             velmaris::Severity threshold) {
-  findings.erase(std::remove_if(findings.begin(), findings.end(),
-                                [threshold](const Finding& finding) {
-                                  return finding.m_Severity < threshold;
-                                }),
-                 findings.end());
-  return std::move(findings);
-}
-
 std::size_t FindingBaseline::PlaceId(const Finding& finding, bool add) {
   const std::string& path = finding.m_Path;
   // The path with the row's index taken out, so that a row that moved is
@@ -142,30 +123,11 @@ std::size_t FindingBaseline::PlaceId(const Finding& finding, bool add) {
   return id;
 }
 
-FindingBaseline::FindingBaseline(const std::vector<Finding>& findings,
-                                 velmaris::Severity threshold)
-    : m_Threshold(threshold) {
-  Add(findings);
-}
-
-void FindingBaseline::Add(const std::vector<Finding>& findings) {
-  for (const Finding& finding : findings) Add(finding);
-}
-
 void FindingBaseline::Add(const Finding& finding) {
   if (finding.m_Severity < m_Threshold) return;
   m_Key.m_Place = PlaceId(finding, true);
   m_Key.m_Value = finding.m_Value;
   ++m_Counts[m_Key];
-}
-
-std::vector<const Finding*> FindingBaseline::Introduced(
-    const std::vector<Finding>& after) {
-  std::vector<const Finding*> introduced;
-  for (const Finding& finding : after) {
-    if (Introduces(finding)) introduced.push_back(&finding);
-  }
-  return introduced;
 }
 
 bool FindingBaseline::Introduces(const Finding& finding) {
@@ -198,7 +160,7 @@ velmaris::MethodValidator ToolValidator() {
 }
 
 FindingBaseline WarningBaseline(const CVelMarisMethod& before) {
-  FindingBaseline baseline(std::vector<Finding>(), velmaris::Severity::kWarning);
+  FindingBaseline baseline;
   velmaris::MethodValidator::FromConfiguration().Validate(
       before, [&baseline](Finding& finding) { baseline.Add(finding); });
   return baseline;
@@ -232,21 +194,6 @@ velmaris::MethodValidator::Visitor IntroducedWarnings::Visitor() {
 void IntroducedWarnings::Finish() {
   WriteStandardError(m_Text);
   m_Text.clear();
-}
-
-void WarnIntroduced(const std::string& file, FindingBaseline before,
-                    const std::vector<Finding>& findings) {
-  // Written in pieces: a new method of many implausible rows has a line
-  // for each.
-  std::string text;
-  for (const Finding* finding : before.Introduced(findings)) {
-    text += FindingLine(file, *finding);
-    if (text.size() >= (1u << 20)) {
-      WriteStandardError(text);
-      text.clear();
-    }
-  }
-  WriteStandardError(text);
 }
 
 void WriteStandardError(const std::string& bytes) {

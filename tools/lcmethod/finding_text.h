@@ -26,13 +26,6 @@ std::string FindingLine(const std::string& file, const velmaris::Finding& findin
 // One JSON object on one line, without a line end.
 std::string FindingJson(const std::string& file, const velmaris::Finding& finding);
 
-// The findings at or above `threshold`; the second form keeps them in the
-// vector given, without a copy of each (a large method has many).
-std::vector<velmaris::Finding> AtLeast(const std::vector<velmaris::Finding>& findings,
-                                       velmaris::Severity threshold);
-std::vector<velmaris::Finding> AtLeast(std::vector<velmaris::Finding>&& findings,
-                                       velmaris::Severity threshold);
-
 // What an edit needs to know of the findings of a method before it: for
 // each finding at or above a threshold, its code, its path without the row
 // index, and its value, as often as it occurs. A finding of the changed
@@ -43,20 +36,13 @@ std::vector<velmaris::Finding> AtLeast(std::vector<velmaris::Finding>&& findings
 // changed and saved.
 class FindingBaseline {
  public:
-  FindingBaseline() = default;
-  FindingBaseline(const std::vector<velmaris::Finding>& findings,
-                  velmaris::Severity threshold);
-  // Holds `findings` too (those at or above the threshold).
-  void Add(const std::vector<velmaris::Finding>& findings);
+  // Holds `finding` (when at or above the threshold, warning).
   void Add(const velmaris::Finding& finding);
 
-  // The findings of `after` at or above the threshold that this baseline
-  // does not match, in their order. Each finding held matches one finding
-  // of its kind, the first that comes, and is used up by it.
-  std::vector<const velmaris::Finding*> Introduced(
-      const std::vector<velmaris::Finding>& after);
-  // The same for one finding of the changed method at a time, given in
-  // their order: true when it is introduced; a match it finds is used up.
+  // Whether `finding`, the next of the changed method's findings in their
+  // order, is at or above the threshold and not matched here. Each finding
+  // held matches one finding of its kind, the first that comes, and is
+  // used up by it.
   bool Introduces(const velmaris::Finding& finding);
 
  private:
@@ -104,11 +90,6 @@ FindingBaseline WarningBaseline(const CVelMarisMethod& before);
 // standard error. Never refuses anything.
 void WarnIntroduced(const std::string& file, FindingBaseline before,
                     const CVelMarisMethod& after);
-// The same with the findings of the changed method given (those of the
-// components an edit changed, when only they can differ).
-void WarnIntroduced(const std::string& file, FindingBaseline before,
-                    const std::vector<velmaris::Finding>& after);
-
 // The same for findings handed over one at a time, as the validator makes
 // them: none is held, only the lines not yet written (up to about 1 MiB).
 // What is left is written by Finish (and dropped without it, as when the
