@@ -15,8 +15,9 @@
 #   VELMARIS_CAMPAIGN_GOAL    executions per loader target (default 1e8;
 #                             the format target's goal is ten times that)
 #   VELMARIS_CAMPAIGN_WORKERS workers set by hand for some targets, as
-#                             target=workers,... (the others keep their
-#                             share by need)
+#                             target=workers,... (taken off the cores
+#                             first; the others share what is left by need,
+#                             one worker each at least)
 #
 # A crash, leak, timeout or out-of-memory input stops that target, is kept
 # under fuzz/crashes/<target>/ (which every test build replays), and makes
@@ -116,26 +117,45 @@ for target in "${targets[@]}"; do
   start_cov[$target]="$(coverage_of "$build/fuzz/fuzz_$target" "fuzz/corpus/$target")"
   echo "  $target: ${speed[$target]} exec/s on one core, coverage at start ${start_cov[$target]}"
 done
+# Shares set by hand (target=workers,...) come off the cores first; the
+# cores left are shared out among the other targets.
+declare -A fixed
+left=$cores
+IFS=',' read -ra shares <<<"${VELMARIS_CAMPAIGN_WORKERS:-}"
+for share in "${shares[@]}"; do
+  [[ "$share" =~ ^([a-z_]+)=([1-9][0-9]*)$ && -n "${need[${BASH_REMATCH[1]}]:-}" \
+     && -z "${fixed[${BASH_REMATCH[1]}]:-}" ]] || {
+    echo "VELMARIS_CAMPAIGN_WORKERS: '$share' is not target=workers (each target once)" >&2
+    exit 1; }
+  fixed[${BASH_REMATCH[1]}]=1
+  workers[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+  left=$(( left - BASH_REMATCH[2] ))
+done
 # One core each, then every next core to the target that needs the most
 # core-seconds per worker, which gives the campaign its shortest longest run.
-for target in "${targets[@]}"; do workers[$target]=1; done
-for (( left = cores - ${#targets[@]}; left > 0; left-- )); do
+shared=()
+for target in "${targets[@]}"; do
+  [[ -n "${fixed[$target]:-}" ]] && continue
+  shared+=("$target")
+  workers[$target]=1
+  left=$(( left - 1 ))
+done
+for (( ; left > 0; left-- )); do
   neediest=""
-  for target in "${targets[@]}"; do
+  for target in "${shared[@]}"; do
     if [[ -z "$neediest" ]] ||
        (( need[$target] * workers[$neediest] > need[$neediest] * workers[$target] )); then
       neediest=$target
     fi
   done
+  [[ -n "$neediest" ]] || break
   workers[$neediest]=$(( workers[$neediest] + 1 ))
 done
-# Shares set by hand (target=workers,...) replace the computed ones.
-IFS=',' read -ra shares <<<"${VELMARIS_CAMPAIGN_WORKERS:-}"
-for share in "${shares[@]}"; do
-  [[ "$share" =~ ^([a-z_]+)=([1-9][0-9]*)$ && -n "${need[${BASH_REMATCH[1]}]:-}" ]] || {
-    echo "VELMARIS_CAMPAIGN_WORKERS: '$share' is not target=workers" >&2; exit 1; }
-  workers[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
-done
+# More workers than cores is allowed (the shares of whole workers can leave a
+# target short that one more time-shared worker brings home), but said.
+total=0
+for target in "${targets[@]}"; do total=$(( total + workers[$target] )); done
+(( total > cores )) && echo "  note: ${total} workers on ${cores} cores"
 
 # The comparison: the same seeds, the same time, one core each.
 compare_line=()
