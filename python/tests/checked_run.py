@@ -29,6 +29,7 @@ CHECKER_FAILED = "LeakSanitizer has encountered a fatal error"
 
 
 def asan(logs, runtime, args, attempts=3):
+    # The last attempt returns whatever it found.
     for attempt in range(1, attempts + 1):
         run_logs = pathlib.Path(logs) / str(attempt)
         run_logs.mkdir()
@@ -37,7 +38,6 @@ def asan(logs, runtime, args, attempts=3):
             return status, findings
         sys.stderr.write("checked_run.py: the leak checker failed, not the "
                          "tests; running them again\n")
-    return status, findings
 
 
 def asan_once(logs, runtime, args):
