@@ -1,10 +1,12 @@
 #include "method/velmaris_method.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "host/report/export_record.h"
 #include "host/report/format.h"
@@ -56,6 +58,11 @@ struct ConfiguredInstruments {
 // host for hours.
 bool FindUVDetector(const velmaris::ConstantTexts& texts) {
   if (GetNumberOfDetectors(1) < 1) return false;
+  // Listed at the first step and kept for the whole search, which only
+  // reads: a listing per step made a store of many detectors cost their
+  // square, and a search that ends at detector 1 lists nothing.
+  std::vector<int> stored;
+  std::optional<bool> listed;
   std::string detector_make;
   for (int n = 1;;) {
     const std::string name =
@@ -68,14 +75,14 @@ bool FindUVDetector(const velmaris::ConstantTexts& texts) {
     // n + 1 > count, without letting n overflow on an absurd count.
     const int count = GetNumberOfDetectors(1);
     if (n >= count || n == INT_MAX) return false;
-    const int next_stored = velmaris::GetNextStoredDetector(n);
-    if (next_stored < 0) {
+    if (!listed) listed = velmaris::ListStoredDetectors(&stored);
+    if (!*listed) {
       ++n;  // the backend cannot tell: every number in turn
-    } else if (next_stored == 0 || next_stored > count) {
-      return false;
-    } else {
-      n = next_stored;
+      continue;
     }
+    const auto next = std::upper_bound(stored.begin(), stored.end(), n);
+    if (next == stored.end() || *next > count) return false;
+    n = *next;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "host/configuration/registry.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "host/configuration/configuration_values.h"
 #include "host/configuration/registry_backend.h"
@@ -266,12 +268,23 @@ bool IsUVDetector(int n, int) {
   return velmaris::RegistryBackend::SameName(std::string(first, last), "UV");
 }
 
-int velmaris::GetNextStoredDetector(int after) {
-  const std::string detectors_key =
-      std::string(velmaris::kInstrumentsKey) + "\\";
-  const std::string prefix = detectors_key + "DETECTOR";
+bool velmaris::ListStoredDetectors(std::vector<int>* numbers) {
+  numbers->clear();
+  const std::string prefix = std::string(velmaris::kInstrumentsKey) + "\\DETECTOR";
+  // Compared in place: the listing can hold thousands of entries, and a copy
+  // of every key's head would cost an allocation each.
+  const auto starts_with_prefix = [&prefix](const std::string& key) {
+    if (key.size() <= prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+      char x = key[i];
+      char y = prefix[i];
+      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+      if (x != y) return false;
+    }
+    return true;
+  };
   bool count_listed = false;
-  int next = 0;
   for (const velmaris::RegistryEntry& entry :
        velmaris::CurrentRegistryBackend()->List()) {
     if (velmaris::RegistryBackend::SameName(entry.m_Key,
@@ -281,27 +294,34 @@ int velmaris::GetNextStoredDetector(int after) {
       count_listed = true;
       continue;
     }
-    if (entry.m_Key.size() <= prefix.size() ||
-        !velmaris::RegistryBackend::SameName(
-            entry.m_Key.substr(0, prefix.size()), prefix) ||
+    if (!starts_with_prefix(entry.m_Key) ||
         !velmaris::RegistryBackend::SameName(entry.m_Name, "Make")) {
       continue;
     }
     // Only the form "%d" gives: digits without a leading zero, in range.
-    const std::string digits = entry.m_Key.substr(prefix.size());
-    if (digits[0] == '0') continue;
+    if (entry.m_Key[prefix.size()] == '0') continue;
     long long n = 0;
     bool canonical = true;
-    for (const char c : digits) {
+    for (std::size_t i = prefix.size(); i < entry.m_Key.size(); ++i) {
+      const char c = entry.m_Key[i];
       if (c < '0' || c > '9' || n > INT_MAX) {
         canonical = false;
         break;
       }
       n = n * 10 + (c - '0');
     }
-    if (canonical && n <= INT_MAX && n > after && (next == 0 || n < next)) {
-      next = static_cast<int>(n);
-    }
+    if (canonical && n <= INT_MAX) numbers->push_back(static_cast<int>(n));
   }
-  return count_listed ? next : -1;
+  std::sort(numbers->begin(), numbers->end());
+  numbers->erase(std::unique(numbers->begin(), numbers->end()),
+                 numbers->end());
+  if (!count_listed) numbers->clear();
+  return count_listed;
+}
+
+int velmaris::GetNextStoredDetector(int after) {
+  std::vector<int> numbers;
+  if (!ListStoredDetectors(&numbers)) return -1;
+  const auto next = std::upper_bound(numbers.begin(), numbers.end(), after);
+  return next == numbers.end() ? 0 : *next;
 }

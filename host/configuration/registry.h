@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/runtime/export.h"
 
@@ -68,6 +69,11 @@ VELMARIS_HOST_API bool IsUVDetector(int n, int kind);
 // stored count or the detector numbers are.
 namespace velmaris {
 VELMARIS_HOST_API int GetNextStoredDetector(int after);
+// Every n, ascending and once each, for which a maker is stored for
+// "DETECTOR<n>"; false, with `numbers` empty, when the backend cannot tell.
+// One listing for a whole search, where GetNextStoredDetector lists the
+// store at every step.
+VELMARIS_HOST_API bool ListStoredDetectors(std::vector<int>* numbers);
 }  // namespace velmaris
 
 #endif  // VELMARIS_HOST_REGISTRY_H_

@@ -258,6 +258,18 @@ TEST_F(MemoryRegistryTest, NextStoredDetectorStepsTheSearch) {
     EXPECT_EQ(velmaris::GetNextStoredDetector(step.after), step.next)
         << step.after;
   }
+  // The whole list at once gives the same steps.
+  std::vector<int> numbers = {99};
+  ASSERT_TRUE(velmaris::ListStoredDetectors(&numbers));
+  EXPECT_EQ(numbers, (std::vector<int>{2, 5, 2147483647}));
+}
+
+TEST_F(MemoryRegistryTest, StoredDetectorsUnknownWithoutTheCount) {
+  m_Registry->Set(kInstruments + "\\DETECTOR1", "Make",
+                  velmaris::RegistryValue::String("VelMaris"));
+  std::vector<int> numbers = {1};
+  EXPECT_FALSE(velmaris::ListStoredDetectors(&numbers));
+  EXPECT_TRUE(numbers.empty());
 }
 
 const char kSample[] =
