@@ -35,6 +35,11 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size,
 
 namespace method_mutator {
 
+// A generator made afresh for every mutation, from the seed libFuzzer
+// hands over: a Mersenne twister spent more time filling its state than the
+// mutation took, and a mutation needs a few dozen numbers at most.
+using Random = std::minstd_rand;
+
 constexpr std::size_t kHeaderSize = 12;  // magic (8), major (2), minor (2)
 constexpr std::size_t kChecksumSize = 4;
 constexpr int kMaxDepth = 12;
@@ -191,7 +196,7 @@ inline void Collect(Object& object, Places& places) {
 }
 
 // Values that sit on the loader's and the printers' edges.
-inline std::string InterestingScalar(std::mt19937& random) {
+inline std::string InterestingScalar(Random& random) {
   static const std::uint32_t kValues[] = {
       0u,          1u,          0xffffffffu, 0x7fffffffu, 0x80000000u,
       0x7fc00000u, 0xff800000u, 0x7f800000u, 0x80000000u, 0x3f800000u,
@@ -203,7 +208,7 @@ inline std::string InterestingScalar(std::mt19937& random) {
 }
 
 inline void MutatePayload(std::string& payload, std::size_t max_size,
-                          std::mt19937& random) {
+                          Random& random) {
   if (payload.size() == 4 && random() % 2 == 0) {
     payload = InterestingScalar(random);
     return;
@@ -221,7 +226,7 @@ inline void MutatePayload(std::string& payload, std::size_t max_size,
 }
 
 // One change to the tree; false when the tree offers nothing to change.
-inline bool MutateTree(Object& root, std::size_t max_size, std::mt19937& random) {
+inline bool MutateTree(Object& root, std::size_t max_size, Random& random) {
   Places places;
   Collect(root, places);
   if (places.m_Fields.empty()) return false;
@@ -327,7 +332,7 @@ inline bool MutateTree(Object& root, std::size_t max_size, std::mt19937& random)
 
 inline std::size_t Mutate(std::uint8_t* data, std::size_t size,
                           std::size_t max_size, unsigned int seed) {
-  std::mt19937 random(seed);
+  Random random(seed);
   if (random() % 2 == 0 || size < kHeaderSize + kChecksumSize) {
     return LLVMFuzzerMutate(data, size, max_size);
   }
