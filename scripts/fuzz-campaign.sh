@@ -14,10 +14,17 @@
 #                             skips the comparison)
 #   VELMARIS_CAMPAIGN_GOAL    executions per loader target (default 1e8;
 #                             the format target's goal is ten times that)
+#                             A target stops at its goal, and the cores it
+#                             held go to those still running; a target with
+#                             no goal (one that loads no outside input) runs
+#                             on one worker at the lowest priority, on what
+#                             the others leave, until the time is up.
 #   VELMARIS_CAMPAIGN_WORKERS workers set by hand for some targets, as
 #                             target=workers,... (taken off the cores
 #                             first; the others share what is left by need,
-#                             one worker each at least)
+#                             one worker each at least). More workers than
+#                             cores time-share them, which lets a target's
+#                             share be finer than a whole core.
 #
 # A crash, leak, timeout or out-of-memory input stops that target, is kept
 # under fuzz/crashes/<target>/ (which every test build replays), and makes
@@ -47,6 +54,16 @@ mkdir -p "$work"
 # keeps every failing one, which a replay shows with full stacks.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:malloc_context_size=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# The targets that load outside input, and their goal; format's goal is ten
+# times theirs. Every other target runs without one.
+loaders=" method_file method_roundtrip secure_archive reg_file method_config "
+goal_of() {  # target -> executions, or 0 for none
+  if [[ "$1" == format ]]; then echo $((goal * 10))
+  elif [[ "$loaders" == *" $1 "* ]]; then echo "$goal"
+  else echo 0
+  fi
+}
 
 # Every target the build makes; the byte-mutation twins are the yardstick,
 # not targets.
@@ -111,9 +128,7 @@ done
 wait
 for target in "${targets[@]}"; do
   speed[$target]="$(cat "$work/probe/$target.speed")"
-  target_goal="$goal"
-  [[ "$target" == format ]] && target_goal=$((goal * 10))
-  need[$target]=$(( target_goal / (speed[$target] > 0 ? speed[$target] : 1) ))
+  need[$target]=$(( $(goal_of "$target") / (speed[$target] > 0 ? speed[$target] : 1) ))
   start_cov[$target]="$(coverage_of "$build/fuzz/fuzz_$target" "fuzz/corpus/$target")"
   echo "  $target: ${speed[$target]} exec/s on one core, coverage at start ${start_cov[$target]}"
 done
@@ -129,7 +144,14 @@ for share in "${shares[@]}"; do
     exit 1; }
   fixed[${BASH_REMATCH[1]}]=1
   workers[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
-  left=$(( left - BASH_REMATCH[2] ))
+  (( need[${BASH_REMATCH[1]}] > 0 )) && left=$(( left - BASH_REMATCH[2] ))
+done
+# A target without a goal takes no core from the others.
+for target in "${targets[@]}"; do
+  if (( need[$target] == 0 )); then
+    fixed[$target]=1
+    workers[$target]=1
+  fi
 done
 # One core each, then every next core to the target that needs the most
 # core-seconds per worker, which gives the campaign its shortest longest run.
@@ -154,7 +176,9 @@ done
 # More workers than cores is allowed (the shares of whole workers can leave a
 # target short that one more time-shared worker brings home), but said.
 total=0
-for target in "${targets[@]}"; do total=$(( total + workers[$target] )); done
+for target in "${targets[@]}"; do
+  (( need[$target] > 0 )) && total=$(( total + workers[$target] ))
+done
 (( total > cores )) && echo "  note: ${total} workers on ${cores} cores"
 
 # The comparison: the same seeds, the same time, one core each.
@@ -186,9 +210,19 @@ for target in "${targets[@]}"; do
   mapfile -t opts < <(options_for "$target")
   mapfile -t inputs < <(inputs_of "$target")
   mkdir -p "$work/corpus/$target" "$work/artifacts/$target"
+  target_goal="$(goal_of "$target")"
+  limit=()
+  priority=(nice -n 0)
+  if (( target_goal > 0 )); then
+    limit=(-runs="$target_goal")
+  else
+    priority=(nice -n 19)
+  fi
   (
-    /usr/bin/time -f '%M' -o "$work/$target.rss" \
-      "$build/fuzz/fuzz_$target" "${opts[@]}" -fork="${workers[$target]}" \
+    # CPU time as well as peak RSS: with more workers than cores, the rate
+    # per core is the executions over the CPU time the workers had.
+    "${priority[@]}" /usr/bin/time -f '%M %U %S' -o "$work/$target.rss" \
+      "$build/fuzz/fuzz_$target" "${opts[@]}" "${limit[@]}" -fork="${workers[$target]}" \
       -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0 \
       -max_total_time="$seconds" -artifact_prefix="$work/artifacts/$target/" \
       "$work/corpus/$target" "${inputs[@]}" >"$work/$target.log" 2>&1
@@ -212,7 +246,6 @@ for target in "${targets[@]}"; do
     "$work/corpus/$target" >"$work/$target.merge.log" 2>&1
   last="$(grep -E '^#[0-9]+: cov:' "$work/$target.log" | tail -1)"
   runs="$(sed -n 's/^#\([0-9]*\):.*/\1/p' <<<"$last")"
-  elapsed="$(sed -n 's/.* time: \([0-9]*\)s.*/\1/p' <<<"$last")"
   faults="$(sed -n 's/.*oom\/timeout\/crash: \([0-9\/]*\).*/\1/p' <<<"$last")"
   crashes=0 leaks=0 timeouts=0 ooms=0
   for artifact in "$work/artifacts/$target"/*; do
@@ -228,11 +261,12 @@ for target in "${targets[@]}"; do
     status=1
   done
   [[ "$(cat "$work/$target.status" 2>/dev/null)" == 0 ]] || status=1
-  per_core=$(( ${runs:-0} / ( ${elapsed:-1} > 0 ? ${elapsed:-1} : 1 ) / workers[$target] ))
+  read -r rss user system < <(tail -1 "$work/$target.rss" 2>/dev/null)
+  per_core=$(awk -v r="${runs:-0}" -v u="${user:-0}" -v s="${system:-0}" \
+    'BEGIN { c = u + s; printf "%d", c > 0 ? r / c : 0 }')
   read -r end_edges end_features < <(coverage_of "$binary" "fuzz/corpus/$target")
   read -r start_edges start_features <<<"${start_cov[$target]}"
   files="$(find "fuzz/corpus/$target" -type f | wc -l)"
-  rss="$(tail -1 "$work/$target.rss" 2>/dev/null)"
   rss_mb=$(( ${rss:-0} / 1024 ))
   table+=("| \`$target\` | ${workers[$target]} | ${runs:-?} | ${per_core} | ${start_edges:-?} → ${end_edges:-?} | ${start_features:-?} → ${end_features:-?} | $files | $rss_mb | $crashes / $leaks / $timeouts / $ooms (libFuzzer: ${faults:-?}) |")
 done
