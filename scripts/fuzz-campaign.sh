@@ -263,7 +263,7 @@ for target in "${targets[@]}"; do
   [[ "$(cat "$work/$target.status" 2>/dev/null)" == 0 ]] || status=1
   read -r rss user system < <(tail -1 "$work/$target.rss" 2>/dev/null)
   per_core=$(awk -v r="${runs:-0}" -v u="${user:-0}" -v s="${system:-0}" \
-    'BEGIN { c = u + s; printf "%d", c > 0 ? r / c : 0 }')
+    'BEGIN { c = u + s; printf "%d", (c > 0 ? r / c : 0) }')
   read -r end_edges end_features < <(coverage_of "$binary" "fuzz/corpus/$target")
   read -r start_edges start_features <<<"${start_cov[$target]}"
   files="$(find "fuzz/corpus/$target" -type f | wc -l)"
