@@ -219,6 +219,10 @@ for target in "${targets[@]}"; do
     priority=(nice -n 19)
   fi
   (
+    # A fork-mode parent writes to its symbolizer through a pipe, and a
+    # symbolizer gone by then killed the parent by SIGPIPE in the middle of
+    # a run; ignored, the write fails and only that line goes unsymbolized.
+    trap '' PIPE
     # CPU time as well as peak RSS: with more workers than cores, the rate
     # per core is the executions over the CPU time the workers had.
     "${priority[@]}" /usr/bin/time -f '%M %U %S' -o "$work/$target.rss" \
