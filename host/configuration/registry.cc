@@ -271,19 +271,6 @@ bool IsUVDetector(int n, int) {
 bool velmaris::ListStoredDetectors(std::vector<int>* numbers) {
   numbers->clear();
   const std::string prefix = std::string(velmaris::kInstrumentsKey) + "\\DETECTOR";
-  // Compared in place: the listing can hold thousands of entries, and a copy
-  // of every key's head would cost an allocation each.
-  const auto starts_with_prefix = [&prefix](const std::string& key) {
-    if (key.size() <= prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-      char x = key[i];
-      char y = prefix[i];
-      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-      if (x != y) return false;
-    }
-    return true;
-  };
   bool count_listed = false;
   for (const velmaris::RegistryEntry& entry :
        velmaris::CurrentRegistryBackend()->List()) {
@@ -294,7 +281,9 @@ bool velmaris::ListStoredDetectors(std::vector<int>* numbers) {
       count_listed = true;
       continue;
     }
-    if (!starts_with_prefix(entry.m_Key) ||
+    // Compared in place: the listing can hold thousands of entries.
+    if (entry.m_Key.size() <= prefix.size() ||
+        !velmaris::RegistryBackend::StartsWithName(entry.m_Key, prefix) ||
         !velmaris::RegistryBackend::SameName(entry.m_Name, "Make")) {
       continue;
     }

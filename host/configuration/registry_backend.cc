@@ -48,10 +48,15 @@ void RegistryBackend::SetError(std::string message) {
 }
 
 bool RegistryBackend::SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
+  return a.size() == b.size() && StartsWithName(a, b);
+}
+
+bool RegistryBackend::StartsWithName(const std::string& text,
+                                     const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char x = text[i];
+    char y = prefix[i];
     if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
     if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
     if (x != y) return false;

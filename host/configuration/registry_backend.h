@@ -63,6 +63,9 @@ class VELMARIS_HOST_API RegistryBackend {
   // Key and value names compare as the real registry compares them: ASCII
   // letters without regard to case, every other byte exactly.
   static bool SameName(const std::string& a, const std::string& b);
+  // True when `text` begins with `prefix`, compared as SameName compares,
+  // without copying the head of `text`.
+  static bool StartsWithName(const std::string& text, const std::string& prefix);
 
  private:
   mutable std::mutex m_ErrorMutex;
