@@ -71,18 +71,15 @@ void UseFile(const std::string& native) {
   Current() = Choice{"file", native};
 }
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() &&
-         velmaris::RegistryBackend::SameName(text.substr(0, prefix.size()),
-                                             prefix);
-}
-
 // "Gradient", "Column\CRP" (below the line's configuration key), or a
 // whole path "Inlets\...\Name", with or without "HKEY_LOCAL_MACHINE\".
 void SplitPath(std::string path, std::string* key, std::string* name) {
   const std::string root = "HKEY_LOCAL_MACHINE\\";
-  if (StartsWithNoCase(path, root)) path = path.substr(root.size());
-  if (!StartsWithNoCase(path, "Inlets\\")) {
+  using velmaris::RegistryBackend;
+  if (RegistryBackend::StartsWithName(path, root)) {
+    path = path.substr(root.size());
+  }
+  if (!RegistryBackend::StartsWithName(path, "Inlets\\")) {
     path = std::string(velmaris::kConfigurationKey) + "\\" + path;
   }
   const std::size_t last = path.rfind('\\');

@@ -22,12 +22,6 @@ using velmaris::kConfigurationValues;
 
 namespace {
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  if (text.size() < prefix.size()) return false;
-  return velmaris::RegistryBackend::SameName(text.substr(0, prefix.size()),
-                                             prefix);
-}
-
 // How the library reads a value: as a dword, as a number held in a text,
 // or (anything it does not list) as a text.
 ConfigurationValue::Form FormRead(const std::string& key,
@@ -75,7 +69,8 @@ bool IsReadValue(const std::string& key, const std::string& name) {
     return same(name, "Make");
   }
   const std::string detector = instruments + "\\DETECTOR";
-  if (key.size() > detector.size() && StartsWithNoCase(key, detector)) {
+  if (key.size() > detector.size() &&
+      velmaris::RegistryBackend::StartsWithName(key, detector)) {
     for (std::size_t i = detector.size(); i < key.size(); ++i) {
       if (key[i] < '0' || key[i] > '9') return false;
     }
@@ -151,9 +146,9 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
   // from "Inlets\" on, or a value below the line's own configuration key
   // ("Gradient", "Column\CRP").
   const std::string root = "HKEY_LOCAL_MACHINE\\";
-  if (StartsWithNoCase(full, root)) {
+  if (velmaris::RegistryBackend::StartsWithName(full, root)) {
     full = full.substr(root.size());
-  } else if (!StartsWithNoCase(full, "Inlets\\")) {
+  } else if (!velmaris::RegistryBackend::StartsWithName(full, "Inlets\\")) {
     full = std::string(velmaris::kConfigurationKey) + "\\" + full;
   }
   const std::size_t split = full.rfind('\\');
