@@ -36,6 +36,8 @@
 #include "host/persistence/secure_file.h"
 #include "host/persistence/stored_values.h"
 #include "host/runtime/shared_library.h"
+#include "host/text/cp1252.h"
+#include "host/text/value_text.h"
 #include "host/report/text_export_record.h"
 #include "host/report/text_report_printer.h"
 #include "host/configuration/whole_line_default.h"

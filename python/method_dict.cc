@@ -30,11 +30,13 @@
 #include "python/errors.h"
 #include "python/method_state.h"
 #include "python/values.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
 using velmaris::FindStoredValue;
+using velmaris::FloatText;
 using velmaris::MutableStoredValue;
 using velmaris::MutableStoredValueVisitor;
+using velmaris::ParseNonFiniteText;
 using velmaris::StoredKind;
 using velmaris::StoredPath;
 using velmaris::StoredValue;

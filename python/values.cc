@@ -9,7 +9,10 @@
 #include <string>
 #include <system_error>
 
-#include "tools/lcmethod/cp1252.h"
+#include "host/text/cp1252.h"
+
+using velmaris::Cp1252Byte;
+using velmaris::Cp1252ToUtf8;
 
 namespace py = pybind11;
 

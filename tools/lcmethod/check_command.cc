@@ -25,7 +25,9 @@
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/progress_line.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::OneLine;
 
 namespace {
 

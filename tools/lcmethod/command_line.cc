@@ -8,7 +8,9 @@
 
 #include "tools/lcmethod/command_table.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::OneLine;
 
 #ifndef LCMETHOD_VERSION
 #define LCMETHOD_VERSION "unknown"

@@ -10,14 +10,18 @@
 #include "method/validation_limits.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/console.h"
-#include "tools/lcmethod/cp1252.h"
+#include "host/text/cp1252.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/tool_configuration.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
 using velmaris::ConfigurationValue;
+using velmaris::Cp1252ToUtf8;
+using velmaris::OneLine;
+using velmaris::ParseIntText;
+using velmaris::Utf8ToCp1252;
 using velmaris::kConfigurationValues;
 
 namespace {

@@ -7,8 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "method/validation_limits.h"
-#include "tools/lcmethod/cp1252.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/cp1252.h"
+#include "host/text/value_text.h"
+
+using velmaris::Cp1252ToUtf8;
+using velmaris::EscapeText;
+using velmaris::IntText;
+using velmaris::OneLine;
+using velmaris::ParseNonFiniteText;
 
 namespace {
 

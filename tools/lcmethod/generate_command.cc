@@ -11,7 +11,9 @@
 #include "tools/lcmethod/man_page.h"
 #include "tools/lcmethod/method_tree.h"
 #include "tools/lcmethod/tool_configuration.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::EscapeText;
 
 #ifndef LCMETHOD_VERSION
 #define LCMETHOD_VERSION "unknown"

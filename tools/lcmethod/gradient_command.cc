@@ -23,11 +23,16 @@
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/progress_line.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
 using velmaris::FindStoredValue;
+using velmaris::FloatText;
+using velmaris::IntText;
 using velmaris::MutableStoredValue;
 using velmaris::MutableStoredValueVisitor;
+using velmaris::OneLine;
+using velmaris::ParseFloatText;
+using velmaris::ParseIntText;
 using velmaris::PersistErrorHandler;
 using velmaris::StoredKind;
 using velmaris::StoredPath;

@@ -15,10 +15,11 @@
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
 using velmaris::CVelMarisGradientTableReader;
 using velmaris::CVelMarisGradientTableWriter;
+using velmaris::IntText;
 
 namespace {
 

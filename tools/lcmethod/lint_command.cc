@@ -11,7 +11,10 @@
 #include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::IntText;
+using velmaris::OneLine;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "tools/lcmethod/command_line.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::OneLine;
 
 int main(int argc, char** argv) {
   PrepareStandardStreams();

@@ -2,7 +2,9 @@
 
 #include "tools/lcmethod/command_line.h"
 #include "tools/lcmethod/command_table.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::IntText;
 
 namespace {
 

@@ -28,15 +28,20 @@
 #include "tools/lcmethod/method_tree.h"
 #include "tools/lcmethod/progress_line.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
+using velmaris::EscapeText;
 using velmaris::FindStoredValue;
+using velmaris::IntText;
 using velmaris::MutableStoredValue;
+using velmaris::ParseFloatText;
+using velmaris::ParseIntText;
 using velmaris::PersistErrorHandler;
 using velmaris::StoredKind;
 using velmaris::StoredPath;
 using velmaris::StoredValue;
 using velmaris::StoredValueVisitor;
+using velmaris::UnescapeText;
 using velmaris::WalkStoredValues;
 
 namespace {

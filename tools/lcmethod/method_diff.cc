@@ -9,8 +9,10 @@
 #include "host/persistence/stored_values.h"
 #include "tools/lcmethod/method_tree.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
+using velmaris::EscapeText;
+using velmaris::IntText;
 using velmaris::StoredKind;
 using velmaris::StoredPath;
 using velmaris::StoredValue;

@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/lcmethod/cp1252.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/cp1252.h"
+#include "host/text/value_text.h"
 
+using velmaris::AppendUtf8;
+using velmaris::Cp1252CodePoint;
+using velmaris::FloatText;
+using velmaris::IntText;
 using velmaris::StoredKind;
 using velmaris::StoredPath;
 using velmaris::StoredValue;

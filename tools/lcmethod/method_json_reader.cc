@@ -14,10 +14,15 @@
 
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
-#include "tools/lcmethod/cp1252.h"
+#include "host/text/cp1252.h"
 #include "tools/lcmethod/method_json.h"
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::IntText;
+using velmaris::ParseFloatText;
+using velmaris::ParseNonFiniteText;
+using velmaris::Utf8ToCp1252;
 
 namespace {
 

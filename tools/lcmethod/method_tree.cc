@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "tools/lcmethod/tool_error.h"
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
+using velmaris::EscapeText;
 using velmaris::FindStoredValue;
+using velmaris::FloatText;
+using velmaris::IntText;
 using velmaris::MutableStoredValue;
 using velmaris::MutableStoredValueVisitor;
 using velmaris::StoredKind;

@@ -1,6 +1,8 @@
 #include "tools/lcmethod/tool_error.h"
 
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
+
+using velmaris::OneLine;
 
 ToolError::ToolError(int status, const std::string& message)
     : std::runtime_error(OneLine(message)), m_Status(status) {}

@@ -1,4 +1,4 @@
-#include "tools/lcmethod/value_text.h"
+#include "host/text/value_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "host/report/format.h"
-#include "tools/lcmethod/cp1252.h"
+#include "host/text/cp1252.h"
+
+namespace velmaris {
 
 namespace {
 
@@ -47,7 +49,7 @@ bool IsNumberCharacter(char c) {
 
 }  // namespace
 
-std::string IntText(int value) { return velmaris::FormatValue("%d", value); }
+std::string IntText(int value) { return FormatValue("%d", value); }
 
 std::string FloatText(float value) {
   if (std::isnan(value)) {
@@ -236,3 +238,5 @@ std::string OneLine(const std::string& message) {
   }
   return out;
 }
+
+}  // namespace velmaris

@@ -1,6 +1,8 @@
-#include "tools/lcmethod/cp1252.h"
+#include "host/text/cp1252.h"
 
 #include "host/report/format.h"
+
+namespace velmaris {
 
 namespace {
 
@@ -107,7 +109,7 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* bytes,
     char32_t cp;
     if (!DecodeUtf8(utf8, &pos, &cp)) {
       *error = "malformed UTF-8 at byte " +
-               velmaris::FormatValue("%d", static_cast<int>(pos));
+               FormatValue("%d", static_cast<int>(pos));
       return false;
     }
     int byte = Cp1252Byte(cp);
@@ -121,3 +123,5 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* bytes,
   *bytes = std::move(out);
   return true;
 }
+
+}  // namespace velmaris
