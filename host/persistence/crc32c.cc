@@ -49,19 +49,21 @@ namespace {
 
 // The processor's CRC-32C instruction; compiled for SSE 4.2 only here and
 // used only where the processor has it. The instruction takes three cycles
-// but starts one per cycle, so long inputs run as three interleaved streams
+// but starts one per cycle, so an input runs as three interleaved streams
 // of kStride bytes whose registers are then joined: the register after
 // A followed by B is Shift(register after A) ^ (register of B from zero),
 // Shift being "append kStride zero bytes", which is linear in the register
-// and so a lookup per register byte.
-constexpr std::size_t kStride = 256;
-
+// and so a lookup per register byte. Long inputs take 256-byte streams;
+// what is left of them, and a method of a few kilobytes is mostly that,
+// takes 64-byte ones before the last bytes go one stream alone.
+template <std::size_t kStride>
 struct ShiftTables {
   std::array<std::array<std::uint32_t, 256>, 4> m_Table;
 };
 
-const ShiftTables& Shift() {
-  static const ShiftTables tables = [] {
+template <std::size_t kStride>
+const ShiftTables<kStride>& Shift() {
+  static const ShiftTables<kStride> tables = [] {
     std::uint32_t bit[32];
     for (int i = 0; i < 32; ++i) {
       std::uint32_t r = 1u << i;
@@ -70,7 +72,7 @@ const ShiftTables& Shift() {
       }
       bit[i] = r;
     }
-    ShiftTables t{};
+    ShiftTables<kStride> t{};
     for (int k = 0; k < 4; ++k) {
       for (int b = 0; b < 256; ++b) {
         std::uint32_t v = 0;
@@ -85,8 +87,9 @@ const ShiftTables& Shift() {
   return tables;
 }
 
+template <std::size_t kStride>
 inline std::uint32_t ShiftStride(std::uint32_t r) {
-  const auto& t = Shift().m_Table;
+  const auto& t = Shift<kStride>().m_Table;
   return t[0][r & 0xFFu] ^ t[1][(r >> 8) & 0xFFu] ^ t[2][(r >> 16) & 0xFFu] ^
          t[3][r >> 24];
 }
@@ -97,9 +100,11 @@ inline std::uint64_t Load64(const unsigned char* p) {
   return word;
 }
 
-__attribute__((target("sse4.2"))) std::uint32_t ExtendSse42(
-    std::uint32_t crc, const unsigned char* p, std::size_t n) {
-  std::uint32_t c = ~crc;
+// Takes blocks of three streams of kStride bytes while they last; returns
+// the register, with `p` and `n` moved past the blocks.
+template <std::size_t kStride>
+__attribute__((target("sse4.2"))) inline std::uint32_t Streams(
+    std::uint32_t c, const unsigned char*& p, std::size_t& n) {
   while (n >= 3 * kStride) {
     std::uint64_t c0 = c;
     std::uint64_t c1 = 0;
@@ -109,12 +114,20 @@ __attribute__((target("sse4.2"))) std::uint32_t ExtendSse42(
       c1 = _mm_crc32_u64(c1, Load64(p + kStride + i));
       c2 = _mm_crc32_u64(c2, Load64(p + 2 * kStride + i));
     }
-    c = ShiftStride(static_cast<std::uint32_t>(c0)) ^
+    c = ShiftStride<kStride>(static_cast<std::uint32_t>(c0)) ^
         static_cast<std::uint32_t>(c1);
-    c = ShiftStride(c) ^ static_cast<std::uint32_t>(c2);
+    c = ShiftStride<kStride>(c) ^ static_cast<std::uint32_t>(c2);
     p += 3 * kStride;
     n -= 3 * kStride;
   }
+  return c;
+}
+
+__attribute__((target("sse4.2"))) std::uint32_t ExtendSse42(
+    std::uint32_t crc, const unsigned char* p, std::size_t n) {
+  std::uint32_t c = ~crc;
+  c = Streams<256>(c, p, n);
+  c = Streams<64>(c, p, n);
   std::uint64_t c64 = c;
   while (n >= 8) {
     c64 = _mm_crc32_u64(c64, Load64(p));
