@@ -1,5 +1,6 @@
 #include "host/persistence/secure_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -20,6 +21,9 @@ using velmaris::PutFixed32;
 constexpr char kMagic[8] = {'V', 'M', 'L', 'C', 'M', 'E', 'T', 'H'};
 constexpr std::size_t kHeaderBytes = 12;
 constexpr std::size_t kChecksumBytes = 4;
+// A load reads its file in pieces of this size, each summed while it is in
+// the cache.
+constexpr std::size_t kReadPieceBytes = std::size_t{256} << 10;
 // A call that keeps reporting an interruption, or a write that keeps making
 // no progress, is a failure rather than a reason to spin.
 constexpr int kMaxRetries = 64;
@@ -126,14 +130,21 @@ int SecureFile::Open(const char* path, unsigned flags,
   // The size is only a hint: the file may shrink or grow while it is read.
   // Read one byte more than it claims so that growth is noticed. The buffer
   // is left unfilled: the read is the first to touch its pages, so a large
-  // file is not written through memory twice.
+  // file is not written through memory twice. It is read a cache's worth at
+  // a time and each piece summed while it is still in the cache, so the
+  // checksum takes no second pass over the bytes; everything but the last
+  // four bytes read so far is summed, which at the end is exactly what the
+  // stored checksum covers.
   const std::size_t room = static_cast<std::size_t>(size) + 1;
   m_Body.reset(new unsigned char[room]);
   std::size_t have = 0;
+  std::size_t summed = 0;
+  std::uint32_t crc = 0;
   int stalls = 0;
   while (have < room) {
     std::size_t got = 0;
-    result = m_Io->Read(m_Handle, m_Body.get() + have, room - have, &got);
+    const std::size_t want = std::min(room - have, kReadPieceBytes);
+    result = m_Io->Read(m_Handle, m_Body.get() + have, want, &got);
     if (result.m_Code == velmaris::IoResult::Code::kInterrupted) {
       if (++stalls >= kMaxRetries) return fail(Kind::kOpen, have, Reason(result));
       continue;
@@ -142,6 +153,13 @@ int SecureFile::Open(const char* path, unsigned flags,
     if (got == 0) break;
     stalls = 0;
     have += got;
+    // A file that grew fails below; nothing past its claimed size is summed.
+    if (have > size) break;
+    if (have > kChecksumBytes && have - kChecksumBytes > summed) {
+      crc = velmaris::crc32c::Extend(crc, m_Body.get() + summed,
+                                     have - kChecksumBytes - summed);
+      summed = have - kChecksumBytes;
+    }
   }
   if (have > size) {
     return fail(Kind::kOpen, size, "file changed while it was read");
@@ -180,8 +198,8 @@ int SecureFile::Open(const char* path, unsigned flags,
                     velmaris::FormatDecimal(kFormatMajor) + ".x");
   }
   const std::uint32_t stored = DecodeFixed32(bytes + n - kChecksumBytes);
-  const std::uint32_t actual =
-      velmaris::crc32c::Value(bytes, n - kChecksumBytes);
+  // Summed while it was read: n >= kChecksumBytes here.
+  const std::uint32_t actual = crc;
 #if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   if (stored != actual) {
     return fail(Kind::kBadChecksum, n - kChecksumBytes,
