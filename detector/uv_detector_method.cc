@@ -1,6 +1,7 @@
 #include "detector/uv_detector_method.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "host/report/export_record.h"
 #include "host/report/report_printer.h"
@@ -8,6 +9,11 @@
 using velmaris::FieldUnit;
 
 namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(
+    typeid(CVelMarisUVDetectorMethod));
 
 constexpr char kHeading[] = "VelMaris Detector";
 constexpr char kWavelength1Format[] = "Wavelength 1 (nm) \t%d";

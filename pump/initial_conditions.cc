@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <typeinfo>
 
 #include "host/report/format.h"
 #include "host/configuration/configuration_values.h"
@@ -12,6 +13,15 @@
 
 using velmaris::FieldUnit;
 using velmaris::kColumnCrpValue;
+
+namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(
+    typeid(CVelMarisInitialConditions));
+
+}  // namespace
 
 CVelMarisInitialConditions::CVelMarisInitialConditions()
     : PersistentObject(),

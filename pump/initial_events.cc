@@ -2,6 +2,16 @@
 
 #include <string>
 #include <tuple>
+#include <typeinfo>
+
+namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(
+    typeid(CVelMarisInitialEvents));
+
+}  // namespace
 
 CVelMarisInitialEvents::CVelMarisInitialEvents() : PersistentObject() {
   CommonConstruct();

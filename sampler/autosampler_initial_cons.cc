@@ -1,6 +1,7 @@
 #include "sampler/autosampler_initial_cons.h"
 
 #include <tuple>
+#include <typeinfo>
 
 #include "host/report/export_record.h"
 #include "host/report/report_printer.h"
@@ -8,6 +9,11 @@
 using velmaris::FieldUnit;
 
 namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(
+    typeid(CTavikAutoSamplerInitialCons));
 
 constexpr char kHeading[] = "Tavik Autosampler Initial Conditions";
 constexpr char kVialLabel[] = "Vial Reference \t";

@@ -1,6 +1,7 @@
 #include "sampler/autosampler_method_config.h"
 
 #include <tuple>
+#include <typeinfo>
 
 #include "host/report/export_record.h"
 #include "host/configuration/configuration_values.h"
@@ -11,6 +12,11 @@ using velmaris::FieldUnit;
 using velmaris::kSamplerTypeValue;
 
 namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(
+    typeid(CTavikAutoSamplerMethodConfig));
 
 constexpr char kWellPlate[] = "TAVIK Well Plate";
 constexpr char kCarousel[] = "TAVIK Carousel";

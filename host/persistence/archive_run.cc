@@ -1,11 +1,13 @@
 #include "host/persistence/archive_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <typeinfo>
 #include <utility>
 
+#include "host/persistence/class_layout.h"
 #include "host/persistence/coding.h"
 #include "host/persistence/persistent_field.h"
 #include "host/persistence/persistent_object.h"
@@ -84,27 +86,17 @@ void ArchiveRun::Attach(PersistentObject& object, ArchiveRun* run) {
   object.SetRun(run);
 }
 
-// A class's table at one depth, and what the run has learnt of its layout.
+// A class's table at one depth, and the class's layout as this thread last
+// found it.
 struct ArchiveRun::ClassTable {
-  enum class Shape : unsigned char {
-    kFirst,     // one object of the class met in this run
-    kGeneral,   // every object fills the table and takes the general road
-    kTemplate,  // objects are saved and loaded through m_Template
-  };
-  const void* m_Type = nullptr;  // compared, never followed
+  const void* m_Type = nullptr;  // the class's type_info, compared
   PersistentFieldList m_Fields;
-  std::uint64_t m_Stamp = 0;  // the run that m_Shape and the rest belong to
-  Shape m_Shape = Shape::kFirst;
-  const void* m_Filled = nullptr;  // the object m_Fields was filled for
-  // The stored bytes of an object of the class with every value zero, and
-  // m_Mask: per 8 bytes of it, the bits a stored object must share with it
-  // (all but the values').
-  std::vector<unsigned char> m_Template;
-  std::vector<std::uint64_t> m_Mask;
-  // Per entry: where its value sits in the template, and its member's
-  // distance from the object.
-  std::vector<std::uint32_t> m_ValueAt;
-  std::vector<std::intptr_t> m_MemberAt;
+  std::uint64_t m_Stamp = 0;  // the run that m_Layout was looked at for
+  // The class's declaration as of m_Generation (0: not looked up yet), and
+  // its confirmed layout when the run uses layouts.
+  std::uint64_t m_Generation = 0;
+  LayoutSlot* m_Slot = nullptr;
+  const ClassLayout* m_Layout = nullptr;
 };
 
 class ArchiveRun::TableSet {
@@ -161,190 +153,56 @@ ArchiveRun::ClassTable& ArchiveRun::TableFor(const PersistentObject& object) {
 
 namespace {
 
-// Every run on a thread gets a stamp of its own: a table set outlives its
-// run, what a run learnt of a layout does not.
+// Every run gets a stamp of its own, unique across threads: a layout is
+// confirmed by a table from another object or from another run.
 std::uint64_t NextStamp() {
-  thread_local std::uint64_t last = 0;
-  return ++last;
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
-
-// Templates cover objects of ordinary size; the distance of a member from
-// its object is bounded so that an address outside the object is never
-// taken for a member.
-constexpr std::size_t kMaxTemplateFields = 64;
-constexpr std::intptr_t kMaxMemberDistance = 1 << 16;
 
 inline std::uintptr_t AddressOf(const void* p) {
   return reinterpret_cast<std::uintptr_t>(p);
 }
 
-inline std::uint64_t Load64(const unsigned char* p) {
-  std::uint64_t value;
-  std::memcpy(&value, p, 8);
-  return value;
-}
-
 }  // namespace
+
+// Once per class and run: the declaration is looked up again only when one
+// was made or ended since this thread last looked.
+void ArchiveRun::Refresh(ClassTable& table) {
+  if (table.m_Stamp == m_Stamp) return;
+  table.m_Stamp = m_Stamp;
+  const std::uint64_t generation = PersistentObject::LayoutGeneration();
+  if (table.m_Generation != generation) {
+    table.m_Slot = PersistentObject::DeclaredLayout(
+        *static_cast<const std::type_info*>(table.m_Type));
+    table.m_Generation = generation;
+  }
+  table.m_Layout = m_UseTemplates && table.m_Slot != nullptr
+                       ? table.m_Slot->Confirmed()
+                       : nullptr;
+}
 
 PersistentFieldList& ArchiveRun::Prepare(ClassTable& table,
                                          PersistentObject& object) {
-  if (table.m_Stamp != m_Stamp) {
-    table.m_Stamp = m_Stamp;
-    table.m_Shape = ClassTable::Shape::kFirst;
-  } else if (table.m_Shape == ClassTable::Shape::kFirst) {
-    // The second object of the class: its table shows whether the first
-    // one's was laid out as the class declares.
-    table.m_Shape = ClassTable::Shape::kGeneral;
-    const void* previous = table.m_Filled;
-    const bool candidate =
-        m_UseTemplates && previous != &object &&
-        PersistentObject::HasFixedLayout(typeid(object)) &&
-        BuildTemplate(table, AddressOf(previous));
-    object.FillFields(table.m_Fields);
-    table.m_Filled = &object;
-    if (candidate && KeepsTemplate(table, object)) {
-      table.m_Shape = ClassTable::Shape::kTemplate;
-    }
-    return table.m_Fields;
-  }
   object.FillFields(table.m_Fields);
-  table.m_Filled = &object;
+  if (m_UseTemplates && table.m_Slot != nullptr && !table.m_Slot->Settled()) {
+    // A declared class whose layout is not settled yet: this table builds
+    // it, or confirms or refuses the one an earlier table built.
+    table.m_Slot->Offer(table.m_Fields, AddressOf(&object), m_Stamp);
+    table.m_Layout = table.m_Slot->Confirmed();
+  }
   return table.m_Fields;
 }
 
-// From the table as the object at `previous` filled it (that object may be
-// gone by now: only its address is used).
-bool ArchiveRun::BuildTemplate(ClassTable& table, std::uintptr_t previous) {
-  const PersistentFieldList& fields = table.m_Fields;
-  if (fields.empty() || fields.size() > kMaxTemplateFields) return false;
-  table.m_Template.clear();
-  table.m_ValueAt.clear();
-  table.m_MemberAt.clear();
-  unsigned char word[4];
-  EncodeFixed32(word, static_cast<std::uint32_t>(fields.size()));
-  table.m_Template.insert(table.m_Template.end(), word, word + 4);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const PersistentField& field = fields[i];
-    const std::string& name = field.Name();
-    if (field.TypeCode() != kTypeScalar4 || field.Address() == nullptr ||
-        name.size() > std::numeric_limits<std::uint16_t>::max()) {
-      return false;
-    }
-    // Two entries of one name load differently from their stored order.
-    for (std::size_t j = 0; j < i; ++j) {
-      const std::string& other = fields[j].Name();
-      if (other.size() == name.size() &&
-          SameBytes(reinterpret_cast<const unsigned char*>(other.data()),
-                    name.data(), name.size())) {
-        return false;
-      }
-    }
-    const std::intptr_t distance = static_cast<std::intptr_t>(
-        AddressOf(field.Address()) - previous);
-    if (distance <= -kMaxMemberDistance || distance >= kMaxMemberDistance) {
-      return false;
-    }
-    EncodeFixed16(word, static_cast<std::uint16_t>(name.size()));
-    table.m_Template.insert(table.m_Template.end(), word, word + 2);
-    table.m_Template.insert(table.m_Template.end(), name.begin(), name.end());
-    EncodeFixed32(word, static_cast<std::uint32_t>(kTypeScalar4));
-    table.m_Template.insert(table.m_Template.end(), word, word + 4);
-    EncodeFixed32(word, 4);
-    table.m_Template.insert(table.m_Template.end(), word, word + 4);
-    table.m_ValueAt.push_back(
-        static_cast<std::uint32_t>(table.m_Template.size()));
-    table.m_Template.insert(table.m_Template.end(), 4, 0);
-    table.m_MemberAt.push_back(distance);
-  }
-  const std::size_t size = table.m_Template.size();
-  std::vector<unsigned char> mask(size, 0xFF);
-  for (std::uint32_t at : table.m_ValueAt) {
-    std::memset(mask.data() + at, 0, 4);
-  }
-  // Whole words: the last one is zero-padded, in the mask too.
-  mask.resize((size + 7) / 8 * 8, 0);
-  table.m_Mask.assign(mask.size() / 8, 0);
-  for (std::size_t w = 0; w < table.m_Mask.size(); ++w) {
-    table.m_Mask[w] = Load64(mask.data() + 8 * w);
-  }
-  table.m_Template.reserve(mask.size());
-  return true;
-}
-
-// The second object's table, just filled, against the first one's.
-bool ArchiveRun::KeepsTemplate(const ClassTable& table,
-                               const PersistentObject& object) {
-  const PersistentFieldList& fields = table.m_Fields;
-  if (fields.size() != table.m_ValueAt.size()) return false;
-  std::size_t at = 4;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const PersistentField& field = fields[i];
-    const std::string& name = field.Name();
-    const std::uintptr_t member =
-        AddressOf(&object) + static_cast<std::uintptr_t>(table.m_MemberAt[i]);
-    const unsigned char* stored_name = table.m_Template.data() + at;
-    if (field.TypeCode() != kTypeScalar4 ||
-        AddressOf(field.Address()) != member ||
-        DecodeFixed16(stored_name) != name.size() ||
-        !SameBytes(stored_name + 2, name.data(), name.size())) {
-      return false;
-    }
-    at += 2 + name.size() + 12;
-  }
-  return true;
-}
-
-void ArchiveRun::SaveFromTemplate(const ClassTable& table,
-                                  const PersistentObject& object) {
-  const std::size_t size = table.m_Template.size();
-  Append(table.m_Template.data(), size);
-  // Addressed after the append: a chunk may have left before it.
-  unsigned char* out = m_Out->data() + m_OutSize - size;
-  const std::uintptr_t base = AddressOf(&object);
-  for (std::size_t i = 0; i < table.m_ValueAt.size(); ++i) {
-    std::uint32_t value;
-    std::memcpy(&value,
-                reinterpret_cast<const void*>(
-                    base + static_cast<std::uintptr_t>(table.m_MemberAt[i])),
-                4);
-    EncodeFixed32(out + table.m_ValueAt[i], value);
-  }
-}
-
-// One pass over the stored object: equal to the template in every bit but
-// the values'. Such an object passes every check of the general road, and
-// there each entry takes the stored field at its own place.
-bool ArchiveRun::MatchesTemplate(const ClassTable& table) const {
-  const std::size_t size = table.m_Template.size();
-  if (m_Limit - m_Pos < size) return false;
-  const unsigned char* stored = m_Data + m_Pos;
-  const unsigned char* expected = table.m_Template.data();
-  const std::size_t whole = size / 8;
-  std::uint64_t differ = 0;
-  for (std::size_t w = 0; w < whole; ++w) {
-    differ |= (Load64(stored + 8 * w) ^ Load64(expected + 8 * w)) &
-              table.m_Mask[w];
-  }
-  if (size % 8 != 0) {
-    // The stored object may end the input: read only its own bytes.
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, stored + 8 * whole, size % 8);
-    differ |= (tail ^ Load64(expected + 8 * whole)) & table.m_Mask[whole];
-  }
-  return differ == 0;
-}
-
-void ArchiveRun::LoadFromTemplate(const ClassTable& table,
-                                  PersistentObject& object) {
-  const unsigned char* stored = m_Data + m_Pos;
-  const std::uintptr_t base = AddressOf(&object);
-  for (std::size_t i = 0; i < table.m_ValueAt.size(); ++i) {
-    const std::uint32_t value = DecodeFixed32(stored + table.m_ValueAt[i]);
-    std::memcpy(reinterpret_cast<void*>(
-                    base + static_cast<std::uintptr_t>(table.m_MemberAt[i])),
-                &value, 4);
-  }
-  m_Pos += table.m_Template.size();
+bool ArchiveRun::SaveFromLayout(const ClassLayout& layout,
+                                const PersistentObject& object) {
+  return layout.Save(AddressOf(&object),
+                     [this](const unsigned char* bytes, std::size_t n) {
+                       Append(bytes, n);
+                       // Addressed after the append: a chunk may have left
+                       // before it.
+                       return m_Out->data() + m_OutSize - n;
+                     });
 }
 
 ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
@@ -455,9 +313,8 @@ void ArchiveRun::Flush() {
 
 bool ArchiveRun::SaveObject(PersistentObject& object) {
   ClassTable& table = TableFor(object);
-  if (table.m_Shape == ClassTable::Shape::kTemplate &&
-      table.m_Stamp == m_Stamp) {
-    SaveFromTemplate(table, object);
+  Refresh(table);
+  if (table.m_Layout != nullptr && SaveFromLayout(*table.m_Layout, object)) {
     return true;
   }
   PersistentFieldList& fields = Prepare(table, object);
@@ -609,12 +466,18 @@ bool ArchiveRun::CallRoutine(PersistentObject& owner,
 
 bool ArchiveRun::LoadObject(PersistentObject& object) {
   ClassTable& table = TableFor(object);
-  // The root is one object of its class, never loaded through a template
-  // (and so never past the whole-input check).
-  if (table.m_Shape == ClassTable::Shape::kTemplate &&
-      table.m_Stamp == m_Stamp && m_Depth > 0 && MatchesTemplate(table)) {
-    LoadFromTemplate(table, object);
-    return true;
+  Refresh(table);
+  // The root is never loaded through a layout (and so never past the
+  // whole-input check).
+  if (table.m_Layout != nullptr && m_Depth > 0) {
+    std::size_t end = 0;
+    std::array<std::size_t, ClassLayout::kMaxFields> text_at;
+    if (table.m_Layout->Matches(m_Data, m_Pos, m_Limit, &end,
+                                text_at.data())) {
+      table.m_Layout->Load(m_Data, m_Pos, text_at.data(), AddressOf(&object));
+      m_Pos = end;
+      return true;
+    }
   }
   const std::size_t start = m_Pos;
   if (m_Limit - m_Pos < 4) {

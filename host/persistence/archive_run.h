@@ -24,6 +24,8 @@ class PersistentObject;
 
 namespace velmaris {
 
+class ClassLayout;
+
 // Where a save sends its bytes as they are ready, so that a large object is
 // never held whole (a file's temporary), or nowhere while a run only
 // measures. Not owned by the run.
@@ -65,9 +67,10 @@ class ArchiveRun {
   void RequireWholeInput() { m_WholeInput = true; }
 
   // Objects of a class with a fixed layout (PersistentObject::FixedLayout)
-  // are saved from and loaded through a template of their stored bytes
+  // are saved from and loaded through the class's layout (class_layout.h)
   // unless this is turned off, which gives the same bytes and results by
-  // the general road (tests compare the two). Before Run.
+  // the general road (tests compare the two); a run with it off neither
+  // builds nor confirms a layout. Before Run.
   void UseTemplates(bool use) { m_UseTemplates = use; }
 
   // Saving in chunks, set before Run: once the buffer would grow past
@@ -160,9 +163,9 @@ class ArchiveRun {
   // Field tables, kept per thread between runs (a run nested in another's
   // routine gets a set of its own): Fields sets a table whole each time, so
   // a table serves for the next object of its class at its depth and its
-  // names keep their room. The class picks a table; it is relied on only
-  // for a class declared with a fixed layout, whose objects after its
-  // second in a run use the table's template without filling it.
+  // names keep their room. A table also keeps where its class's declared
+  // layout is, so that a class with a confirmed layout is saved and loaded
+  // without filling it.
   class TableSet;
   struct ClassTable;
   std::unique_ptr<TableSet> m_Tables;
@@ -172,17 +175,12 @@ class ArchiveRun {
   std::array<const void*, kMaxDepth> m_HotType{};
   std::array<ClassTable*, kMaxDepth> m_HotTable{};
 
-  // The layout of a class, once per run: the first object of a class that
-  // the run meets at a depth fills the table; the second decides whether
-  // the class is saved and loaded through a template from then on.
+  // The layout of a declared class (class_layout.h), looked at once per
+  // class and run; tables of the general road build, confirm or refuse it.
+  void Refresh(ClassTable& table);
   PersistentFieldList& Prepare(ClassTable& table, PersistentObject& object);
-  bool BuildTemplate(ClassTable& table, std::uintptr_t previous);
-  static bool KeepsTemplate(const ClassTable& table,
-                            const PersistentObject& object);
-  void SaveFromTemplate(const ClassTable& table, const PersistentObject& object);
-  bool MatchesTemplate(const ClassTable& table) const;
-  void LoadFromTemplate(const ClassTable& table, PersistentObject& object);
-  // Tells this run's layouts from those of earlier runs on the thread.
+  bool SaveFromLayout(const ClassLayout& layout, const PersistentObject& object);
+  // Unique to the run, across threads.
   std::uint64_t m_Stamp;
   bool m_UseTemplates = true;
   // The sets of the runs that have ended on this thread.

@@ -1,6 +1,7 @@
 #include "host/persistence/persistent_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host/persistence/archive_run.h"
+#include "host/persistence/class_layout.h"
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
 
@@ -87,11 +89,18 @@ bool SaveToFile(PersistentObject& root, SecureFile& file, PersistError* error) {
   return true;
 }
 
-// The classes declared to have a fixed layout. Asked once per class and
-// run, so a lock and a short list do.
+// The classes declared to have a fixed layout, each with what runs have
+// learnt of its layout. Looked up once per class and thread until a
+// declaration is made or ends, so a lock and a short list do.
 struct FixedLayouts {
+  struct Entry {
+    const std::type_info* m_Type;
+    std::unique_ptr<velmaris::LayoutSlot> m_Slot;
+  };
   std::mutex m_Mutex;
-  std::vector<const std::type_info*> m_Types;
+  std::vector<Entry> m_Entries;
+  // Starts at 1: a thread's tables start at 0, "never looked".
+  std::atomic<std::uint64_t> m_Generation{1};
 };
 
 FixedLayouts& Declared() {
@@ -105,24 +114,34 @@ PersistentObject::FixedLayout::FixedLayout(const std::type_info& type)
     : m_Type(&type) {
   FixedLayouts& layouts = Declared();
   std::lock_guard<std::mutex> lock(layouts.m_Mutex);
-  layouts.m_Types.push_back(m_Type);
+  layouts.m_Entries.push_back(
+      {m_Type, std::make_unique<velmaris::LayoutSlot>()});
+  layouts.m_Generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 PersistentObject::FixedLayout::~FixedLayout() {
   FixedLayouts& layouts = Declared();
   std::lock_guard<std::mutex> lock(layouts.m_Mutex);
-  auto it = std::find(layouts.m_Types.begin(), layouts.m_Types.end(), m_Type);
-  if (it != layouts.m_Types.end()) layouts.m_Types.erase(it);
+  auto it = std::find_if(
+      layouts.m_Entries.begin(), layouts.m_Entries.end(),
+      [&](const FixedLayouts::Entry& entry) { return entry.m_Type == m_Type; });
+  if (it != layouts.m_Entries.end()) layouts.m_Entries.erase(it);
+  layouts.m_Generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
-bool PersistentObject::HasFixedLayout(const std::type_info& type) {
+velmaris::LayoutSlot* PersistentObject::DeclaredLayout(
+    const std::type_info& type) {
   FixedLayouts& layouts = Declared();
   std::lock_guard<std::mutex> lock(layouts.m_Mutex);
   // By value, not by address: a type's record may exist once per library.
-  for (const std::type_info* declared : layouts.m_Types) {
-    if (*declared == type) return true;
+  for (const FixedLayouts::Entry& entry : layouts.m_Entries) {
+    if (*entry.m_Type == type) return entry.m_Slot.get();
   }
-  return false;
+  return nullptr;
+}
+
+std::uint64_t PersistentObject::LayoutGeneration() {
+  return Declared().m_Generation.load(std::memory_order_acquire);
 }
 
 struct PersistentObject::State {

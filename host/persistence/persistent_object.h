@@ -45,6 +45,7 @@ class SecureFile;
 
 namespace velmaris {
 class ArchiveRun;
+struct LayoutSlot;
 }  // namespace velmaris
 
 class VELMARIS_HOST_API PersistentObject {
@@ -81,15 +82,17 @@ class VELMARIS_HOST_API PersistentObject {
   // Declares, while it lives, that a class's table is the same for every
   // object of the class: Fields fills the same names, type codes and order
   // each time, each address the same distance from the object, and leaves
-  // the handler alone. Archive runs then take the table of such a class once
-  // per run and, when it holds only 4-byte scalars, save its objects from a
-  // template of the stored bytes (values patched in) and load a stored
-  // object that equals the template but for its values straight into the
-  // members; anything else a run meets takes the general road, with the
-  // same result. A run checks the declaration against the second object of
-  // the class that it meets and ignores it where it does not hold. A class
-  // keeps one FixedLayout at namespace scope in its own source file, so that
-  // the declaration ends when its library is unloaded. Thread-safe.
+  // the handler alone. When the table holds only 4-byte scalars and texts,
+  // archive runs then keep the class's stored layout for as long as the
+  // declaration lives: they save its objects from it (values and text
+  // lengths patched in) and load a stored object that equals it but for its
+  // values and text lengths straight into the members, without filling a
+  // table; anything else a run meets takes the general road, with the same
+  // result. The layout is built from the first table a run fills and
+  // confirmed by the next one, from another object or another run; where
+  // that one differs the declaration is ignored from then on. A class keeps
+  // one FixedLayout at namespace scope in its own source file, so that the
+  // declaration ends when its library is unloaded. Thread-safe.
   class VELMARIS_HOST_API FixedLayout {
    public:
     explicit FixedLayout(const std::type_info& type);
@@ -156,8 +159,11 @@ class VELMARIS_HOST_API PersistentObject {
   velmaris::ArchiveRun* StateRun() const;
   void SetStateRun(velmaris::ArchiveRun* run);
   velmaris::PersistErrorHandler StateHandler() const;
-  // Whether a live FixedLayout names `type`.
-  static bool HasFixedLayout(const std::type_info& type);
+  // What the live FixedLayout that names `type` has learnt of its layout,
+  // or null when none does; valid while LayoutGeneration() stays the same,
+  // which every declaration made or ended changes. Thread-safe.
+  static velmaris::LayoutSlot* DeclaredLayout(const std::type_info& type);
+  static std::uint64_t LayoutGeneration();
   // Calls Fields with the object's handler slot; a handler that Fields
   // installs is kept, as SetErrorHandler would keep it.
   void FillFields(PersistentFieldList& fields);

@@ -126,9 +126,14 @@ TEST(ArchiveRunTemplate, SavesTheBytesOfTheGeneralRoad) {
   Row::s_Tables = 0;
   EXPECT_EQ(SaveWith(rows, false), expected);
   EXPECT_EQ(Row::s_Tables, 6);
+  // The first two rows the process meets build and confirm the layout;
+  // from then on no run fills a table for a row.
   Row::s_Tables = 0;
   EXPECT_EQ(SaveWith(rows, true), expected);
-  EXPECT_EQ(Row::s_Tables, 2);
+  EXPECT_LE(Row::s_Tables, 2);
+  Row::s_Tables = 0;
+  EXPECT_EQ(SaveWith(rows, true), expected);
+  EXPECT_EQ(Row::s_Tables, 0);
   // The public road appends to what the buffer holds.
   Bytes buffer = {0xAB, 0xCD};
   SecureArchive archive(buffer, kModeSave);
@@ -215,20 +220,24 @@ TEST(ArchiveRunTemplate, RowsOffTheTemplateLoadAsTheGeneralMatcherLoadsThem) {
       {"a changed length", {a, b, Field("Row c ", 4, Bytes(8, 0x11))}, false},
       {"an empty payload", {Field("Row a", 4, Bytes()), b, c}, false},
   };
+  // Two rows build and confirm the layout, so that it is in use before the
+  // loads below.
+  ASSERT_TRUE(
+      LoadWith(StoredItems({StoredRow(1, 1.5f, 3), StoredRow(4, 2.5f, 6)}), true)
+          .m_Ok);
   for (const Refused& refused : cases) {
     SCOPED_TRACE(refused.m_What);
-    // Two rows of the template's shape first, so that the run has built its
-    // template before it meets the row under test, then one more.
+    // Rows of the template's shape around the one under test.
     const Bytes bytes = StoredItems({StoredRow(1, 1.5f, 3), StoredRow(4, 2.5f, 6),
                                      Object(refused.m_Fields),
                                      StoredRow(7, 3.5f, 9)});
     const Outcome general = LoadWith(bytes, false);
     Row::s_Tables = 0;
     const Outcome fast = LoadWith(bytes, true);
-    // The first two rows fill the table, the one under test only when the
-    // template refuses it; the last row always matches.
+    // Only the row under test fills a table, and only when the layout
+    // refuses it.
     EXPECT_EQ(Row::s_Tables, std::string(refused.m_What) ==
-                                     "the template's own shape" ? 2 : 3);
+                                     "the template's own shape" ? 0 : 1);
     EXPECT_EQ(general.m_Ok, refused.m_Loads) << general.m_Error.ToString();
     EXPECT_EQ(fast.m_Ok, general.m_Ok);
     EXPECT_EQ(fast.m_Error.m_Kind, general.m_Error.m_Kind);

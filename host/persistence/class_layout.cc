@@ -1,0 +1,221 @@
+#include "host/persistence/class_layout.h"
+
+#include <limits>
+
+#include "host/persistence/persist_types.h"
+
+namespace velmaris {
+
+namespace {
+
+// The distance of a member from its object is bounded so that an address
+// outside the object is never taken for a member.
+constexpr std::intptr_t kMaxMemberDistance = 1 << 16;
+
+inline std::uint64_t Load64(const unsigned char* p) {
+  std::uint64_t value;
+  std::memcpy(&value, p, 8);
+  return value;
+}
+
+inline std::uintptr_t AddressOf(const void* p) {
+  return reinterpret_cast<std::uintptr_t>(p);
+}
+
+void Put16(std::vector<unsigned char>& out, std::uint16_t value) {
+  unsigned char word[2];
+  EncodeFixed16(word, value);
+  out.insert(out.end(), word, word + 2);
+}
+
+void Put32(std::vector<unsigned char>& out, std::uint32_t value) {
+  unsigned char word[4];
+  EncodeFixed32(word, value);
+  out.insert(out.end(), word, word + 4);
+}
+
+}  // namespace
+
+std::unique_ptr<ClassLayout> ClassLayout::Build(
+    const PersistentFieldList& fields, std::uintptr_t object) {
+  if (fields.size() > kMaxFields) return nullptr;
+  auto layout = std::unique_ptr<ClassLayout>(new ClassLayout());
+  std::vector<unsigned char>& bytes = layout->m_Template;
+  // Where each piece begins, and per template byte whether a stored object
+  // must repeat it (values and text lengths need not).
+  std::vector<unsigned char> fixed;
+  Put32(bytes, static_cast<std::uint32_t>(fields.size()));
+  Piece piece{0, 0, 0, 0, 0, false, 0};
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const PersistentField& field = fields[i];
+    const std::string& name = field.Name();
+    const int code = field.TypeCode();
+    if ((code != kTypeScalar4 && code != kTypeString) ||
+        field.Address() == nullptr ||
+        name.size() > std::numeric_limits<std::uint16_t>::max()) {
+      return nullptr;
+    }
+    // Two entries of one name load differently from their stored order.
+    for (std::size_t j = 0; j < i; ++j) {
+      if (fields[j].Name() == name) return nullptr;
+    }
+    const std::intptr_t distance =
+        static_cast<std::intptr_t>(AddressOf(field.Address()) - object);
+    if (distance <= -kMaxMemberDistance || distance >= kMaxMemberDistance) {
+      return nullptr;
+    }
+    layout->m_Names.push_back(name);
+    layout->m_Codes.push_back(code);
+    layout->m_Members.push_back(distance);
+    Put16(bytes, static_cast<std::uint16_t>(name.size()));
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    Put32(bytes, static_cast<std::uint32_t>(code));
+    if (code == kTypeScalar4) {
+      Put32(bytes, 4);
+      layout->m_Values.push_back(
+          {static_cast<std::uint32_t>(bytes.size() - piece.m_Begin), distance});
+      ++piece.m_Values;
+      Put32(bytes, 0);
+      continue;
+    }
+    Put32(bytes, 0);
+    piece.m_Size = static_cast<std::uint32_t>(bytes.size() - piece.m_Begin);
+    piece.m_Text = true;
+    piece.m_TextMember = distance;
+    layout->m_Pieces.push_back(piece);
+    piece = Piece{static_cast<std::uint32_t>(bytes.size()), 0,
+                  static_cast<std::uint32_t>(layout->m_Values.size()),
+                  0, 0, false, 0};
+  }
+  piece.m_Size = static_cast<std::uint32_t>(bytes.size() - piece.m_Begin);
+  if (piece.m_Size > 0) layout->m_Pieces.push_back(piece);
+
+  // Per piece, words and masks from its own start.
+  for (Piece& p : layout->m_Pieces) {
+    p.m_FirstWord = static_cast<std::uint32_t>(layout->m_Words.size());
+    std::vector<unsigned char> own(bytes.begin() + p.m_Begin,
+                                   bytes.begin() + p.m_Begin + p.m_Size);
+    std::vector<unsigned char> mask(own.size(), 0xFF);
+    for (std::uint32_t v = 0; v < p.m_Values; ++v) {
+      std::memset(mask.data() + layout->m_Values[p.m_FirstValue + v].m_At, 0,
+                  4);
+    }
+    if (p.m_Text) std::memset(mask.data() + own.size() - 4, 0, 4);
+    const std::size_t padded = (own.size() + 7) / 8 * 8;
+    own.resize(padded, 0);
+    mask.resize(padded, 0);
+    for (std::size_t w = 0; w < padded; w += 8) {
+      layout->m_Words.push_back(Load64(own.data() + w));
+      layout->m_Masks.push_back(Load64(mask.data() + w));
+    }
+  }
+  return layout;
+}
+
+bool ClassLayout::Holds(const PersistentFieldList& fields,
+                        std::uintptr_t object) const {
+  if (fields.size() != m_Names.size()) return false;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const PersistentField& field = fields[i];
+    if (field.TypeCode() != m_Codes[i] ||
+        AddressOf(field.Address()) !=
+            object + static_cast<std::uintptr_t>(m_Members[i]) ||
+        field.Name() != m_Names[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// One pass over the stored object: equal to the template in every bit but
+// the values' and the text lengths', each text within the payload. Such an
+// object passes every check of the general road, and there each entry takes
+// the stored field at its own place.
+bool ClassLayout::Matches(const unsigned char* data, std::size_t position,
+                          std::size_t limit, std::size_t* end,
+                          std::size_t* text_at) const {
+  std::size_t at = position;
+  std::size_t texts = 0;
+  for (const Piece& piece : m_Pieces) {
+    const std::size_t size = piece.m_Size;
+    if (limit - at < size) return false;
+    const unsigned char* stored = data + at;
+    const std::uint64_t* words = m_Words.data() + piece.m_FirstWord;
+    const std::uint64_t* masks = m_Masks.data() + piece.m_FirstWord;
+    const std::size_t whole = size / 8;
+    std::uint64_t differ = 0;
+    for (std::size_t w = 0; w < whole; ++w) {
+      differ |= (Load64(stored + 8 * w) ^ words[w]) & masks[w];
+    }
+    if (size % 8 != 0) {
+      // The stored object may end the input: read only its own bytes.
+      std::uint64_t tail = 0;
+      std::memcpy(&tail, stored + 8 * whole, size % 8);
+      differ |= (tail ^ words[whole]) & masks[whole];
+    }
+    if (differ != 0) return false;
+    at += size;
+    if (piece.m_Text) {
+      const std::uint32_t length = DecodeFixed32(stored + size - 4);
+      if (length > limit - at) return false;
+      text_at[texts++] = at;
+      at += length;
+    }
+  }
+  *end = at;
+  return true;
+}
+
+void ClassLayout::Load(const unsigned char* data, std::size_t position,
+                       const std::size_t* text_at,
+                       std::uintptr_t object) const {
+  std::size_t at = position;
+  std::size_t texts = 0;
+  for (const Piece& piece : m_Pieces) {
+    const unsigned char* stored = data + at;
+    for (std::uint32_t i = 0; i < piece.m_Values; ++i) {
+      const Value& value = m_Values[piece.m_FirstValue + i];
+      const std::uint32_t bits = DecodeFixed32(stored + value.m_At);
+      std::memcpy(reinterpret_cast<void*>(
+                      object + static_cast<std::uintptr_t>(value.m_Member)),
+                  &bits, 4);
+    }
+    at += piece.m_Size;
+    if (piece.m_Text) {
+      const std::uint32_t length = DecodeFixed32(stored + piece.m_Size - 4);
+      reinterpret_cast<std::string*>(
+          object + static_cast<std::uintptr_t>(piece.m_TextMember))
+          ->assign(reinterpret_cast<const char*>(data + text_at[texts++]),
+                   length);
+      at += length;
+    }
+  }
+}
+
+void LayoutSlot::Offer(const PersistentFieldList& fields, std::uintptr_t object,
+                       std::uint64_t run) {
+  std::lock_guard<std::mutex> lock(m_Mutex);
+  const int state = m_State.load(std::memory_order_relaxed);
+  if (state == kConfirmed || state == kRefused) return;
+  if (state == kNone) {
+    m_Layout = ClassLayout::Build(fields, object);
+    if (m_Layout == nullptr) {
+      m_State.store(kRefused, std::memory_order_release);
+      return;
+    }
+    m_FirstObject = object;
+    m_FirstRun = run;
+    m_State.store(kFirst, std::memory_order_release);
+    return;
+  }
+  // The same object again in the same run shows nothing new.
+  if (object == m_FirstObject && run == m_FirstRun) return;
+  if (m_Layout->Holds(fields, object)) {
+    m_State.store(kConfirmed, std::memory_order_release);
+  } else {
+    m_Layout.reset();
+    m_State.store(kRefused, std::memory_order_release);
+  }
+}
+
+}  // namespace velmaris
