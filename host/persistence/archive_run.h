@@ -152,8 +152,10 @@ class ArchiveRun {
     m_Item[static_cast<std::size_t>(m_Depth)] = -1;
     ++m_Depth;
   }
-  std::array<const std::string*, kMaxDepth> m_Path{};
-  std::array<int, kMaxDepth> m_Item{};
+  // Only the levels below m_Depth are ever read, each set by Push first, so
+  // a run does not clear them all when it starts.
+  std::array<const std::string*, kMaxDepth> m_Path;
+  std::array<int, kMaxDepth> m_Item;
   int m_Depth = 0;
   int m_RoutineDepth = 0;
 
@@ -172,8 +174,9 @@ class ArchiveRun {
   ClassTable& TableFor(const PersistentObject& object);
   // The table last used at each depth, and its class: a table's entries
   // are objects of one class in a row.
+  // A level's table is read only where its class matched.
   std::array<const void*, kMaxDepth> m_HotType{};
-  std::array<ClassTable*, kMaxDepth> m_HotTable{};
+  std::array<ClassTable*, kMaxDepth> m_HotTable;
 
   // The layout of a declared class (class_layout.h), looked at once per
   // class and run; tables of the general road build, confirm or refuse it.

@@ -148,9 +148,14 @@ bool ClassLayout::Matches(const unsigned char* data, std::size_t position,
       differ |= (Load64(stored + 8 * w) ^ words[w]) & masks[w];
     }
     if (size % 8 != 0) {
-      // The stored object may end the input: read only its own bytes.
+      // The mask leaves out the bytes past the piece; where the piece ends
+      // the payload, read only its own bytes.
       std::uint64_t tail = 0;
-      std::memcpy(&tail, stored + 8 * whole, size % 8);
+      if (limit - at >= 8 * whole + 8) {
+        tail = Load64(stored + 8 * whole);
+      } else {
+        std::memcpy(&tail, stored + 8 * whole, size % 8);
+      }
       differ |= (tail ^ words[whole]) & masks[whole];
     }
     if (differ != 0) return false;

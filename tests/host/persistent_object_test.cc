@@ -90,8 +90,9 @@ TEST(PersistStoredForm, Crc32cKnownValues) {
   EXPECT_EQ(velmaris::crc32c::ExtendPortable(0, "123456789", 9), 0xE3069283u);
   EXPECT_EQ(velmaris::crc32c::Value("", 0), 0u);
   std::string text = "a longer text that crosses several eight-byte blocks";
-  // Long enough for every way of splitting into blocks of 768 and 192 bytes
-  // and a tail.
+  // Long enough for every way of splitting into the blocks of each road
+  // (256-byte folds, 64- and 16-byte ones; 768- and 192-byte streams) and a
+  // tail.
   for (int i = 0; i < 2500; ++i) text += static_cast<char>(i * 7 + i / 256);
   const std::uint32_t whole = velmaris::crc32c::Value(text.data(), text.size());
   EXPECT_EQ(velmaris::crc32c::ExtendPortable(0, text.data(), text.size()),
