@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <typeinfo>
 #include <vector>
 
@@ -66,6 +67,50 @@ class Swapping final : public PersistentObject {
 };
 
 const PersistentObject::FixedLayout kSwappingLayout(typeid(Swapping));
+
+// A scalar between two texts, the last text ending the object: the layout's
+// pieces, and a text length that must stay inside the payload.
+class Labelled final : public PersistentObject {
+ public:
+  Labelled() = default;
+  Labelled(std::string head, int value, std::string tail)
+      : m_Head(std::move(head)), m_Value(value), m_Tail(std::move(tail)) {}
+  void Fields(PersistentFieldList& fields,
+              EHResult (*&)(PersistError&, PersistentObject*)) override {
+    fields.resize(3);
+    fields[0]("Head", &m_Head);
+    fields[1]("Value", &m_Value);
+    fields[2]("Tail", &m_Tail);
+  }
+  bool operator==(const Labelled& other) const {
+    return m_Head == other.m_Head && m_Value == other.m_Value &&
+           m_Tail == other.m_Tail;
+  }
+
+  std::string m_Head;
+  int m_Value = 0;
+  std::string m_Tail;
+};
+
+const PersistentObject::FixedLayout kLabelledLayout(typeid(Labelled));
+
+// Declared fixed, with a text whose place follows a member that changes
+// between runs, not between the objects of one run.
+class Reordered final : public PersistentObject {
+ public:
+  void Fields(PersistentFieldList& fields,
+              EHResult (*&)(PersistError&, PersistentObject*)) override {
+    fields.resize(2);
+    fields[m_Swapped ? 1 : 0]("Name", &m_Name);
+    fields[m_Swapped ? 0 : 1]("Count", &m_Count);
+  }
+
+  std::string m_Name = "n";
+  int m_Count = 3;
+  bool m_Swapped = false;  // not stored
+};
+
+const PersistentObject::FixedLayout kReorderedLayout(typeid(Reordered));
 
 // A routine storing a count and then each item, as the instrument tables do.
 template <class Item>
@@ -288,6 +333,97 @@ TEST(ArchiveRunTemplate, DamagedRowsLoadAsTheGeneralMatcherLoadsThem) {
     EXPECT_FALSE(general.m_Ok);
     same(LoadWith(cut_short, true), general);
   }
+}
+
+Bytes StoredLabelled(const std::string& head, int value,
+                     const std::string& tail) {
+  return Object({Field("Head", -3, Text(head)), Field("Value", 4, Int32(value)),
+                 Field("Tail", -3, Text(tail))});
+}
+
+struct LabelledOutcome {
+  bool m_Ok;
+  std::string m_Error;
+  std::size_t m_Position;
+  std::vector<Labelled> m_Items;
+};
+
+LabelledOutcome LoadLabelled(const Bytes& bytes, bool templates) {
+  Items<Labelled> items;
+  items.m_Items.assign(4, Labelled("old head", -9, "old tail"));
+  velmaris::ArchiveRun run(bytes.data(), bytes.size(), 0, 0, nullptr);
+  run.UseTemplates(templates);
+  const bool ok = run.Run(items);
+  return {ok, ok ? std::string() : run.Error().ToString(), run.Position(),
+          items.m_Items};
+}
+
+// Every bit flip and every cut inside an object with texts loads as the
+// general road loads it, once its layout is confirmed.
+TEST(ArchiveRunTemplate, ObjectsWithTextsLoadAsTheGeneralMatcherLoadsThem) {
+  const Bytes first = StoredLabelled("", 1, "a");
+  const Bytes second = StoredLabelled("bb", 2, "");
+  const Bytes row = StoredLabelled("head text", 41, "tail");
+  ASSERT_TRUE(LoadLabelled(StoredItems({first, second}), true).m_Ok);
+  ASSERT_TRUE(LoadLabelled(StoredItems({first, second}), true).m_Ok);
+  const std::size_t start = StoredItems({first, second}).size();
+  const Bytes whole = StoredItems({first, second, row, first});
+  auto same = [](const LabelledOutcome& fast, const LabelledOutcome& general) {
+    EXPECT_EQ(fast.m_Ok, general.m_Ok);
+    EXPECT_EQ(fast.m_Error, general.m_Error);
+    EXPECT_EQ(fast.m_Position, general.m_Position);
+    EXPECT_TRUE(fast.m_Items == general.m_Items);
+  };
+  same(LoadLabelled(whole, true), LoadLabelled(whole, false));
+  EXPECT_TRUE(LoadLabelled(whole, true).m_Items[2] ==
+              Labelled("head text", 41, "tail"));
+  for (std::size_t at = start; at < start + row.size(); ++at) {
+    for (unsigned char bit : {0x01, 0x80}) {
+      SCOPED_TRACE("bit " + std::to_string(bit) + " of byte " +
+                   std::to_string(at));
+      Bytes damaged = whole;
+      damaged[at] ^= bit;
+      same(LoadLabelled(damaged, true), LoadLabelled(damaged, false));
+    }
+  }
+  for (std::size_t cut = 0; cut < row.size(); ++cut) {
+    SCOPED_TRACE("row cut after " + std::to_string(cut) + " bytes");
+    const Bytes cut_short = StoredItems(
+        {first, second, Bytes(row.begin(), row.begin() + static_cast<long>(cut))});
+    const LabelledOutcome general = LoadLabelled(cut_short, false);
+    EXPECT_FALSE(general.m_Ok);
+    same(LoadLabelled(cut_short, true), general);
+  }
+}
+
+TEST(ArchiveRunTemplate, TextsSaveAsTheGeneralRoadSavesThem) {
+  Items<Labelled> items;
+  items.m_Items = {Labelled("", 0, ""), Labelled("x", -1, std::string(300, 'y')),
+                   Labelled(std::string("a\0b", 3), 7, "z")};
+  const Bytes expected = StoredItems(
+      {StoredLabelled("", 0, ""), StoredLabelled("x", -1, std::string(300, 'y')),
+       StoredLabelled(std::string("a\0b", 3), 7, "z")});
+  EXPECT_EQ(SaveWith(items, false), expected);
+  EXPECT_EQ(SaveWith(items, true), expected);
+  EXPECT_EQ(SaveWith(items, true), expected);
+}
+
+// The second run's table differs from the first run's: the layout built
+// from the first is refused for good, and every later run saves by the
+// general road.
+TEST(ArchiveRunTemplate, ALayoutThatChangesBetweenRunsIsRefused) {
+  Reordered object;
+  const Bytes plain = Object({Field("Name", -3, Text("n")),
+                              Field("Count", 4, Int32(3))});
+  const Bytes swapped = Object({Field("Count", 4, Int32(3)),
+                                Field("Name", -3, Text("n"))});
+  EXPECT_EQ(SaveWith(object, true), plain);
+  object.m_Swapped = true;
+  EXPECT_EQ(SaveWith(object, true), swapped);
+  object.m_Swapped = false;
+  EXPECT_EQ(SaveWith(object, true), plain);
+  object.m_Swapped = true;
+  EXPECT_EQ(SaveWith(object, true), swapped);
 }
 
 }  // namespace
