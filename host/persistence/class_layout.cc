@@ -4,6 +4,11 @@
 
 #include "host/persistence/persist_types.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELMARIS_LAYOUT_AVX512 1
+#endif
+
 namespace velmaris {
 
 namespace {
@@ -32,6 +37,76 @@ void Put32(std::vector<unsigned char>& out, std::uint32_t value) {
   unsigned char word[4];
   EncodeFixed32(word, value);
   out.insert(out.end(), word, word + 4);
+}
+
+// Whether `stored` differs from `words` in a bit that `masks` keeps, over
+// `size` bytes; the arrays hold whole words, the stored bytes may end with
+// the piece.
+inline bool DiffersPortable(const unsigned char* stored,
+                            const std::uint64_t* words,
+                            const std::uint64_t* masks, std::size_t size,
+                            bool room_after) {
+  const std::size_t whole = size / 8;
+  std::uint64_t differ = 0;
+  for (std::size_t w = 0; w < whole; ++w) {
+    differ |= (Load64(stored + 8 * w) ^ words[w]) & masks[w];
+  }
+  if (size % 8 != 0) {
+    // The mask leaves out the bytes past the piece; where the piece ends
+    // the payload, read only its own bytes.
+    std::uint64_t tail = 0;
+    if (room_after) {
+      tail = Load64(stored + 8 * whole);
+    } else {
+      std::memcpy(&tail, stored + 8 * whole, size % 8);
+    }
+    differ |= (tail ^ words[whole]) & masks[whole];
+  }
+  return differ != 0;
+}
+
+#if defined(VELMARIS_LAYOUT_AVX512)
+// 64 bytes a step where the processor has the instructions; the last step
+// loads only the piece's own bytes, of every array.
+__attribute__((target("avx512f,avx512bw"))) bool DiffersWide(
+    const unsigned char* stored, const std::uint64_t* words,
+    const std::uint64_t* masks, std::size_t size) {
+  const unsigned char* expected = reinterpret_cast<const unsigned char*>(words);
+  const unsigned char* kept = reinterpret_cast<const unsigned char*>(masks);
+  __m512i differ = _mm512_setzero_si512();
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 64) {
+    const __m512i x = _mm512_xor_si512(_mm512_loadu_si512(stored + i),
+                                       _mm512_loadu_si512(expected + i));
+    // differ | (x & mask)
+    differ = _mm512_ternarylogic_epi64(differ, x, _mm512_loadu_si512(kept + i),
+                                       0xF8);
+  }
+  if (i < size) {
+    const __mmask64 own = (std::uint64_t{1} << (size - i)) - 1;
+    const __m512i x =
+        _mm512_xor_si512(_mm512_maskz_loadu_epi8(own, stored + i),
+                         _mm512_maskz_loadu_epi8(own, expected + i));
+    differ = _mm512_ternarylogic_epi64(
+        differ, x, _mm512_maskz_loadu_epi8(own, kept + i), 0xF8);
+  }
+  return _mm512_test_epi64_mask(differ, differ) != 0;
+}
+
+bool HasWide() {
+  static const bool has = __builtin_cpu_supports("avx512f") != 0 &&
+                          __builtin_cpu_supports("avx512bw") != 0;
+  return has;
+}
+#endif
+
+inline bool Differs(const unsigned char* stored, const std::uint64_t* words,
+                    const std::uint64_t* masks, std::size_t size,
+                    bool room_after) {
+#if defined(VELMARIS_LAYOUT_AVX512)
+  if (HasWide()) return DiffersWide(stored, words, masks, size);
+#endif
+  return DiffersPortable(stored, words, masks, size, room_after);
 }
 
 }  // namespace
@@ -140,25 +215,11 @@ bool ClassLayout::Matches(const unsigned char* data, std::size_t position,
     const std::size_t size = piece.m_Size;
     if (limit - at < size) return false;
     const unsigned char* stored = data + at;
-    const std::uint64_t* words = m_Words.data() + piece.m_FirstWord;
-    const std::uint64_t* masks = m_Masks.data() + piece.m_FirstWord;
-    const std::size_t whole = size / 8;
-    std::uint64_t differ = 0;
-    for (std::size_t w = 0; w < whole; ++w) {
-      differ |= (Load64(stored + 8 * w) ^ words[w]) & masks[w];
+    if (Differs(stored, m_Words.data() + piece.m_FirstWord,
+                m_Masks.data() + piece.m_FirstWord, size,
+                limit - at >= (size + 7) / 8 * 8)) {
+      return false;
     }
-    if (size % 8 != 0) {
-      // The mask leaves out the bytes past the piece; where the piece ends
-      // the payload, read only its own bytes.
-      std::uint64_t tail = 0;
-      if (limit - at >= 8 * whole + 8) {
-        tail = Load64(stored + 8 * whole);
-      } else {
-        std::memcpy(&tail, stored + 8 * whole, size % 8);
-      }
-      differ |= (tail ^ words[whole]) & masks[whole];
-    }
-    if (differ != 0) return false;
     at += size;
     if (piece.m_Text) {
       const std::uint32_t length = DecodeFixed32(stored + size - 4);
