@@ -14,7 +14,7 @@ namespace {
 constexpr float kDefaultFlow = 0.3f;
 
 // Fields fills the same thirteen scalars for every entry: a table's rows are
-// saved and loaded through one template per archive run.
+// saved and loaded through the class's kept layout.
 const PersistentObject::FixedLayout kFixedLayout(typeid(CVelMarisGradientEntry));
 
 }  // namespace

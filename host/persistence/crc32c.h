@@ -1,7 +1,9 @@
 // CRC-32C (Castagnoli, reflected polynomial 0x82F63B78), the checksum of
-// method files; the result of "123456789" is 0xE3069283. Uses the
-// processor's CRC instruction where there is one (x86-64 with SSE 4.2),
-// else software slicing by eight bytes; both give the same values.
+// method files; the result of "123456789" is 0xE3069283. Uses, checked at
+// run time, the processor's carry-less multiplication over 64 bytes at a
+// time for inputs of 256 bytes and more (x86-64 with AVX-512 and VPCLMULQDQ),
+// its CRC instruction (x86-64 with SSE 4.2), else software slicing by eight
+// bytes; all give the same values.
 //
 // Extend() continues a checksum over further bytes, so a file can be summed
 // in pieces: Extend(Extend(0, a), b) == Value(a + b). Pure functions, safe
