@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <tuple>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "method/constant_texts.h"
 
 namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(typeid(CVelMarisMethod));
 
 // Maker words are plain ASCII; comparing and upper-casing byte by byte keeps
 // the answer independent of the process locale, and no byte of the host code

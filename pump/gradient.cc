@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 
 #include "host/report/format.h"
 #include "pump/gradient_type.h"
@@ -10,6 +11,10 @@
 using velmaris::RoutineItems;
 
 namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(typeid(CVelMarisGradient));
 
 const char kTitle[] = "VelMaris HPLC Pump Gradient Timetable";
 const char kNoEntries[] = "No Entries in the gradient Timetable.";

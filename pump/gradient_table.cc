@@ -2,12 +2,18 @@
 
 #include <climits>
 #include <cstddef>
+#include <typeinfo>
 #include <utility>
 
 using velmaris::CVelMarisGradientRows;
 using velmaris::RoutineItems;
 
 namespace {
+
+// Fields fills the same entries for every object: the stored layout is
+// kept from run to run.
+const PersistentObject::FixedLayout kFixedLayout(
+    typeid(CVelMarisGradientTable));
 
 // A stored count is held against the bytes that remain at this many per
 // entry, so that a table read from a file never takes more memory than the

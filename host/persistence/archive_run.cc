@@ -194,15 +194,110 @@ PersistentFieldList& ArchiveRun::Prepare(ClassTable& table,
   return table.m_Fields;
 }
 
-bool ArchiveRun::SaveFromLayout(const ClassLayout& layout,
-                                const PersistentObject& object) {
-  return layout.Save(AddressOf(&object),
-                     [this](const unsigned char* bytes, std::size_t n) {
-                       Append(bytes, n);
-                       // Addressed after the append: a chunk may have left
-                       // before it.
-                       return m_Out->data() + m_OutSize - n;
-                     });
+int ArchiveRun::SaveFromLayout(const ClassLayout& layout,
+                               PersistentObject& object) {
+  const std::uintptr_t base = AddressOf(&object);
+  auto member = [base](std::intptr_t distance) {
+    return reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(distance));
+  };
+  if (layout.HasTexts()) {
+    // A text the stored form cannot hold fails on the general road, with
+    // its own message, before anything is appended.
+    for (const ClassLayout::Piece& piece : layout.Pieces()) {
+      if (piece.m_Hole == ClassLayout::Hole::kText &&
+          static_cast<const std::string*>(member(piece.m_Member))->size() >
+              std::numeric_limits<std::uint32_t>::max()) {
+        return kLayoutRefused;
+      }
+    }
+  }
+  const unsigned char* bytes = layout.Template();
+  for (const ClassLayout::Piece& piece : layout.Pieces()) {
+    const bool nested = piece.m_Hole == ClassLayout::Hole::kObject ||
+                        piece.m_Hole == ClassLayout::Hole::kRoutine;
+    const std::size_t length_at = End() + piece.m_Size - 4;
+    std::uint32_t length = 0;
+    if (nested && m_SizesIn != nullptr) {
+      if (m_NextSize >= m_SizesIn->size()) {
+        Push(&layout.Name(piece.m_Entry));
+        Fail(Kind::kInternal, length_at,
+             "more nested payloads than were measured");
+        --m_Depth;
+        return kLayoutFailed;
+      }
+      length = (*m_SizesIn)[m_NextSize++];
+    }
+    Append(bytes + piece.m_Begin, piece.m_Size);
+    // Addressed after the append: a chunk may have left before it.
+    unsigned char* out = m_Out->data() + m_OutSize - piece.m_Size;
+    for (std::uint32_t i = 0; i < piece.m_Values; ++i) {
+      const ClassLayout::Value& value = layout.ValueAt(piece.m_FirstValue + i);
+      std::uint32_t bits;
+      std::memcpy(&bits, member(value.m_Member), 4);
+      EncodeFixed32(out + value.m_At, bits);
+    }
+    if (piece.m_Hole == ClassLayout::Hole::kText) {
+      const std::string& text =
+          *static_cast<const std::string*>(member(piece.m_Member));
+      EncodeFixed32(out + piece.m_Size - 4,
+                    static_cast<std::uint32_t>(text.size()));
+      if (!text.empty()) Append(text.data(), text.size());
+    } else if (nested) {
+      EncodeFixed32(out + piece.m_Size - 4, length);
+      Push(&layout.Name(piece.m_Entry));
+      const bool ok = SaveNested(
+          object,
+          piece.m_Hole == ClassLayout::Hole::kObject ? kTypeObject
+                                                     : kTypeRoutine,
+          piece.m_Hole == ClassLayout::Hole::kObject
+              ? member(piece.m_Member)
+              : reinterpret_cast<void*>(piece.m_Member),
+          length_at, length);
+      --m_Depth;
+      if (!ok) return kLayoutFailed;
+    }
+  }
+  return m_Failed ? kLayoutFailed : kLayoutSaved;
+}
+
+bool ArchiveRun::LoadFromLayout(const ClassLayout& layout,
+                                PersistentObject& object,
+                                const std::size_t* hole_at) {
+  const std::uintptr_t base = AddressOf(&object);
+  auto member = [base](std::intptr_t distance) {
+    return reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(distance));
+  };
+  std::size_t at = m_Pos;
+  std::size_t holes = 0;
+  for (const ClassLayout::Piece& piece : layout.Pieces()) {
+    const unsigned char* stored = m_Data + at;
+    for (std::uint32_t i = 0; i < piece.m_Values; ++i) {
+      const ClassLayout::Value& value = layout.ValueAt(piece.m_FirstValue + i);
+      const std::uint32_t bits = DecodeFixed32(stored + value.m_At);
+      std::memcpy(member(value.m_Member), &bits, 4);
+    }
+    if (piece.m_Hole == ClassLayout::Hole::kNone) continue;
+    const std::size_t payload = hole_at[holes++];
+    const std::uint32_t length = DecodeFixed32(stored + piece.m_Size - 4);
+    if (piece.m_Hole == ClassLayout::Hole::kText) {
+      static_cast<std::string*>(member(piece.m_Member))
+          ->assign(reinterpret_cast<const char*>(m_Data + payload), length);
+    } else {
+      Push(&layout.Name(piece.m_Entry));
+      const bool ok = LoadNested(
+          object,
+          piece.m_Hole == ClassLayout::Hole::kObject ? kTypeObject
+                                                     : kTypeRoutine,
+          piece.m_Hole == ClassLayout::Hole::kObject
+              ? member(piece.m_Member)
+              : reinterpret_cast<void*>(piece.m_Member),
+          payload, length);
+      --m_Depth;
+      if (!ok) return false;
+    }
+    at = payload + length;
+  }
+  return true;
 }
 
 ArchiveRun::ArchiveRun(std::vector<unsigned char>* out,
@@ -314,8 +409,9 @@ void ArchiveRun::Flush() {
 bool ArchiveRun::SaveObject(PersistentObject& object) {
   ClassTable& table = TableFor(object);
   Refresh(table);
-  if (table.m_Layout != nullptr && SaveFromLayout(*table.m_Layout, object)) {
-    return true;
+  if (table.m_Layout != nullptr) {
+    const int saved = SaveFromLayout(*table.m_Layout, object);
+    if (saved != kLayoutRefused) return saved == kLayoutSaved;
   }
   PersistentFieldList& fields = Prepare(table, object);
   if (fields.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -410,17 +506,23 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
     return !m_Failed;
   }
 
+  return SaveNested(owner, code, field.Address(), length_at, announced);
+}
+
+bool ArchiveRun::SaveNested(PersistentObject& owner, int code, void* address,
+                            std::size_t length_at, std::size_t announced) {
+  const bool sized = m_SizesIn != nullptr;
   std::size_t recorded_at = 0;
   if (m_SizesOut != nullptr) {
     recorded_at = m_SizesOut->size();
     m_SizesOut->push_back(0);
   }
-  if (field.TypeCode() == kTypeObject) {
-    PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
+  if (code == kTypeObject) {
+    PersistentObject& nested = *static_cast<PersistentObject*>(address);
     if (!Enter(nested)) return false;
     RunSlot slot(nested, this);
     if (!SaveObject(nested)) return false;
-  } else if (!CallRoutine(owner, field)) {
+  } else if (!CallRoutine(owner, address)) {
     return false;
   }
   const std::size_t payload = End() - length_at - 4;
@@ -454,9 +556,8 @@ bool ArchiveRun::SaveField(PersistentObject& owner,
   return !m_Failed;
 }
 
-bool ArchiveRun::CallRoutine(PersistentObject& owner,
-                             const PersistentField& field) {
-  ArchiveRoutine routine = AddressRoutine(field.Address());
+bool ArchiveRun::CallRoutine(PersistentObject& owner, void* address) {
+  ArchiveRoutine routine = AddressRoutine(address);
   Counter in_routine(m_RoutineDepth);
   // The routine's own result is not trusted: a routine may sum its calls'
   // results however it likes. The run itself records every failure.
@@ -471,10 +572,12 @@ bool ArchiveRun::LoadObject(PersistentObject& object) {
   // whole-input check).
   if (table.m_Layout != nullptr && m_Depth > 0) {
     std::size_t end = 0;
-    std::array<std::size_t, ClassLayout::kMaxFields> text_at;
+    std::array<std::size_t, ClassLayout::kMaxFields> hole_at;
     if (table.m_Layout->Matches(m_Data, m_Pos, m_Limit, &end,
-                                text_at.data())) {
-      table.m_Layout->Load(m_Data, m_Pos, text_at.data(), AddressOf(&object));
+                                hole_at.data())) {
+      if (!LoadFromLayout(*table.m_Layout, object, hole_at.data())) {
+        return false;
+      }
       m_Pos = end;
       return true;
     }
@@ -625,31 +728,35 @@ bool ArchiveRun::LoadField(PersistentObject& owner,
           ->assign(reinterpret_cast<const char*>(m_Data + payload), length);
       return true;
     case kTypeObject:
-    case kTypeRoutine: {
-      const std::size_t saved_limit = m_Limit;
-      m_Pos = payload;
-      m_Limit = payload + length;
-      if (stored_code == kTypeObject) {
-        PersistentObject& nested = *static_cast<PersistentObject*>(field.Address());
-        if (!Enter(nested)) return false;
-        RunSlot slot(nested, this);
-        if (!LoadObject(nested)) return false;
-      } else if (!CallRoutine(owner, field)) {
-        return false;
-      }
-      if (m_Pos != m_Limit) {
-        Fail(Kind::kBadLength, m_Pos,
-             FormatDecimal(m_Limit - m_Pos) + " stored bytes left unread");
-        return false;
-      }
-      m_Limit = saved_limit;
-      return true;
-    }
+    case kTypeRoutine:
+      return LoadNested(owner, stored_code, field.Address(), payload, length);
     default:
       Fail(Kind::kInternal, payload - 8,
            "unknown type code " + SignedDecimal(stored_code));
       return false;
   }
+}
+
+bool ArchiveRun::LoadNested(PersistentObject& owner, int code, void* address,
+                            std::size_t payload, std::size_t length) {
+  const std::size_t saved_limit = m_Limit;
+  m_Pos = payload;
+  m_Limit = payload + length;
+  if (code == kTypeObject) {
+    PersistentObject& nested = *static_cast<PersistentObject*>(address);
+    if (!Enter(nested)) return false;
+    RunSlot slot(nested, this);
+    if (!LoadObject(nested)) return false;
+  } else if (!CallRoutine(owner, address)) {
+    return false;
+  }
+  if (m_Pos != m_Limit) {
+    Fail(Kind::kBadLength, m_Pos,
+         FormatDecimal(m_Limit - m_Pos) + " stored bytes left unread");
+    return false;
+  }
+  m_Limit = saved_limit;
+  return true;
 }
 
 int ArchiveRun::Simple(void* address, int count) {

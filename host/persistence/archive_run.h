@@ -104,7 +104,13 @@ class ArchiveRun {
   bool SaveField(PersistentObject& owner, const PersistentField& field);
   bool LoadField(PersistentObject& owner, const PersistentField& field,
                  int stored_code, std::size_t payload, std::size_t length);
-  bool CallRoutine(PersistentObject& owner, const PersistentField& field);
+  bool CallRoutine(PersistentObject& owner, void* address);
+  // A nested object's or routine's payload, after its field's header: the
+  // general road's and a layout's alike.
+  bool SaveNested(PersistentObject& owner, int code, void* address,
+                  std::size_t length_at, std::size_t announced);
+  bool LoadNested(PersistentObject& owner, int code, void* address,
+                  std::size_t payload, std::size_t length);
   bool Enter(PersistentObject& object);
   // A field-level fault that the owner's error handler may choose to skip.
   // Returns true when the field is to be skipped, false when the run failed.
@@ -182,7 +188,12 @@ class ArchiveRun {
   // class and run; tables of the general road build, confirm or refuse it.
   void Refresh(ClassTable& table);
   PersistentFieldList& Prepare(ClassTable& table, PersistentObject& object);
-  bool SaveFromLayout(const ClassLayout& layout, const PersistentObject& object);
+  // Saving: kLayoutRefused, with nothing appended, sends the object the
+  // general road.
+  enum { kLayoutSaved, kLayoutFailed, kLayoutRefused };
+  int SaveFromLayout(const ClassLayout& layout, PersistentObject& object);
+  bool LoadFromLayout(const ClassLayout& layout, PersistentObject& object,
+                      const std::size_t* hole_at);
   // Unique to the run, across threads.
   std::uint64_t m_Stamp;
   bool m_UseTemplates = true;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "host/persistence/coding.h"
 #include "host/persistence/persist_types.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -116,16 +117,14 @@ std::unique_ptr<ClassLayout> ClassLayout::Build(
   if (fields.size() > kMaxFields) return nullptr;
   auto layout = std::unique_ptr<ClassLayout>(new ClassLayout());
   std::vector<unsigned char>& bytes = layout->m_Template;
-  // Where each piece begins, and per template byte whether a stored object
-  // must repeat it (values and text lengths need not).
-  std::vector<unsigned char> fixed;
   Put32(bytes, static_cast<std::uint32_t>(fields.size()));
-  Piece piece{0, 0, 0, 0, 0, false, 0};
+  Piece piece{0, 0, 0, 0, 0, Hole::kNone, 0, 0};
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const PersistentField& field = fields[i];
     const std::string& name = field.Name();
     const int code = field.TypeCode();
-    if ((code != kTypeScalar4 && code != kTypeString) ||
+    if ((code != kTypeScalar4 && code != kTypeString && code != kTypeObject &&
+         code != kTypeRoutine) ||
         field.Address() == nullptr ||
         name.size() > std::numeric_limits<std::uint16_t>::max()) {
       return nullptr;
@@ -134,33 +133,41 @@ std::unique_ptr<ClassLayout> ClassLayout::Build(
     for (std::size_t j = 0; j < i; ++j) {
       if (fields[j].Name() == name) return nullptr;
     }
-    const std::intptr_t distance =
-        static_cast<std::intptr_t>(AddressOf(field.Address()) - object);
-    if (distance <= -kMaxMemberDistance || distance >= kMaxMemberDistance) {
-      return nullptr;
+    std::intptr_t member = 0;
+    if (code == kTypeRoutine) {
+      member = static_cast<std::intptr_t>(AddressOf(field.Address()));
+    } else {
+      member = static_cast<std::intptr_t>(AddressOf(field.Address()) - object);
+      if (member <= -kMaxMemberDistance || member >= kMaxMemberDistance) {
+        return nullptr;
+      }
     }
     layout->m_Names.push_back(name);
     layout->m_Codes.push_back(code);
-    layout->m_Members.push_back(distance);
+    layout->m_Members.push_back(member);
     Put16(bytes, static_cast<std::uint16_t>(name.size()));
     bytes.insert(bytes.end(), name.begin(), name.end());
     Put32(bytes, static_cast<std::uint32_t>(code));
     if (code == kTypeScalar4) {
       Put32(bytes, 4);
       layout->m_Values.push_back(
-          {static_cast<std::uint32_t>(bytes.size() - piece.m_Begin), distance});
+          {static_cast<std::uint32_t>(bytes.size() - piece.m_Begin), member});
       ++piece.m_Values;
       Put32(bytes, 0);
       continue;
     }
     Put32(bytes, 0);
     piece.m_Size = static_cast<std::uint32_t>(bytes.size() - piece.m_Begin);
-    piece.m_Text = true;
-    piece.m_TextMember = distance;
+    piece.m_Hole = code == kTypeString   ? Hole::kText
+                   : code == kTypeObject ? Hole::kObject
+                                         : Hole::kRoutine;
+    if (code == kTypeString) layout->m_HasTexts = true;
+    piece.m_Entry = static_cast<std::uint32_t>(i);
+    piece.m_Member = member;
     layout->m_Pieces.push_back(piece);
     piece = Piece{static_cast<std::uint32_t>(bytes.size()), 0,
                   static_cast<std::uint32_t>(layout->m_Values.size()),
-                  0, 0, false, 0};
+                  0, 0, Hole::kNone, 0, 0};
   }
   piece.m_Size = static_cast<std::uint32_t>(bytes.size() - piece.m_Begin);
   if (piece.m_Size > 0) layout->m_Pieces.push_back(piece);
@@ -175,7 +182,7 @@ std::unique_ptr<ClassLayout> ClassLayout::Build(
       std::memset(mask.data() + layout->m_Values[p.m_FirstValue + v].m_At, 0,
                   4);
     }
-    if (p.m_Text) std::memset(mask.data() + own.size() - 4, 0, 4);
+    if (p.m_Hole != Hole::kNone) std::memset(mask.data() + own.size() - 4, 0, 4);
     const std::size_t padded = (own.size() + 7) / 8 * 8;
     own.resize(padded, 0);
     mask.resize(padded, 0);
@@ -192,10 +199,12 @@ bool ClassLayout::Holds(const PersistentFieldList& fields,
   if (fields.size() != m_Names.size()) return false;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const PersistentField& field = fields[i];
+    const std::uintptr_t expected =
+        m_Codes[i] == kTypeRoutine
+            ? static_cast<std::uintptr_t>(m_Members[i])
+            : object + static_cast<std::uintptr_t>(m_Members[i]);
     if (field.TypeCode() != m_Codes[i] ||
-        AddressOf(field.Address()) !=
-            object + static_cast<std::uintptr_t>(m_Members[i]) ||
-        field.Name() != m_Names[i]) {
+        AddressOf(field.Address()) != expected || field.Name() != m_Names[i]) {
       return false;
     }
   }
@@ -203,14 +212,14 @@ bool ClassLayout::Holds(const PersistentFieldList& fields,
 }
 
 // One pass over the stored object: equal to the template in every bit but
-// the values' and the text lengths', each text within the payload. Such an
-// object passes every check of the general road, and there each entry takes
-// the stored field at its own place.
+// the values' and the lengths', each hole's payload within the limit. Such
+// an object passes every frame check of the general road, and there each
+// entry takes the stored field at its own place.
 bool ClassLayout::Matches(const unsigned char* data, std::size_t position,
                           std::size_t limit, std::size_t* end,
-                          std::size_t* text_at) const {
+                          std::size_t* hole_at) const {
   std::size_t at = position;
-  std::size_t texts = 0;
+  std::size_t holes = 0;
   for (const Piece& piece : m_Pieces) {
     const std::size_t size = piece.m_Size;
     if (limit - at < size) return false;
@@ -221,41 +230,15 @@ bool ClassLayout::Matches(const unsigned char* data, std::size_t position,
       return false;
     }
     at += size;
-    if (piece.m_Text) {
+    if (piece.m_Hole != Hole::kNone) {
       const std::uint32_t length = DecodeFixed32(stored + size - 4);
       if (length > limit - at) return false;
-      text_at[texts++] = at;
+      hole_at[holes++] = at;
       at += length;
     }
   }
   *end = at;
   return true;
-}
-
-void ClassLayout::Load(const unsigned char* data, std::size_t position,
-                       const std::size_t* text_at,
-                       std::uintptr_t object) const {
-  std::size_t at = position;
-  std::size_t texts = 0;
-  for (const Piece& piece : m_Pieces) {
-    const unsigned char* stored = data + at;
-    for (std::uint32_t i = 0; i < piece.m_Values; ++i) {
-      const Value& value = m_Values[piece.m_FirstValue + i];
-      const std::uint32_t bits = DecodeFixed32(stored + value.m_At);
-      std::memcpy(reinterpret_cast<void*>(
-                      object + static_cast<std::uintptr_t>(value.m_Member)),
-                  &bits, 4);
-    }
-    at += piece.m_Size;
-    if (piece.m_Text) {
-      const std::uint32_t length = DecodeFixed32(stored + piece.m_Size - 4);
-      reinterpret_cast<std::string*>(
-          object + static_cast<std::uintptr_t>(piece.m_TextMember))
-          ->assign(reinterpret_cast<const char*>(data + text_at[texts++]),
-                   length);
-      at += length;
-    }
-  }
 }
 
 void LayoutSlot::Offer(const PersistentFieldList& fields, std::uintptr_t object,

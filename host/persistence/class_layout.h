@@ -4,13 +4,15 @@
 // field table. Internal to velmaris_host.
 //
 // A layout holds the stored bytes of an object of the class with every
-// scalar zero and every text empty, cut after each text's length: a save
-// appends each piece, patches the values in and appends the text after its
-// length; a load compares each piece with the stored bytes under a mask
-// that leaves out the values and text lengths, reads each text's length
-// and, when the whole object matches, copies the values and texts straight
-// into the members. Only classes whose table holds nothing but 4-byte
-// scalars and texts, under distinct names, have a layout.
+// scalar zero and every text and nested payload empty, cut after each
+// text's or nested payload's length: a save appends each piece, patches the
+// values in and appends the text or the nested payload after its length; a
+// load compares each piece with the stored bytes under a mask that leaves
+// out the values and lengths, reads each length and, when the whole object
+// matches, copies the values and texts straight into the members and loads
+// each nested payload as the general road would. Classes whose table holds
+// 4-byte scalars, texts, nested objects and routines under distinct names
+// have a layout.
 #ifndef VELMARIS_HOST_CLASS_LAYOUT_H_
 #define VELMARIS_HOST_CLASS_LAYOUT_H_
 
@@ -23,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "host/persistence/coding.h"
 #include "host/persistence/persistent_field.h"
 
 namespace velmaris {
@@ -36,53 +37,65 @@ class ClassLayout {
                                             std::uintptr_t object);
 
   // Whether the table that the object at `object` filled is the one the
-  // layout was built from, each address at the same distance.
+  // layout was built from, each address at the same distance (a routine's
+  // the same routine).
   bool Holds(const PersistentFieldList& fields, std::uintptr_t object) const;
 
-  // Saving: the object's stored bytes, appended through `append` (which
-  // returns where the bytes now are, so that values can be patched in).
-  // False, with nothing appended, when a text is too long for the stored
-  // form: the general road then fails with its own message.
-  template <class Append>
-  bool Save(std::uintptr_t object, Append&& append) const;
-
-  // Loading: whether the stored bytes data[position, limit) begin with an
-  // object of this layout; if so sets `*end` past it and fills `text_at`
-  // with where each text's bytes begin.
-  bool Matches(const unsigned char* data, std::size_t position,
-               std::size_t limit, std::size_t* end,
-               std::size_t* text_at) const;
-  // Copies the values of a matching stored object into the members.
-  void Load(const unsigned char* data, std::size_t position,
-            const std::size_t* text_at, std::uintptr_t object) const;
-
-  // Entries a layout holds at most; Matches takes room for that many texts.
-  static constexpr std::size_t kMaxFields = 64;
-
- private:
+  // What follows a piece of the template in the stored form.
+  enum class Hole : unsigned char {
+    kNone,     // the last piece: nothing
+    kText,     // a text's bytes, its length the piece's last four bytes
+    kObject,   // a nested object's payload, its length likewise
+    kRoutine,  // a routine's payload, its length likewise
+  };
   struct Value {
     std::uint32_t m_At;      // within its piece
     std::intptr_t m_Member;  // the member's distance from the object
   };
-  // A run of template bytes; all but the last end with a text's length.
+  // A run of template bytes and what follows it.
   struct Piece {
-    std::uint32_t m_Begin;  // in m_Template
+    std::uint32_t m_Begin;  // in Template()
     std::uint32_t m_Size;
-    std::uint32_t m_FirstValue;  // in m_Values
+    std::uint32_t m_FirstValue;  // in Values()
     std::uint32_t m_Values;
     std::uint32_t m_FirstWord;  // in m_Words and m_Masks
-    bool m_Text;            // a text's bytes follow
-    std::intptr_t m_TextMember;
+    Hole m_Hole;
+    // The field of the hole: its entry, and its member's distance from the
+    // object or, for a routine, the routine's address.
+    std::uint32_t m_Entry;
+    std::intptr_t m_Member;
   };
 
+  const std::vector<Piece>& Pieces() const { return m_Pieces; }
+  const Value& ValueAt(std::uint32_t index) const { return m_Values[index]; }
+  const unsigned char* Template() const { return m_Template.data(); }
+  const std::string& Name(std::uint32_t entry) const { return m_Names[entry]; }
+  // Whether any hole is a text; a save checks their lengths first.
+  bool HasTexts() const { return m_HasTexts; }
+
+  // Loading: whether the stored bytes data[position, limit) begin with an
+  // object of this layout, each hole's payload inside the limit; if so sets
+  // `*end` past it and `hole_at[i]` to where the i-th hole's payload
+  // begins. A nested payload is not looked into: its own object matches
+  // or not when it is loaded.
+  bool Matches(const unsigned char* data, std::size_t position,
+               std::size_t limit, std::size_t* end,
+               std::size_t* hole_at) const;
+
+  // Entries a layout holds at most; Matches takes room for that many holes.
+  static constexpr std::size_t kMaxFields = 64;
+
+ private:
   std::vector<unsigned char> m_Template;
   std::vector<Piece> m_Pieces;
   std::vector<Value> m_Values;
+  bool m_HasTexts = false;
   // Per piece, its bytes as 8-byte words from its own start (the last one
   // zero-padded) and the bits a stored object must share with them.
   std::vector<std::uint64_t> m_Words;
   std::vector<std::uint64_t> m_Masks;
-  // What Holds compares: per entry, name, type code and member distance.
+  // What Holds compares: per entry, name, type code and member distance
+  // (for a routine, its address).
   std::vector<std::string> m_Names;
   std::vector<int> m_Codes;
   std::vector<std::intptr_t> m_Members;
@@ -114,37 +127,6 @@ struct LayoutSlot {
   std::uintptr_t m_FirstObject = 0;
   std::uint64_t m_FirstRun = 0;
 };
-
-template <class Append>
-bool ClassLayout::Save(std::uintptr_t object, Append&& append) const {
-  for (const Piece& piece : m_Pieces) {
-    if (piece.m_Text) {
-      const auto* text = reinterpret_cast<const std::string*>(
-          object + static_cast<std::uintptr_t>(piece.m_TextMember));
-      if (text->size() > 0xFFFFFFFFu) return false;
-    }
-  }
-  for (const Piece& piece : m_Pieces) {
-    unsigned char* out = append(m_Template.data() + piece.m_Begin, piece.m_Size);
-    for (std::uint32_t i = 0; i < piece.m_Values; ++i) {
-      const Value& value = m_Values[piece.m_FirstValue + i];
-      std::uint32_t bits;
-      std::memcpy(&bits,
-                  reinterpret_cast<const void*>(
-                      object + static_cast<std::uintptr_t>(value.m_Member)),
-                  4);
-      EncodeFixed32(out + value.m_At, bits);
-    }
-    if (piece.m_Text) {
-      const auto* text = reinterpret_cast<const std::string*>(
-          object + static_cast<std::uintptr_t>(piece.m_TextMember));
-      const std::uint32_t n = static_cast<std::uint32_t>(text->size());
-      EncodeFixed32(out + piece.m_Size - 4, n);
-      if (n > 0) append(reinterpret_cast<const unsigned char*>(text->data()), n);
-    }
-  }
-  return true;
-}
 
 }  // namespace velmaris
 
