@@ -1,5 +1,6 @@
 #include "host/persistence/class_layout.h"
 
+#include <cstring>
 #include <limits>
 
 #include "host/persistence/coding.h"

@@ -17,7 +17,6 @@
 #define VELMARIS_HOST_CLASS_LAYOUT_H_
 
 #include <atomic>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
