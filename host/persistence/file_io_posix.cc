@@ -15,6 +15,7 @@
 #include "host/persistence/file_io.h"
 #include "host/persistence/leftover_files.h"
 #include "host/persistence/pending_names.h"
+#include "host/persistence/save_names.h"
 #include "host/report/format.h"
 
 namespace velmaris {

@@ -18,6 +18,7 @@
 
 #include "host/persistence/file_io.h"
 #include "host/persistence/leftover_files.h"
+#include "host/persistence/save_names.h"
 #include "host/runtime/windows_error.h"
 
 namespace velmaris {
