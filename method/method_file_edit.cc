@@ -247,33 +247,21 @@ bool MethodFileEdit::Commit(const CVelMarisMethod* method,
   }
   const bool replace = m_Existed || m_Options.m_Force;
 
-  std::vector<unsigned char> bytes(SecureFile::kBodyOffset);
-  {
-    SecureArchive archive(bytes, kModeSave);
-    if (saved.Archive(archive) != 1) {
-      const std::string reason = saved.LastError().ToString();
-      return Fail(Failure::kWrite, reason.empty() ? "cannot be stored" : reason);
-    }
-  }
-  const std::size_t body_size = bytes.size() - SecureFile::kBodyOffset;
-
   const FileProtection before = exists ? ProtectionOf(m_Target) : FileProtection();
   LiftReadOnly(m_Target, before);
+  // The method's own save: measured first, then written in pieces while
+  // they are in the cache, never held whole.
   SecureFile file;
   file.SetReplaceExisting(replace);
-  if (options.m_BeforeReplace) {
-    file.SetBeforeReplace([&](std::string* error) {
-      return options.m_BeforeReplace(bytes.data() + SecureFile::kBodyOffset,
-                                     body_size, error);
-    });
-  }
+  if (options.m_OnNewBody) file.SetBodyObserver(options.m_OnNewBody);
+  if (options.m_BeforeReplace) file.SetBeforeReplace(options.m_BeforeReplace);
   bool written = false;
   PersistError error;
   try {
     if (!file.Open(m_Target.c_str(), SecureFile::kOpenWrite, nullptr)) {
       error = file.LastError();
-    } else if (file.CommitInPlace(bytes) != 1) {
-      error = file.LastError();
+    } else if (saved.Archive(&file, kModeSave) <= 0) {
+      error = saved.LastError();
     } else {
       written = true;
     }
@@ -286,7 +274,7 @@ bool MethodFileEdit::Commit(const CVelMarisMethod* method,
     if (error.m_Kind == PersistError::Kind::kExists) {
       return Fail(Failure::kExists, "already exists (made since the edit began)");
     }
-    std::string reason = error.m_Message;
+    const std::string reason = error.ToString();
     return Fail(Failure::kWrite, reason.empty() ? "cannot be written" : reason);
   }
   m_OwnershipNote = OwnershipChange(m_Target, m_Path, before);

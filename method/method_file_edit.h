@@ -127,12 +127,13 @@ class VELMARIS_METHOD_API MethodFileEdit {
     // m_RefuseAt refuses the commit (kInvalid, the findings in Findings()).
     const MethodValidator* m_Validator = nullptr;
     Severity m_RefuseAt = Severity::kError;
-    // Called with the new stored body once the new file is written in full
-    // and before it replaces the old one; false (with `*error` set) fails
-    // the commit and leaves the old file.
-    std::function<bool(const unsigned char* body, std::size_t size,
-                       std::string* error)>
-        m_BeforeReplace;
+    // Called with the new stored body's bytes in order, piece by piece as
+    // they are written (a digest of a large method needs no copy of it).
+    std::function<void(const unsigned char* data, std::size_t n)> m_OnNewBody;
+    // Called once the new file is written in full and before it replaces
+    // the old one; false (with `*error` set) fails the commit and leaves
+    // the old file.
+    std::function<bool(std::string* error)> m_BeforeReplace;
   };
 
   // An edit of its own method, or of `method` (which must outlive it).

@@ -287,6 +287,10 @@ int SecureFile::WritePiece(unsigned char* data, std::size_t n) {
     result.m_Message = "the pieces do not fit the announced size";
     return FailWrite(Kind::kInternal, m_Written, result);
   }
+  if (m_BodyObserver) {
+    const std::size_t skip = m_Written == 0 ? kHeaderBytes : 0;
+    m_BodyObserver(data + skip, n - skip);
+  }
   if (m_Written == 0) {
     std::memcpy(data, kMagic, sizeof kMagic);
     EncodeFixed16(data + 8, kFormatMajor);
@@ -308,6 +312,10 @@ int SecureFile::CommitPieces(std::vector<unsigned char>& last) {
     result.m_Code = velmaris::IoResult::Code::kFailed;
     result.m_Message = "the pieces do not add up to the announced size";
     return FailWrite(Kind::kInternal, m_Written, result);
+  }
+  if (m_BodyObserver) {
+    const std::size_t skip = m_Written == 0 ? kHeaderBytes : 0;
+    m_BodyObserver(last.data() + skip, last.size() - skip);
   }
   if (m_Written == 0) {
     std::memcpy(last.data(), kMagic, sizeof kMagic);

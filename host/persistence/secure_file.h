@@ -117,6 +117,13 @@ class VELMARIS_HOST_API SecureFile {
   void SetBeforeReplace(std::function<bool(std::string* error)> hook) {
     m_BeforeReplace = std::move(hook);
   }
+  // Writing: called with the body's bytes (those between the header and
+  // the checksum) in order, piece by piece as they go to the temporary,
+  // so that a digest of a large body needs no copy of it.
+  void SetBodyObserver(
+      std::function<void(const unsigned char* data, std::size_t n)> observer) {
+    m_BodyObserver = std::move(observer);
+  }
 
   // Writing: whether a commit may replace a file that exists at the path
   // (the default), or must leave it alone and fail with
@@ -148,6 +155,7 @@ class VELMARIS_HOST_API SecureFile {
   std::uint32_t m_Crc = 0;
   std::uint32_t m_Checksum = 0;
   std::function<bool(std::string*)> m_BeforeReplace;
+  std::function<void(const unsigned char*, std::size_t)> m_BodyObserver;
   bool m_InPieces = false;
   // Reading: the whole file, in a buffer that is never filled before the
   // read fills it.
