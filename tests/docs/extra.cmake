@@ -23,3 +23,10 @@ if(VELMARIS_BUILD_TOOLS AND NOT VELMARIS_SANITIZE AND NOT WIN32)
                    -DLCMETHOD=$<TARGET_FILE:lcmethod>
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/docs/host_example.cmake")
 endif()
+
+# The file format page is complete: a reader written from it alone, in plain
+# Python without our module, reads every committed method file to the
+# values `lcmethod show --json` printed for it, and refuses damaged copies.
+add_test(NAME format.PlainReaderReadsEveryGoldenFile
+         COMMAND Python3::Interpreter "${CMAKE_CURRENT_SOURCE_DIR}/format/read_vmm.py"
+                 --check "${CMAKE_CURRENT_SOURCE_DIR}/data/methods")
