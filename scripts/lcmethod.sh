@@ -17,7 +17,7 @@ targets=(lcmethod)
 if ninja -C "$build" -t query velmaris_python >/dev/null 2>&1; then
   targets+=(velmaris_python)
 fi
-build_tool() { cmake --build "$build" --target "${targets[@]}" -j "$(nproc)" 2>&1; }
+build_tool() { cmake --build "$build" --target "${targets[@]}" -j "${VELMARIS_JOBS:-$(nproc)}" 2>&1; }
 if ! log="$(build_tool)"; then
   "$root/scripts/install-deps.sh" >&2
   if ! log="$(build_tool)"; then
