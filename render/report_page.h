@@ -55,8 +55,11 @@ class ReportPage {
 
   const ReportDocument& Document() const { return m_Document; }
   std::string Html() const;
+  // The same as one element for another page (HtmlPage::FragmentStart).
+  std::string Fragment() const;
 
  private:
+  std::string Sections() const;
   std::string SectionHtml(std::size_t index) const;
 
   std::string m_Svg;

@@ -282,16 +282,18 @@ std::vector<CommandEntry> MakeCommands() {
          return CommandConfigSet(o, c.Value("KEY"), c.Value("VALUE"),
                                  c.Flag("--force"));
        }},
-      {"generate", "The man page or the bash completion, made from this table",
-       "",
-       {PositionalChoice("WHAT", "man or bash-completion",
-                         {"man", "bash-completion"}),
+      {"generate",
+       "The man page, the bash completion or the Markdown reference, made "
+       "from the command table",
+       "What the build installs as lcmethod(1) and the bash completion, and "
+       "the page docs/lcmethod.md of the sources.",
+       {PositionalChoice("WHAT", "man, bash-completion or markdown",
+                         {"man", "bash-completion", "markdown"}),
         Option("-o,--output", "OUT", "Write to OUT instead of standard output",
                Completion::kFile)},
        [](const GlobalOptions&, const ParsedCommand& c) {
          return CommandGenerate(c.Value("WHAT"), c.Value("--output"));
-       },
-       "", true},
+       }},
   };
 }
 
