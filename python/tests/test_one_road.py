@@ -266,3 +266,17 @@ def test_python_load_save_against_the_tool_never_undoes_it(method_file):
     # Every save that started after the tool's edit was refused.
     assert refused >= 100
     print(f"{refused} of 200 saves refused as changed since their load")
+
+
+def test_a_save_under_another_spelling_of_the_name_is_the_same_file(
+        method_file, monkeypatch):
+    monkeypatch.chdir(method_file.parent)
+    m = velmaris.Method.load("m.vmm")
+    subprocess.run([tool(), "set", "m.vmm",
+                    "VelMarisPumpInitialConditions/RunTime=46"],
+                   env=clean_env(), check=True, capture_output=True)
+    with pytest.raises(velmaris.ChangedSinceLoad):
+        m.save("./m.vmm")
+    with pytest.raises(velmaris.ChangedSinceLoad):
+        m.save(method_file)
+    assert velmaris.Method.load(method_file).initial_conditions.run_time == 46.0
