@@ -61,10 +61,12 @@ def host():
     return path
 
 
-def clean_env():
+def clean_env(python=False):
     env = dict(os.environ)
     env.pop("VELMARIS_REGISTRY", None)
-    env.pop("LD_PRELOAD", None)
+    if not python:
+        # A sanitizer runtime preloaded into python3 is not the tool's.
+        env.pop("LD_PRELOAD", None)
     return env
 
 
@@ -78,9 +80,10 @@ class Face:
         self.pauses = pauses  # loads, then waits for a line before saving
 
     def start(self, path, value, force=False):
-        return subprocess.Popen(self._argv(str(path), value, force),
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=clean_env())
+        argv = self._argv(str(path), value, force)
+        return subprocess.Popen(argv, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=clean_env(python=argv[0] == sys.executable))
 
     def run(self, path, value, force=False, between=None):
         """Runs the face; `between` runs after its load and before its save
