@@ -23,7 +23,12 @@ TEST(GoldenFilesTest, ShowReportAndImportAgreeWithTheCommittedFiles) {
   ScratchFolder folder;
   for (const std::string name : {"default", "edited", "rows-1000", "step-nan"}) {
     SCOPED_TRACE(name);
-    const std::string method = Golden(name + ".vmm");
+    // A copy in the test's own folder: the tool under Wine takes a
+    // POSIX path that starts with a slash for an option.
+    const std::string method = folder.File(name + ".golden.vmm");
+    test_support::WriteBytes(method, ReadBytes(Golden(name + ".vmm")));
+    const std::string json_file = folder.File(name + ".json");
+    test_support::WriteBytes(json_file, ReadBytes(Golden(name + ".json")));
     ToolRun json = RunTool({"show", "--json", method});
     ASSERT_EQ(json.m_Status, 0) << json.m_Err;
     EXPECT_TRUE(json.m_Out == ReadBytes(Golden(name + ".json")));
@@ -32,7 +37,7 @@ TEST(GoldenFilesTest, ShowReportAndImportAgreeWithTheCommittedFiles) {
     EXPECT_TRUE(report.m_Out == ReadBytes(Golden(name + ".report.txt")));
 
     const std::string imported = folder.File(name + ".vmm");
-    ToolRun import = RunTool({"import", Golden(name + ".json"), imported});
+    ToolRun import = RunTool({"import", json_file, imported});
     ASSERT_EQ(import.m_Status, 0) << import.m_Err;
     EXPECT_TRUE(ReadBytes(imported) == ReadBytes(method));
   }
