@@ -7,6 +7,7 @@
 
 #include "host/persistence/stored_values.h"
 #include "host/text/value_text.h"
+#include "pump/gradient_course.h"
 #include "transfer/number_text.h"
 #include "transfer/transfer_error.h"
 
@@ -102,11 +103,6 @@ class RowCollector : public MutableStoredValueVisitor {
   }
 };
 
-bool SameShares(const CVelMarisInitialConditions& initial, CVelMarisGradientEntry& row) {
-  return row.PercentA() == initial.m_PumpAComp && row.PercentB() == initial.m_PumpBComp &&
-         row.PercentC() == initial.m_PumpCComp && row.PercentD() == initial.m_PumpDComp;
-}
-
 TransferCheck RelativeCheck(const std::string& name, double original, double changed) {
   TransferCheck check;
   check.m_Name = name;
@@ -167,15 +163,25 @@ TransferReport TransferMethod(const CVelMarisMethod& method,
   report.m_From = from;
   report.m_To = to;
   const int row_count = table.GetSize();
-  report.m_Gradient = false;
+  // Isocratic when the pump never changes the composition over the run, as
+  // the course it runs says (no rows, or rows that hold the initial shares).
+  {
+    const GradientCourse course = GradientCourse::Of(method);
+    const std::vector<GradientPoint>& points = course.Points();
+    report.m_Gradient = false;
+    for (const GradientPoint& point : points) {
+      for (int c = 0; c < 4; ++c) {
+        if (point.m_Share[c] != points.front().m_Share[c]) report.m_Gradient = true;
+      }
+    }
+  }
   bool in_order = true;
-  bool first_at_zero = false;
+  float first_time = 0.0f;
   float previous = -INFINITY;
   for (int i = 0; i < row_count; ++i) {
     CVelMarisGradientEntry row;
     table.GetTableEntry(i, row);
-    if (i == 0) first_at_zero = row.Time() == 0.0f;
-    if (!SameShares(initial, row)) report.m_Gradient = true;
+    if (i == 0) first_time = row.Time();
     if (row.Time() < previous) in_order = false;
     previous = row.Time();
   }
@@ -232,11 +238,19 @@ TransferReport TransferMethod(const CVelMarisMethod& method,
   if (settings.m_DwellFrom) {
     const double shift =
         (*settings.m_DwellFrom * volume_factor - *settings.m_DwellTo) / new_flow;
-    if (shift > 0.0) {
+    if (!report.m_Gradient) {
+      report.m_Notes.push_back(
+          "an isocratic method: the dwell volumes delay no change of composition, "
+          "nothing to make up");
+    } else if (shift > 0.0) {
       if (!in_order) {
         throw MethodError(
             "the timetable's rows are not in time order: a hold cannot be put "
             "before them (sort them first)");
+      }
+      if (row_count > 0 && first_time < 0.0f) {
+        throw MethodError("row 0: Gradient Time " + FloatText(first_time) +
+                          " is before the run starts: a hold cannot be put before it");
       }
       hold = shift;
     } else if (shift < 0.0) {
@@ -281,21 +295,49 @@ TransferReport TransferMethod(const CVelMarisMethod& method,
   sampler.m_InjectionVolume = new_injection;
 
   if (hold > 0.0) {
-    // The first row moves to the end of the hold; a copy of it at 0 holds
-    // its composition, flow and events until then.
     CVelMarisGradientEntry first;
-    if (first_at_zero && table.GetTableEntry(0, first)) {
+    if (row_count > 0 && first_time == 0.0f && table.GetTableEntry(0, first)) {
+      // The first row moves to the end of the hold; a copy of it at 0 holds
+      // its composition, flow and events until then.
       first.Time() = 0.0f;
       table.AddTableEntry(first);
       report.m_Notes.push_back("an isocratic hold of " + FixedText(hold, 3) +
                                " min makes up the dwell volumes: a copy of row 0 at 0.0 "
                                "min, every other row and the stop time later by the "
                                "hold (rows are numbered as in the original)");
-    } else {
+    } else if (row_count > 0) {
+      // The pump runs from its initial conditions straight to the first
+      // row: a row at the end of the hold with those conditions keeps them
+      // until then, and the run to the first row starts there. Its events
+      // are the initial event states, so that no output changes.
+      table.GetTableEntry(0, first);
+      const GradientPoint start =
+          GradientCourse(initial, table, GradientCourse::ConfiguredGradientType()).At(0.0);
+      CVelMarisInitialEvents events;
+      method.GetInitialEvents(events);
+      CVelMarisGradientEntry held;
+      held.Time() = static_cast<float>(hold);
+      // The shares the pump mixes at 0 (channels switched off deliver
+      // nothing), whole percent as the initial conditions hold them.
+      held.PercentA() = static_cast<int>(std::lround(start.m_Share[0]));
+      held.PercentB() = static_cast<int>(std::lround(start.m_Share[1]));
+      held.PercentC() = static_cast<int>(std::lround(start.m_Share[2]));
+      held.PercentD() = static_cast<int>(std::lround(start.m_Share[3]));
+      held.Flow() = static_cast<float>(start.m_Flow);
+      held.LoadingFlow() = first.LoadingFlow();
+      held.EventA() = events.InitSwitch1();
+      held.EventB() = events.InitSwitch2();
+      held.Event3() = events.InitSwitch3();
+      held.Event6() = events.InitSwitch6();
+      held.Event7() = events.InitSwitch7();
+      held.Event8() = events.InitSwitch8();
+      table.AddTableEntry(held);
       report.m_Notes.push_back("an isocratic hold of " + FixedText(hold, 3) +
-                               " min makes up the dwell volumes: every row and the stop "
-                               "time later by the hold, the initial conditions held "
-                               "until the first row");
+                               " min makes up the dwell volumes: a row at " +
+                               FixedText(hold, 3) +
+                               " min holds the initial conditions and initial event "
+                               "states, every other row and the stop time later by the "
+                               "hold (rows are numbered as in the original)");
     }
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/persistence/stored_values.h"
+#include "pump/gradient_course.h"
 #include "tests/transfer/transfer_fixture.h"
 #include "transfer/transfer_error.h"
 
@@ -208,6 +209,36 @@ TEST_F(MethodTransferTest, DwellVolumesBecomeAHoldOrAnInjectionDelay) {
   ASSERT_FALSE(report.m_Notes.empty());
   EXPECT_NE(report.m_Notes[0].find("delay the injection by 1.213 min"), std::string::npos)
       << report.m_Notes[0];
+}
+
+TEST_F(MethodTransferTest, AHoldBeforeAFirstRowAfterZeroHoldsTheInitialConditions) {
+  // The pump runs from its initial conditions (5 % B) to the first row: the
+  // hold keeps 5 % B, and the ramp to the first row starts after it.
+  CVelMarisMethod method = MethodWith(1.0f, 20.0f, {{2.0f, 30, 1.0f}, {15.0f, 95, 1.0f}});
+  CVelMarisInitialConditions initial;
+  method.GetInitialCons(initial);
+  initial.m_PumpBComp = 5;
+  initial.m_PumpAComp = 95;
+  initial.m_PumpBStatus = 1;
+  method.SetInitialCons(initial);
+  CVelMarisInitialEvents events;
+  method.GetInitialEvents(events);
+  events.InitSwitch1() = 0;
+  method.SetInitialEvents(events);
+  TransferSettings settings = Between("150x4.6/5", "150x4.6/5");
+  settings.m_DwellFrom = 1.0;
+  settings.m_DwellTo = 0.5;
+  CVelMarisMethod out;
+  TransferMethod(method, settings, &out);
+  ASSERT_EQ(out.GetGradient().GetSize(), 3);
+  EXPECT_FLOAT_EQ(RowOf(out, 0).Time(), 0.5f);
+  EXPECT_EQ(RowOf(out, 0).PercentB(), 5);
+  EXPECT_EQ(RowOf(out, 0).EventA(), 0);
+  EXPECT_FLOAT_EQ(RowOf(out, 1).Time(), 2.5f);
+  EXPECT_EQ(RowOf(out, 1).PercentB(), 30);
+  const GradientCourse course = GradientCourse::Of(out);
+  EXPECT_DOUBLE_EQ(course.At(0.25).m_Share[1], 5.0);
+  EXPECT_DOUBLE_EQ(course.At(1.5).m_Share[1], 17.5);
 }
 
 TEST_F(MethodTransferTest, AnIsocraticMethodScalesFlowAndStopTimeUnderTheIsocraticRule) {
