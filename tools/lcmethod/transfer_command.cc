@@ -13,6 +13,7 @@
 #include "tools/lcmethod/method_file.h"
 #include "tools/lcmethod/tool_error.h"
 #include "transfer/method_transfer.h"
+#include "transfer/run_summary.h"
 #include "transfer/transfer_error.h"
 
 using velmaris::Column;
@@ -91,6 +92,43 @@ std::string TransferJson(const std::string& out, const velmaris::TransferReport&
   return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
+std::string SummaryJson(const velmaris::RunSummary& run) {
+  static const char* const kChannels[] = {"A", "B", "C", "D"};
+  nlohmann::json json;
+  json["run_time"] = run.m_RunTime;
+  json["injections"] = run.m_Injections;
+  for (int c = 0; c < 4; ++c) {
+    json["volume"][kChannels[c]] = run.m_Volume[c];
+    json["volume_all_injections"][kChannels[c]] = run.m_Volume[c] * run.m_Injections;
+  }
+  json["total_volume"] = run.m_TotalVolume;
+  json["total_volume_all_injections"] = run.m_TotalVolume * run.m_Injections;
+  json["segments"] = nlohmann::json::array();
+  for (const velmaris::SegmentSlope& segment : run.m_Segments) {
+    nlohmann::json slope;
+    for (int c = 0; c < 4; ++c) slope[kChannels[c]] = segment.m_Slope[c];
+    json["segments"].push_back(
+        {{"start", segment.m_Start}, {"end", segment.m_End}, {"slope", slope}});
+  }
+  json["gradient_start"] = run.m_GradientStart;
+  json["gradient_end"] = run.m_GradientEnd;
+  json["gradient_volume"] = run.m_GradientVolume;
+  json["start_flow"] = run.m_StartFlow;
+  json["column"] = run.m_Column ? nlohmann::json(run.m_Column->Text()) : nlohmann::json(nullptr);
+  if (run.m_Column) {
+    json["void_fraction"] = run.m_VoidFraction;
+    json["void_volume"] = run.m_VoidVolume;
+    json["gradient_column_volumes"] =
+        run.m_VoidVolume > 0 ? nlohmann::json(run.m_GradientVolume / run.m_VoidVolume)
+                             : nlohmann::json(nullptr);
+    json["equilibration_volumes"] = run.m_EquilibrationVolumes;
+  }
+  json["equilibration_time"] = OptionalJson(run.m_EquilibrationTime);
+  json["dwell"] = OptionalJson(run.m_Dwell);
+  json["dwell_time"] = OptionalJson(run.m_DwellTime);
+  return json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 // The one place a transferred method is written: a new file unless
 // `replace` (--force), by the tool's no-replace road.
 void WriteTransferred(const std::string& out, CVelMarisMethod& method, bool replace) {
@@ -142,6 +180,39 @@ int CommandTransfer(const GlobalOptions& options, const TransferOptions& transfe
   return report.Allowed() ? 0 : ToolError::kDifferent;
 }
 
-int CommandSummary(const GlobalOptions&, const SummaryOptions&) {
-  throw ToolError(ToolError::kUsage, "summary: not yet");
+int CommandSummary(const GlobalOptions& options, const SummaryOptions& summary) {
+  UseConfiguration(options);
+  velmaris::SummarySettings settings;
+  if (!summary.m_Injections.empty()) {
+    int injections = 0;
+    std::string error;
+    if (!velmaris::ParseIntText(summary.m_Injections, &injections, &error)) {
+      throw ToolError(ToolError::kUsage,
+                      "summary: --injections: \"" + summary.m_Injections + "\": " + error);
+    }
+    settings.m_Injections = injections;
+  }
+  try {
+    if (!summary.m_Column.empty()) {
+      settings.m_Column = Column::Parse(summary.m_Column, "--column");
+    }
+  } catch (const TransferError& error) {
+    throw ToolErrorOf(summary.m_File, "summary", error);
+  }
+  settings.m_Dwell = NumberArgument(summary.m_Dwell, "--dwell");
+  if (auto fraction = NumberArgument(summary.m_VoidFraction, "--void-fraction")) {
+    settings.m_VoidFraction = *fraction;
+  }
+  if (auto volumes = NumberArgument(summary.m_Equilibration, "--equilibration")) {
+    settings.m_EquilibrationVolumes = *volumes;
+  }
+  CVelMarisMethod method;
+  LoadMethodFile(summary.m_File, &method);
+  try {
+    const velmaris::RunSummary run(method, settings);
+    WriteStandardOutput(summary.m_Json ? SummaryJson(run) : run.Text());
+  } catch (const TransferError& error) {
+    throw ToolErrorOf(summary.m_File, "summary", error);
+  }
+  return 0;
 }
