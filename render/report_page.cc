@@ -10,6 +10,7 @@
 #include "render/html_page.h"
 #include "render/gradient_profile.h"
 #include "render/markup_text.h"
+#include "render/run_section.h"
 #include "host/report/format.h"
 
 namespace velmaris {
@@ -35,7 +36,7 @@ std::string LabelCell(const std::string& label, const std::string& extra) {
 }  // namespace
 
 ReportPage::ReportPage(const CVelMarisMethod& method)
-    : m_Document(ReportDocument::Of(method)) {
+    : m_Document(ReportDocument::Of(method)), m_Run(RunSection(method).Html()) {
   const GradientProfile profile(method, GradientProfile::ConfiguredGradientType());
   GradientPlot plot(profile);
   m_Svg = plot.Svg();
@@ -195,6 +196,9 @@ std::string ReportPage::Html() const {
   std::string out = HtmlPage::Start(MarkupText::FromUtf8(m_Title.empty() ? "Method report" : m_Title));
   out += "<figure>" + m_Svg + "</figure>\n";
   for (std::size_t i = 0; i < m_Document.Sections().size(); ++i) out += SectionHtml(i);
+  // What a run consumes, after the report's own sections, where the pump's
+  // sections are printed.
+  if (!m_Document.Sections().empty()) out += m_Run;
   if (!m_OtherNotes.empty()) {
     out += "<section>\n<h2>Findings outside the report</h2>\n<ul class=\"findings\">\n";
     for (const std::string& note : m_OtherNotes) out += "<li>" + MarkupText::FromUtf8(note) + "</li>\n";

@@ -249,6 +249,9 @@ def check_report_dom(dom_text, report_text, what):
     tree = dom_tree(dom_text)
     headings, pairs, rows, texts = report_expectations(report_text)
     shown = [text_of(h) for h in tree.iter("h2")]
+    # The page adds what a run consumes after the report's own sections.
+    if headings:
+        headings = headings + ["Run"]
     check(shown == headings, "%s: sections %r, expected %r" % (what, shown, headings))
     table_rows = []
     for tr in tree.iter("tr"):
