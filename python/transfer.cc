@@ -142,7 +142,8 @@ void BindTransfer(py::module_& module) {
           },
           "The checks: name, original, new, change, limit, verdict "
           "('allowed', 'outside', 'not checked'), reason.")
-      .def_property_readonly("notes", [](const TransferReport& r) { return r.m_Notes; })
+      .def_property_readonly("notes", [](const TransferReport& r) { return r.m_Notes; },
+                             "What the transfer made up or kept, and what to do by hand.")
       .def("__str__", &TransferReport::Text)
       .def("__repr__", [](const TransferReport& r) {
         return std::string("<velmaris.TransferReport ") + r.m_From.Text() + " -> " +
@@ -182,15 +183,18 @@ or a result a method cannot store.
       module, "RunSummary",
       "What one run and a sequence of runs consume (Method.summary); str() "
       "is the report lcmethod summary prints.")
-      .def_property_readonly("run_time", [](const RunSummary& s) { return s.m_RunTime; })
-      .def_property_readonly("injections", [](const RunSummary& s) { return s.m_Injections; })
+      .def_property_readonly("run_time", [](const RunSummary& s) { return s.m_RunTime; },
+                             "min, where the course ends (the stop time).")
+      .def_property_readonly("injections", [](const RunSummary& s) { return s.m_Injections; },
+                             "The number of runs volume_all_injections is for.")
       .def_property_readonly("volume", [](const RunSummary& s) { return Channels(s.m_Volume, 1); },
                              "ml per run, {'A': ..., 'B': ..., 'C': ..., 'D': ...}")
       .def_property_readonly(
           "volume_all_injections",
           [](const RunSummary& s) { return Channels(s.m_Volume, s.m_Injections); },
           "ml for all injections")
-      .def_property_readonly("total_volume", [](const RunSummary& s) { return s.m_TotalVolume; })
+      .def_property_readonly("total_volume", [](const RunSummary& s) { return s.m_TotalVolume; },
+                             "ml per run, the integral of the flow.")
       .def_property_readonly(
           "segments",
           [](const RunSummary& s) {
@@ -205,25 +209,33 @@ or a result a method cannot store.
             return out;
           },
           "Each segment of nonzero length: start, end (min), slope (%/min per channel).")
-      .def_property_readonly("gradient_start", [](const RunSummary& s) { return s.m_GradientStart; })
-      .def_property_readonly("gradient_end", [](const RunSummary& s) { return s.m_GradientEnd; })
+      .def_property_readonly("gradient_start", [](const RunSummary& s) { return s.m_GradientStart; },
+                             "min, the start of the first segment in which a share changes.")
+      .def_property_readonly("gradient_end", [](const RunSummary& s) { return s.m_GradientEnd; },
+                             "min, the end of the last segment in which a share changes.")
       .def_property_readonly("gradient_volume",
-                             [](const RunSummary& s) { return s.m_GradientVolume; })
+                             [](const RunSummary& s) { return s.m_GradientVolume; },
+                             "ml the pump delivers from gradient_start to gradient_end.")
       .def_property_readonly("void_volume",
                              [](const RunSummary& s) {
                                return s.m_Column ? py::object(py::float_(s.m_VoidVolume))
                                                  : py::object(py::none());
-                             })
+                             },
+                             "ml, the column's void volume; None without a column.")
       .def_property_readonly(
           "gradient_column_volumes",
           [](const RunSummary& s) {
             return s.m_Column && s.m_VoidVolume > 0
                        ? py::object(py::float_(s.m_GradientVolume / s.m_VoidVolume))
                        : py::object(py::none());
-          })
-      .def_property_readonly("dwell_time", [](const RunSummary& s) { return Optional(s.m_DwellTime); })
+          },
+          "The gradient volume in column volumes; None without a column.")
+      .def_property_readonly("dwell_time", [](const RunSummary& s) { return Optional(s.m_DwellTime); },
+                             "min, the dwell volume at the flow at 0; None without dwell.")
       .def_property_readonly("equilibration_time",
-                             [](const RunSummary& s) { return Optional(s.m_EquilibrationTime); })
+                             [](const RunSummary& s) { return Optional(s.m_EquilibrationTime); },
+                             "min, N column volumes plus the dwell volume at the flow at 0; "
+                             "None without a column.")
       .def("__str__", &RunSummary::Text)
       .def("__repr__", [](const RunSummary& s) {
         return "<velmaris.RunSummary " + std::to_string(s.m_RunTime) + " min>";
