@@ -33,8 +33,10 @@ void BM_Summary(benchmark::State& state) {
   double total = 0.0;
   for (auto _ : state) {
     const velmaris::RunSummary summary(method, settings);
+    // Kept by a read only: the read-write form of DoNotOptimize clobbers a
+    // double held in a general register.
+    benchmark::DoNotOptimize(summary.m_TotalVolume);
     total = summary.m_TotalVolume;
-    benchmark::DoNotOptimize(total);
   }
   state.counters["ml"] = total;
 }
