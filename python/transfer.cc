@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "python/bindings.h"
 #include "python/method_state.h"
@@ -26,6 +27,24 @@ constexpr const char* kChannels[] = {"A", "B", "C", "D"};
 
 py::object Optional(const std::optional<double>& value) {
   return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
+// The library names arguments as the tool spells them; Python's keywords
+// are spelt otherwise.
+std::string PythonNames(std::string message) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"--dwell-from", "dwell_from"},   {"--dwell-to", "dwell_to"},
+      {"--plates-from", "plates_from"}, {"--plates-to", "plates_to"},
+      {"--void-fraction", "void_fraction"}, {"--equilibration", "equilibration"},
+      {"--injections", "injections"},   {"--column", "column"},
+      {"--dwell", "dwell"},             {"--flow", "flow"}};
+  for (const auto& [tool, python] : kNames) {
+    for (std::size_t at = message.find(tool); at != std::string::npos;
+         at = message.find(tool, at)) {
+      message.replace(at, std::string(tool).size(), python);
+    }
+  }
+  return message;
 }
 
 velmaris::Column ColumnOf(const std::string& text, const char* argument) {
@@ -54,7 +73,7 @@ py::tuple Transfer(MethodState& self, const std::string& from, const std::string
     Access access(self);
     report = velmaris::TransferMethod(self.Read(), settings, &result);
   } catch (const velmaris::TransferError& error) {
-    throw py::value_error(error.what());
+    throw py::value_error(PythonNames(error.what()));
   }
   return py::make_tuple(std::make_shared<MethodState>(result), report);
 }
@@ -73,7 +92,7 @@ std::shared_ptr<velmaris::RunSummary> Summary(MethodState& self, int injections,
     Access access(self);
     return std::make_shared<velmaris::RunSummary>(self.Read(), settings);
   } catch (const velmaris::TransferError& error) {
-    throw py::value_error(error.what());
+    throw py::value_error(PythonNames(error.what()));
   }
 }
 

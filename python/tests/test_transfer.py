@@ -57,8 +57,8 @@ def test_a_flow_by_hand_is_outside_for_a_gradient(method):
 
 @pytest.mark.parametrize("arguments, message", [
     (dict(from_="150x4.6", to="100x2.1/3.5"), "from_: \"150x4.6\" is not a column"),
-    (dict(from_="150x4.6/5", to="100x2.1/3.5", dwell_from=1.0), "--dwell-from without"),
-    (dict(from_="150x4.6/5", to="100x2.1/3.5", flow=0.0), "--flow: 0 is not a flow"),
+    (dict(from_="150x4.6/5", to="100x2.1/3.5", dwell_from=1.0), "dwell_from without dwell_to"),
+    (dict(from_="150x4.6/5", to="100x2.1/3.5", flow=0.0), "flow: 0 is not a flow"),
 ])
 def test_bad_arguments_are_value_errors(method, arguments, message):
     with pytest.raises(ValueError, match=message):
@@ -77,5 +77,5 @@ def test_summary_integrates_the_course(method):
     assert s.equilibration_time == pytest.approx(10 * void + 1.0, rel=1e-12)
     assert "  B 12.2500  1225.000" in str(s)
     assert method.summary().void_volume is None
-    with pytest.raises(ValueError, match="--injections: 0"):
+    with pytest.raises(ValueError, match="injections: 0"):
         method.summary(injections=0)

@@ -74,6 +74,59 @@ TEST_F(RunSummaryTest, VolumesEqualTheHandComputedIntegrals) {
   }
 }
 
+TEST_F(RunSummaryTest, FourChannelsAddUpToTheFlowAsTheFormulaSays) {
+  // Every channel changes and the flow with them, over uneven segments.
+  CVelMarisMethod method = MethodWith(0.4f, 9.5f, {});
+  CVelMarisGradientTable table;
+  const struct {
+    float m_Time;
+    int m_A, m_B, m_C, m_D;
+    float m_Flow;
+  } rows[] = {{0.0f, 70, 10, 15, 5, 0.4f},
+              {1.3f, 40, 30, 5, 25, 0.55f},
+              {4.7f, 10, 60, 20, 10, 0.25f},
+              {7.1f, 25, 25, 25, 25, 0.8f}};
+  for (const auto& row : rows) {
+    CVelMarisGradientEntry entry;
+    entry.Time() = row.m_Time;
+    entry.PercentA() = row.m_A;
+    entry.PercentB() = row.m_B;
+    entry.PercentC() = row.m_C;
+    entry.PercentD() = row.m_D;
+    entry.Flow() = row.m_Flow;
+    table.AddTableEntry(entry);
+  }
+  method.SetGradient(table);
+  double expected[4] = {};
+  double flow = 0.0;
+  auto add = [&](double dt, double f0, double f1, const int (&x0)[4], const int (&x1)[4]) {
+    for (int c = 0; c < 4; ++c) {
+      // The integral of a product of two straight lines, term by term.
+      const double a = f0 * x0[c] / 100.0;
+      const double slope = (f1 * x1[c] - f0 * x0[c]) / 100.0;
+      const double cross = (f1 - f0) * (x1[c] - x0[c]) / 100.0;
+      expected[c] += dt * (a + slope / 2.0 - cross / 2.0 + cross / 3.0);
+    }
+    flow += dt * (f0 + f1) / 2.0;
+  };
+  for (std::size_t i = 1; i < 4; ++i) {
+    const int x0[4] = {rows[i - 1].m_A, rows[i - 1].m_B, rows[i - 1].m_C, rows[i - 1].m_D};
+    const int x1[4] = {rows[i].m_A, rows[i].m_B, rows[i].m_C, rows[i].m_D};
+    add(static_cast<double>(rows[i].m_Time) - rows[i - 1].m_Time, rows[i - 1].m_Flow,
+        rows[i].m_Flow, x0, x1);
+  }
+  const int last[4] = {25, 25, 25, 25};
+  add(9.5 - static_cast<double>(rows[3].m_Time), rows[3].m_Flow, rows[3].m_Flow, last, last);
+  const RunSummary summary(method, SummarySettings());
+  double channels = 0.0;
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_NEAR(summary.m_Volume[c], expected[c], 1e-12) << c;
+    channels += summary.m_Volume[c];
+  }
+  EXPECT_NEAR(summary.m_TotalVolume, flow, 1e-12);
+  EXPECT_NEAR(channels, summary.m_TotalVolume, summary.m_TotalVolume * 1e-9);
+}
+
 TEST_F(RunSummaryTest, SegmentsColumnDwellAndReEquilibration) {
   const CVelMarisMethod method =
       MethodWith(1.0f, 15.0f, {{0.0f, 5, 1.0f}, {1.0f, 5, 1.0f}, {11.0f, 95, 1.0f}});
