@@ -11,6 +11,7 @@
 #include "render/scoped_style.h"
 #include "render/gradient_profile.h"
 #include "render/markup_text.h"
+#include "render/run_section.h"
 #include "host/report/format.h"
 
 namespace velmaris {
@@ -36,7 +37,7 @@ std::string LabelCell(const std::string& label, const std::string& extra) {
 }  // namespace
 
 ReportPage::ReportPage(const CVelMarisMethod& method)
-    : m_Document(ReportDocument::Of(method)) {
+    : m_Document(ReportDocument::Of(method)), m_Run(RunSection(method).Html()) {
   const GradientProfile profile(method, GradientProfile::ConfiguredGradientType());
   GradientPlot plot(profile);
   m_Svg = plot.Svg();
@@ -215,6 +216,9 @@ std::string ReportPage::Fragment() const {
 std::string ReportPage::Sections() const {
   std::string out;
   for (std::size_t i = 0; i < m_Document.Sections().size(); ++i) out += SectionHtml(i);
+  // What a run consumes, after the report's own sections, where the pump's
+  // sections are printed.
+  if (!m_Document.Sections().empty()) out += m_Run;
   if (!m_OtherNotes.empty()) {
     out += "<section>\n<h2>Findings outside the report</h2>\n<ul class=\"findings\">\n";
     for (const std::string& note : m_OtherNotes) out += "<li>" + MarkupText::FromUtf8(note) + "</li>\n";

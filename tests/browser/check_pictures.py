@@ -298,7 +298,9 @@ def check_report_dom(dom_text, report_text, what):
     tree = dom_tree(dom_text)
     headings, pairs, rows, texts = report_expectations(report_text)
     shown = [text_of(h) for h in tree.iter("h2")]
-    check(shown == headings, "%s: sections %r, expected %r" % (what, shown, headings))
+    # The page adds what a run consumes after the report's own sections.
+    expected = headings + ["Run"] if headings else headings
+    check(shown == expected, "%s: sections %r, expected %r" % (what, shown, expected))
     table_rows = []
     for tr in tree.iter("tr"):
         cells = [text_of(cell) for cell in tr if cell.tag in ("th", "td")]
