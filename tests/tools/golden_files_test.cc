@@ -14,6 +14,7 @@ namespace {
 
 using test_support::ReadBytes;
 using test_support::ScratchFolder;
+using test_support::WriteBytes;
 
 std::string Golden(const std::string& name) {
   return std::string(VELMARIS_TEST_DATA_DIR) + "/methods/" + name;
@@ -23,12 +24,12 @@ TEST(GoldenFilesTest, ShowReportAndImportAgreeWithTheCommittedFiles) {
   ScratchFolder folder;
   for (const std::string name : {"default", "edited", "rows-1000", "step-nan"}) {
     SCOPED_TRACE(name);
-    // A copy in the test's own folder: the tool under Wine takes a
-    // POSIX path that starts with a slash for an option.
-    const std::string method = folder.File(name + ".golden.vmm");
-    test_support::WriteBytes(method, ReadBytes(Golden(name + ".vmm")));
+    // Copies in the scratch folder: under Wine the tool reads an argument
+    // that starts with '/' as an option.
+    const std::string method = folder.File(name + ".vmm");
     const std::string json_file = folder.File(name + ".json");
-    test_support::WriteBytes(json_file, ReadBytes(Golden(name + ".json")));
+    ASSERT_TRUE(WriteBytes(method, ReadBytes(Golden(name + ".vmm"))));
+    ASSERT_TRUE(WriteBytes(json_file, ReadBytes(Golden(name + ".json"))));
     ToolRun json = RunTool({"show", "--json", method});
     ASSERT_EQ(json.m_Status, 0) << json.m_Err;
     EXPECT_TRUE(json.m_Out == ReadBytes(Golden(name + ".json")));
@@ -36,7 +37,7 @@ TEST(GoldenFilesTest, ShowReportAndImportAgreeWithTheCommittedFiles) {
     ASSERT_EQ(report.m_Status, 0) << report.m_Err;
     EXPECT_TRUE(report.m_Out == ReadBytes(Golden(name + ".report.txt")));
 
-    const std::string imported = folder.File(name + ".vmm");
+    const std::string imported = folder.File(name + ".imported.vmm");
     ToolRun import = RunTool({"import", json_file, imported});
     ASSERT_EQ(import.m_Status, 0) << import.m_Err;
     EXPECT_TRUE(ReadBytes(imported) == ReadBytes(method));
