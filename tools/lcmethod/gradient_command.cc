@@ -349,6 +349,17 @@ int Delete(const std::string& file, CVelMarisMethod& method,
   return 0;
 }
 
+// Empties the timetable on purpose, which an import never does.
+int Clear(const std::string& file, CVelMarisMethod& method) {
+  CVelMarisGradientTable& table = MethodTimetable(method);
+  const int count = table.GetSize();
+  table.DeleteAll();
+  SaveMethodFile(RewriteTarget(file), method, true);
+  ReportChange(file, file + ": removed " + IntText(count) +
+                         (count == 1 ? " row" : " rows") + "; the timetable is empty\n");
+  return 0;
+}
+
 }  // namespace
 
 CVelMarisGradientTable& MethodTimetable(CVelMarisMethod& method) {
@@ -396,13 +407,13 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::vector<std::string>& arguments, bool force,
                     const GradientTableOptions& table) {
   if (action != "list" && action != "add" && action != "set" && action != "delete" &&
-      action != "import" && action != "export") {
+      action != "clear" && action != "import" && action != "export") {
     throw ToolError(ToolError::kUsage,
                     "gradient: unknown action \"" + action +
-                        "\" (list, add, set, delete, import or export)");
+                        "\" (list, add, set, delete, clear, import or export)");
   }
-  if (action == "list" && !arguments.empty()) {
-    throw ToolError(ToolError::kUsage, "gradient list takes no arguments");
+  if ((action == "list" || action == "clear") && !arguments.empty()) {
+    throw ToolError(ToolError::kUsage, "gradient " + action + " takes no arguments");
   }
   CheckGradientTableOptions(action, arguments, table);
   UseConfiguration(options);
@@ -435,6 +446,8 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
     status = Add(file, method, arguments);
   } else if (action == "set") {
     status = SetRow(file, method, arguments);
+  } else if (action == "clear") {
+    status = Clear(file, method);
   } else {
     status = Delete(file, method, arguments);
   }

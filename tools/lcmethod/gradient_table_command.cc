@@ -3,6 +3,7 @@
 // the method library's own reader and writer (pump/gradient_table_reader.h,
 // pump/gradient_table_writer.h), so that the tool and every other caller of
 // the library read and write a table alike.
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ void CheckGradientTableOptions(const std::string& action,
     if (table.m_Replace) refuse("--replace", "import");
     if (table.m_Strict) refuse("--strict", "import");
     if (table.m_FillEmpty) refuse("--fill-empty", "import");
+    if (table.m_KeepRunTime) refuse("--keep-run-time", "import");
+    if (table.m_InitialFromFirstRow) refuse("--initial-from-first-row", "import");
   }
   if (action != "export") {
     if (table.m_Tsv) refuse("--tsv", "export");
@@ -84,19 +87,27 @@ int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
     throw ToolError(ToolError::kFile, name + ": " + reader.Error());
   }
   const std::vector<std::string> report = reader.Report();
-  if (table.m_Strict && !reader.Changes().empty()) {
-    const std::size_t count = reader.Changes().size();
-    throw ToolError(ToolError::kFile,
-                    name + ": --strict: " + IntText(static_cast<int>(count)) +
-                        (count == 1 ? " value" : " values") +
-                        " would not be kept as written, the first " +
-                        report.front() + "; nothing written");
-  }
+  CVelMarisGradientTableReader::ImportOptions import;
+  import.m_Replace = table.m_Replace;
+  import.m_Strict = table.m_Strict;
+  import.m_KeepRunTime = table.m_KeepRunTime;
+  import.m_InitialFromFirstRow = table.m_InitialFromFirstRow;
   CVelMarisGradientTable& timetable = MethodTimetable(method);
   const int before = timetable.GetSize();
-  reader.AddTo(timetable, table.m_Replace);
+  std::vector<std::string> said;
+  CVelMarisInitialConditions changed = initial;
+  if (!reader.ImportInto(timetable, changed, import, &said)) {
+    throw ToolError(ToolError::kFile,
+                    name + ": --strict: " + reader.Error() + "; nothing written");
+  }
+  if (changed != initial) method.SetInitialCons(changed);
   const int after = timetable.GetSize();
   SaveMethodFile(RewriteTarget(file), method, true);
+  // What the import changed beside the timetable, where a lab sees it even
+  // when the report goes to a file.
+  for (const std::string& line : said) {
+    std::cerr << "lcmethod: " << velmaris::OneLine(file) << ": " << line << "\n";
+  }
 
   const int rows = static_cast<int>(reader.Rows().size());
   std::string text_out = file + ": ";
