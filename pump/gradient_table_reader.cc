@@ -314,9 +314,9 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
   std::vector<Step> steps;
   bool has_share[4] = {false, false, false, false};
   try {
-    if (text.size() > kMaxTableBytes) {
+    if (text.size() > options.m_MaxBytes) {
       throw Failure{"the table is larger than " +
-                    Count(kMaxTableBytes >> 20) + " MiB"};
+                    Count(options.m_MaxBytes >> 20) + " MiB"};
     }
     std::size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     // Bytes no text table holds are refused first, wherever they stand.

@@ -74,6 +74,9 @@ class VELMARIS_METHOD_API CVelMarisGradientTableReader {
   struct Options {
     float m_DefaultFlow = 0.3f;  // for a table without a flow column
     bool m_FillEmpty = false;    // an empty cell takes the cell above
+    // A larger table is refused; a caller that holds the text already (a
+    // check of its own export) may raise it.
+    std::size_t m_MaxBytes = kMaxTableBytes;
   };
 
   // One value the stored form keeps otherwise than the table wrote it.

@@ -144,7 +144,13 @@ TEST_F(LintTest, JsonGivesOneObjectPerFinding) {
   EXPECT_EQ(nlohmann::json::parse(clean.m_Out), nlohmann::json::array());
   ToolRun unread = RunTool({"lint", "--json", m_Folder.File("missing.vmm")});
   EXPECT_EQ(unread.m_Status, 3);
-  EXPECT_EQ(nlohmann::json::parse(unread.m_Out), nlohmann::json::array());
+  // An unreadable file is an object of its own, with its reason, so that
+  // the array alone never passes it for a clean file.
+  EXPECT_EQ(nlohmann::json::parse(unread.m_Out),
+            nlohmann::json::parse("[{\"file\": " +
+                                  nlohmann::json(m_Folder.File("missing.vmm")).dump() +
+                                  ", \"reason\": \"cannot open: No such file or "
+                                  "directory\"}]"));
   EXPECT_EQ(unread.m_Err.rfind("lcmethod: " + m_Folder.File("missing.vmm") + ": ", 0), 0u)
       << unread.m_Err;
 }

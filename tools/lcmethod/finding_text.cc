@@ -85,6 +85,16 @@ std::string FindingJson(const std::string& file, const Finding& finding) {
          Json(finding.m_Message) + "}";
 }
 
+std::string UnreadJson(const std::string& file, const std::string& reason) {
+  return "{\"file\": " +
+         nlohmann::json(file).dump(-1, ' ', false,
+                                   nlohmann::json::error_handler_t::replace) +
+         ", \"reason\": " +
+         nlohmann::json(reason).dump(-1, ' ', false,
+                                     nlohmann::json::error_handler_t::replace) +
+         "}";
+}
+
 std::size_t FindingBaseline::PlaceId(const Finding& finding, bool add) {
   const std::string& path = finding.m_Path;
   // The path with the row's index taken out, so that a row that moved is

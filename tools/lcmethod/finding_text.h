@@ -25,6 +25,9 @@
 std::string FindingLine(const std::string& file, const velmaris::Finding& finding);
 // One JSON object on one line, without a line end.
 std::string FindingJson(const std::string& file, const velmaris::Finding& finding);
+// A file lint could not read, in the same array as the findings:
+// {"file": ..., "reason": ...}; a finding never has "reason".
+std::string UnreadJson(const std::string& file, const std::string& reason);
 
 // What an edit needs to know of the findings of a method before it: for
 // each finding at or above a threshold, its code, its path without the row

@@ -135,6 +135,18 @@ int ExportGradientTable(CVelMarisMethod& method, const GradientTableOptions& tab
       table.m_Csv ? CVelMarisGradientTableWriter::Separator::kComma
                   : CVelMarisGradientTableWriter::Separator::kTab,
       table.m_Events);
+  // An export that import refuses is no way back into a method: said
+  // before anything is written, and with --force written all the same.
+  const std::string unreadable =
+      timetable.GetSize() > 0 ? CVelMarisGradientTableWriter::Unreadable(text) : std::string();
+  if (!unreadable.empty()) {
+    const std::string message = "gradient export: " + unreadable +
+                                " (gradient import would refuse the table)";
+    if (!force) {
+      throw ToolError(ToolError::kFile, message + "; nothing written (--force writes it)");
+    }
+    std::cerr << "lcmethod: warning: " << velmaris::OneLine(message) << "\n";
+  }
   if (to_file) {
     WriteFileAtomically(out, text, force);
   } else {

@@ -72,6 +72,11 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
       ++unread;
       const std::string line = OneLine(entry.m_Path) + ": " + OneLine(reason) + "\n";
       if (json) {
+        // In the array too: a reader of the JSON alone must not take an
+        // unreadable file for a clean one.
+        text += first_object ? "\n" : ",\n";
+        first_object = false;
+        text += UnreadJson(entry.m_Path, reason);
         errors += "lcmethod: " + line;
       } else {
         text += line;

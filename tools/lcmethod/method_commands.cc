@@ -415,6 +415,11 @@ int CommandDemo(const GlobalOptions& options, bool raw) {
 
 int CommandNew(const GlobalOptions& options, const std::string& file,
                bool force) {
+  if (file == "-") {
+    throw ToolError(ToolError::kUsage,
+                    "new: FILE is -, but a method file is not written to "
+                    "standard output; name the file to create");
+  }
   UseConfiguration(options);
   CVelMarisMethod method;
   SaveMethodFile(file, method, force);
