@@ -210,3 +210,52 @@ TEST_F(GradientImportShapesTest, ClearEmptiesTheTimetableOnPurpose) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table of many rows whose shares do not add up: one G109 a row.
+std::string ManyImplausibleRows(int rows) {
+  std::string text = "t,A,B\n";
+  for (int i = 0; i < rows; ++i) text += std::to_string(i) + ",50,10\n";
+  return text;
+}
+
+std::size_t Lines(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(GradientImportShapesTest, AnImportOfThousandsOfFindingsWritesTheFirstAndCountsTheRest) {
+  const std::string method = m_Folder.File("m.vmm");
+  ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
+  const std::string table = Table("t.csv", ManyImplausibleRows(250));
+  ToolRun run = RunTool({"gradient", method, "import", table, "--replace"});
+  ASSERT_EQ(run.m_Status, 0) << run.m_Err;
+  EXPECT_EQ(Lines(run.m_Err, ": G109 error: VelMarisPumpGradient"), 100u);
+  EXPECT_NE(run.m_Err.find(method + ": G109 error: 150 more not shown (--max-findings 0 "
+                                    "shows all)\n"),
+            std::string::npos)
+      << run.m_Err;
+  // Told otherwise, the edit writes that many, or all.
+  for (const auto& told : std::vector<std::pair<std::string, std::size_t>>{{"0", 250}, {"7", 7}}) {
+    const std::string other = m_Folder.File("m" + told.first + ".vmm");
+    ASSERT_EQ(RunTool({"new", other}).m_Status, 0);
+    run = RunTool({"--max-findings", told.first, "gradient", other, "import", table, "--replace"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Err;
+    EXPECT_EQ(Lines(run.m_Err, ": G109 error: VelMarisPumpGradient"), told.second);
+    EXPECT_EQ(Lines(run.m_Err, "more not shown"), told.second == 250 ? 0u : 1u);
+  }
+  // lint writes every finding unless told.
+  run = RunTool({"lint", method});
+  EXPECT_EQ(Lines(run.m_Out, ": G109 error: VelMarisPumpGradient"), 250u);
+  run = RunTool({"--max-findings", "5", "lint", method});
+  EXPECT_EQ(Lines(run.m_Out, ": G109 error: VelMarisPumpGradient"), 5u);
+  EXPECT_NE(run.m_Out.find(method + ": G109 error: 245 more not shown"), std::string::npos);
+  EXPECT_NE(run.m_Out.find("1 file: 250 errors"), std::string::npos) << run.m_Out;
+  EXPECT_EQ(RunTool({"--max-findings", "-1", "lint", method}).m_Status, 2);
+}
+
+}  // namespace

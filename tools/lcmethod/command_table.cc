@@ -329,6 +329,9 @@ const std::vector<CommandArgument>& GlobalArguments() {
       Flag("--quiet",
            "No progress line on standard error (it shows only on a terminal, "
            "for work longer than about a second)"),
+      Option("--max-findings", "N",
+             "Findings written before the rest are counted, one line a code "
+             "(0: all); editing commands default to 100, lint to all"),
   };
   return arguments;
 }
