@@ -595,8 +595,16 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
         changed[c] = true;
       }
       if (!has_share[0]) {
-        // As `gradient add` stores a row without A.
-        entry.PercentA() = 100 - entry.PercentB() - entry.PercentC() - entry.PercentD();
+        // As `gradient add` stores a row without A; but a negative A could
+        // never be written back as a table that reads, so it is refused.
+        const int mixed = entry.PercentB() + entry.PercentC() + entry.PercentD();
+        if (mixed > 100) {
+          const std::size_t last = share_columns.back();
+          throw Failure{Where(line_number, last, columns[last].m_Header) +
+                        "the shares add up to " + Count(mixed) +
+                        " %, so A, which the table leaves to the remainder, would be below 0"};
+        }
+        entry.PercentA() = 100 - mixed;
       }
       for (std::size_t c = 0; c < columns.size(); ++c) {
         if (changed[c]) changes.push_back(row_changes[c]);

@@ -16,7 +16,8 @@
 // and ml/min. Columns come in any order; time and at least
 // one share are required; every name at most once. Absent columns are
 // filled as `gradient add` fills them: an absent A is the remainder
-// 100 - B - C - D of the row's (rounded) shares, an absent B, C or D is 0,
+// 100 - B - C - D of the row's (rounded) shares (a row that leaves less
+// than 0 is refused, as no table could hold it), an absent B, C or D is 0,
 // an absent flow takes the caller's default flow, absent events are 0; the
 // loading flow and events 3, 6, 7 and 8 keep an entry's defaults. A column
 // that holds no value in any row (every cell empty, "NA", "n/a" or "-",

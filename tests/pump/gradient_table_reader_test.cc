@@ -296,6 +296,10 @@ TEST(GradientTableReaderTest, RefusesABadTableWithOneMessageNamingLineAndColumn)
        "line 1, column 1 (t): the time column holds no value in any row"},
       {"share columns without a value", "t,A,B,flow\n0,,NA,0.3\n",
        "line 1: no share column (A, B, C or D) holds a value in any row"},
+      {"no A column, and the shares leave none",
+       "t,B,C\n0,60,30\n1,70,40\n",
+       "line 3, column 3 (C): the shares add up to 110 %, so A, which the table leaves "
+       "to the remainder, would be below 0"},
       {"three rows at one time",
        "t,A\n0,100\n8.2,0\n8.2,50\n8.2,100\n",
        "line 5, column 1 (t): lines 3, 4 and 5 are all at time 8.2; a step is two rows"},
