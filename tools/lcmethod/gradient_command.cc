@@ -1,4 +1,4 @@
-// `lcmethod gradient FILE list | add KEY=VALUE... | delete TIME`: the
+// `lcmethod gradient FILE list | add KEY=VALUE... | delete TIME | clear`: the
 // timetable through the table's own operations, so that the file holds
 // exactly what the library makes of an edit (add sorts, and replaces the row
 // of an equal time).
