@@ -80,11 +80,28 @@ std::string Folded(const std::string& text) {
   return folded;
 }
 
-// A cell that stands for no value, as published tables write one.
+std::string EmptyCell(const std::string& cell) {
+  return cell.empty() ? std::string("empty cell") : "empty cell (\"" + cell + "\")";
+}
+
+// A cell that stands for no value, as published tables write one: empty,
+// "-", "NA" or "n/a" in any case. Asked of every cell, so without a copy.
 bool HoldsNoValue(const std::string& cell) {
-  if (cell.empty() || cell == "-") return true;
-  const std::string folded = Folded(cell);
-  return folded == "na" || folded == "n/a";
+  const auto is = [&cell](std::size_t i, char lower) {
+    return (cell[i] | 0x20) == lower;
+  };
+  switch (cell.size()) {
+    case 0:
+      return true;
+    case 1:
+      return cell[0] == '-';
+    case 2:
+      return is(0, 'n') && is(1, 'a');
+    case 3:
+      return is(0, 'n') && cell[1] == '/' && is(2, 'a');
+    default:
+      return false;
+  }
 }
 
 std::string Where(int line, std::size_t column, const std::string& header) {
@@ -388,58 +405,20 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
                     ": no share column (A, B, C or D)"};
     }
 
-    // A first look over the rows finds the columns that hold a value
-    // somewhere; the others count as absent, as if the header lacked them.
-    // Nothing is kept from it but one flag a column.
-    const std::size_t rows_start = next;
-    const int rows_line = line_number;
-    std::vector<bool> present(columns.size(), false);
-    bool any_row = false;
-    while (read_line()) {
-      if (blank(line, separator)) continue;
-      std::vector<std::string> cells;
-      try {
-        cells = SplitCells(line, separator, line_number);
-      } catch (const Failure&) {
-        // The reading proper meets it, or an earlier fault, and says so.
-        present.assign(columns.size(), true);
-        any_row = true;
-        break;
-      }
-      bool row = false;
-      for (std::size_t c = 0; c < cells.size() && c < columns.size(); ++c) {
-        if (!HoldsNoValue(cells[c])) present[c] = row = true;
-      }
-      for (std::size_t c = columns.size(); c < cells.size(); ++c) {
-        row = row || !HoldsNoValue(cells[c]);
-      }
-      any_row = any_row || row;
-    }
-    if (!any_row) {
-      throw Failure{"the table holds no rows, only the header on line " +
-                    Count(header_number)};
-    }
-    next = rows_start;
-    line_number = rows_line;
-    have_share = false;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (present[c] || columns[c].m_Kind != Kind::kTime) continue;
-      throw Failure{Where(header_number, c, columns[c].m_Header) +
-                    "the time column holds no value in any row"};
-    }
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (columns[c].m_Kind != Kind::kShare || !present[c]) continue;
-      have_share = true;
-      has_share[columns[c].m_Index] = true;
-    }
-    if (!have_share) {
-      throw Failure{"line " + Count(header_number) +
-                    ": no share column (A, B, C or D) holds a value in any row"};
-    }
-
+    // A column holds a value once a cell of it does; until then a cell
+    // without one may belong to a column that is absent in every row. Such
+    // a cell is remembered, not refused: when a value comes below it, it
+    // was an empty cell after all (with nothing above it to fill it from),
+    // and the table is refused there; when none comes, the column is
+    // absent. One pass, so a large table is read once.
+    std::vector<bool> has_value(columns.size(), false);
+    std::vector<int> waiting_line(columns.size(), 0);
+    std::vector<std::string> waiting_cell(columns.size());
     std::size_t time_column = 0;
+    std::size_t a_column = columns.size();
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (columns[c].m_Kind == Kind::kTime) time_column = c;
+      if (columns[c].m_Kind == Kind::kShare && columns[c].m_Index == 0) a_column = c;
     }
     // Each time's first line; a map keeps -0.0 and 0.0 together, as the
     // table's search does.
@@ -471,14 +450,28 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
       row_changes.resize(columns.size());
       changed.assign(columns.size(), false);
       for (std::size_t c = 0; c < columns.size(); ++c) {
-        if (!present[c]) continue;
         const Column& column = columns[c];
         // Made only for a failure: most cells are fine.
         auto where = [&] { return Where(line_number, c, column.m_Header); };
         std::string& cell = cells[c];
-        if (HoldsNoValue(cell)) {
-          const std::string empty =
-              cell.empty() ? std::string("empty cell") : "empty cell (" + Quoted(cell) + ")";
+        const bool no_value = HoldsNoValue(cell);
+        if (!has_value[c]) {
+          if (no_value) {
+            if (waiting_line[c] == 0) {
+              waiting_line[c] = line_number;
+              waiting_cell[c] = cell;
+            }
+            continue;
+          }
+          has_value[c] = true;
+          if (waiting_line[c] != 0) {
+            throw Failure{Where(waiting_line[c], c, column.m_Header) +
+                          EmptyCell(waiting_cell[c]) +
+                          (options.m_FillEmpty ? ", and no row above to fill it from" : "")};
+          }
+        }
+        if (no_value) {
+          const std::string empty = EmptyCell(cell);
           if (!options.m_FillEmpty) throw Failure{where() + empty};
           if (above.empty()) {
             throw Failure{where() + empty + ", and no row above to fill it from"};
@@ -594,7 +587,10 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
         change.m_Share = true;
         changed[c] = true;
       }
-      if (!has_share[0]) {
+      // A has no value so far: absent, unless a value comes below (and the
+      // table is refused).
+      const bool a_absent = a_column == columns.size() || !has_value[a_column];
+      if (a_absent) {
         // As `gradient add` stores a row without A; but a negative A could
         // never be written back as a table that reads, so it is refused.
         const int mixed = entry.PercentB() + entry.PercentC() + entry.PercentD();
@@ -609,8 +605,9 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
       for (std::size_t c = 0; c < columns.size(); ++c) {
         if (changed[c]) changes.push_back(row_changes[c]);
       }
+      // A row without a time so far waits for the refusal above.
       auto seen = first_line_of_time.emplace(entry.Time(), line_number);
-      if (!seen.second) {
+      if (!seen.second && has_value[time_column]) {
         Row& previous = rows.back();
         const auto where = Where(line_number, time_column, columns[time_column].m_Header);
         if (previous.m_Entry.Time() != entry.Time()) {
@@ -629,6 +626,24 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
       }
       above = cells;
       rows.push_back(row);
+    }
+    if (rows.empty()) {
+      throw Failure{"the table holds no rows, only the header on line " +
+                    Count(header_number)};
+    }
+    if (!has_value[time_column]) {
+      throw Failure{Where(header_number, time_column, columns[time_column].m_Header) +
+                    "the time column holds no value in any row"};
+    }
+    have_share = false;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      if (columns[c].m_Kind != Kind::kShare || !has_value[c]) continue;
+      have_share = true;
+      has_share[columns[c].m_Index] = true;
+    }
+    if (!have_share) {
+      throw Failure{"line " + Count(header_number) +
+                    ": no share column (A, B, C or D) holds a value in any row"};
     }
   } catch (const Failure& failure) {
     m_Error = failure.m_Message;
