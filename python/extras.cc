@@ -94,7 +94,7 @@ py::str DiffHtml(MethodState& self, MethodState& other, py::handle before,
                                           Utf8Title(before), Utf8Title(after)));
 }
 
-py::str ToCsv(TableRef& self, const std::string& sep, bool events) {
+py::str ToCsv(TableRef& self, const std::string& sep, bool events, bool force) {
   CVelMarisGradientTableWriter::Separator separator;
   if (sep == ",") {
     separator = CVelMarisGradientTableWriter::Separator::kComma;
@@ -104,8 +104,17 @@ py::str ToCsv(TableRef& self, const std::string& sep, bool events) {
     throw py::value_error("sep must be ',' or '\\t'");
   }
   Access access(*self.m_State);
-  return py::str(CVelMarisGradientTableWriter::Write(
-      self.m_State->Table(false), separator, events));
+  CVelMarisGradientTable& table = self.m_State->Table(false);
+  const std::string text = CVelMarisGradientTableWriter::Write(table, separator, events);
+  // As the tool's export: a table from_csv would refuse is no way back.
+  if (!force && table.GetSize() > 0) {
+    const std::string unreadable = CVelMarisGradientTableWriter::Unreadable(text);
+    if (!unreadable.empty()) {
+      RaiseDataError(std::string(), unreadable + " (from_csv would refuse the table; "
+                                                 "force=True writes it)");
+    }
+  }
+  return py::str(text);
 }
 
 py::list FromCsv(TableRef& self, py::handle text, bool replace,
@@ -203,10 +212,13 @@ void BindExtras(py::module_& module) {
   py::class_<TableRef> table =
       py::reinterpret_borrow<py::class_<TableRef>>(module.attr("GradientTable"));
   table.def("to_csv", &ToCsv, py::arg("sep") = ",", py::arg("events") = false,
+            py::kw_only(), py::arg("force") = false,
             "The rows in their order as a text table ('t [min]', 'A [%]' to "
             "'D [%]', 'flow rate [ml/min]', with events=True also 'event A' "
             "and 'event B'), comma- or tab-separated; from_csv reads it back "
-            "to the same rows.");
+            "to the same rows. A table from_csv would refuse (a NaN time, a "
+            "share outside 0 to 100, three rows at one time) raises "
+            "MethodDataError naming the row, unless force=True.");
   table.def("_repr_svg_", [](TableRef& self) {
     return Svg(*self.m_State, py::str(""));
   });

@@ -140,6 +140,18 @@ def test_published_shapes_import_as_the_tool_imports_them(text, options, rows, e
     assert table.to_csv(sep="\t") == exported
 
 
+def test_a_table_from_csv_would_refuse_is_not_written(method):
+    table = method.gradient.table
+    table.clear()
+    table.add(time=0.0)
+    table.add(time=1.0)
+    table.resize(3)  # a row at 0 again, behind the row at 1
+    with pytest.raises(velmaris.MethodDataError,
+                       match="row 2: line 4, column 1 .*time 0 repeats line 2"):
+        table.to_csv()
+    assert len(table.to_csv(force=True).splitlines()) == 4
+
+
 def test_run_time_and_initial_conditions_from_a_table(method):
     method.gradient.table.clear()
     method.initial_conditions.run_time = 1.0
