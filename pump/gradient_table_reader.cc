@@ -325,11 +325,10 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
   m_Rows.clear();
   m_Changes.clear();
   m_Steps.clear();
-  for (bool& has : m_HasShare) has = false;
+  for (bool& uses : m_UsesChannel) uses = false;
   std::vector<Row> rows;
   std::vector<Change> changes;
   std::vector<Step> steps;
-  bool has_share[4] = {false, false, false, false};
   try {
     if (text.size() > options.m_MaxBytes) {
       throw Failure{"the table is larger than " +
@@ -637,9 +636,7 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
     }
     have_share = false;
     for (std::size_t c = 0; c < columns.size(); ++c) {
-      if (columns[c].m_Kind != Kind::kShare || !has_value[c]) continue;
-      have_share = true;
-      has_share[columns[c].m_Index] = true;
+      have_share = have_share || (columns[c].m_Kind == Kind::kShare && has_value[c]);
     }
     if (!have_share) {
       throw Failure{"line " + Count(header_number) +
@@ -652,7 +649,12 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
   m_Rows = std::move(rows);
   m_Changes = std::move(changes);
   m_Steps = std::move(steps);
-  for (int i = 0; i < 4; ++i) m_HasShare[i] = has_share[i];
+  for (Row& row : m_Rows) {
+    CVelMarisGradientEntry& entry = row.m_Entry;
+    const int shares[4] = {entry.PercentA(), entry.PercentB(), entry.PercentC(),
+                           entry.PercentD()};
+    for (int i = 0; i < 4; ++i) m_UsesChannel[i] = m_UsesChannel[i] || shares[i] != 0;
+  }
   return true;
 }
 
@@ -817,10 +819,11 @@ bool CVelMarisGradientTableReader::ImportInto(CVelMarisGradientTable& timetable,
       initial.m_PumpBComp = row.PercentB();
       initial.m_PumpCComp = row.PercentC();
       initial.m_PumpDComp = row.PercentD();
-      // A channel is in use when the table has its column or gives it a share.
-      initial.m_PumpBStatus = m_HasShare[1] || row.PercentB() != 0 ? 1 : 0;
-      initial.m_PumpCStatus = m_HasShare[2] || row.PercentC() != 0 ? 1 : 0;
-      initial.m_PumpDStatus = m_HasShare[3] || row.PercentD() != 0 ? 1 : 0;
+      // A channel is in use when some row gives it a share: published
+      // tables carry all four columns, zeros for the channels they leave.
+      initial.m_PumpBStatus = m_UsesChannel[1] ? 1 : 0;
+      initial.m_PumpCStatus = m_UsesChannel[2] ? 1 : 0;
+      initial.m_PumpDStatus = m_UsesChannel[3] ? 1 : 0;
       initial.m_FlowRate = row.Flow();
       lines.push_back("initial conditions from line " + Count(first->m_Line) + ": A " +
                       IntText(row.PercentA()) + " %, B " + IntText(row.PercentB()) +

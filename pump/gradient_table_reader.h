@@ -142,8 +142,8 @@ class VELMARIS_METHOD_API CVelMarisGradientTableReader {
     // Leave RunTime as it is; else a last row after it becomes the stop
     // time. An import never shortens RunTime.
     bool m_KeepRunTime = false;
-    // The pump's initial shares, channel statuses and flow from the first
-    // row at time 0, when there is one.
+    // The pump's initial shares and flow from the first row at time 0, when
+    // there is one; a channel is in use when some row gives it a share.
     bool m_InitialFromFirstRow = false;
   };
   // False, with Error() and both unchanged, when m_Strict refuses. `said`,
@@ -162,9 +162,9 @@ class VELMARIS_METHOD_API CVelMarisGradientTableReader {
   std::vector<Row> m_Rows;
   std::vector<Change> m_Changes;
   std::vector<Step> m_Steps;
-  // Which columns the last table held with values, for the initial
-  // conditions: A to D.
-  bool m_HasShare[4] = {false, false, false, false};
+  // Which channels (A to D) the rows read give a share, for the initial
+  // conditions.
+  bool m_UsesChannel[4] = {false, false, false, false};
 };
 
 }  // namespace velmaris

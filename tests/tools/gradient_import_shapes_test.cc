@@ -192,7 +192,7 @@ TEST_F(GradientImportShapesTest, InitialConditionsFromTheRowAtZeroOnlyWhenAsked)
       << run.m_Err;
   run = RunTool({"show", method});
   for (const char* line : {"PumpAComp: 90\n", "PumpBComp: 10\n", "PumpBStatus: 1\n",
-                           "PumpCStatus: 1\n", "FlowRate: 0.45\n"}) {
+                           "PumpCStatus: 0\n", "FlowRate: 0.45\n"}) {
     EXPECT_NE(run.m_Out.find(line), std::string::npos) << line << run.m_Out;
   }
 }
