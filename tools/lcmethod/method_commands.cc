@@ -410,6 +410,11 @@ int CommandDemo(const GlobalOptions& options, bool raw) {
 
 int CommandNew(const GlobalOptions& options, const std::string& file,
                bool force) {
+  if (file == "-") {
+    throw ToolError(ToolError::kUsage,
+                    "new: FILE is -, but a method file is not written to "
+                    "standard output; name the file to create");
+  }
   UseConfiguration(options);
   ToolEdit edit(file, ToolEdit::Mode::kCreate, force);
   edit.Commit();
