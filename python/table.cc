@@ -1,5 +1,6 @@
 #include <pybind11/numpy.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -109,8 +110,23 @@ int RowIndex(CVelMarisGradientTable& table, py::handle index) {
   return static_cast<int>(i);
 }
 
+// numpy is optional; a Python without it learns what to install, with the
+// import's own error as the cause.
+py::module_ ImportNumpy() {
+  try {
+    return py::module_::import("numpy");
+  } catch (py::error_already_set& error) {
+    if (!error.matches(PyExc_ImportError)) throw;
+    py::raise_from(error, PyExc_ImportError,
+                   "to_numpy() needs numpy, which this Python cannot import: "
+                   "install it with 'python3 -m pip install numpy' (Debian: "
+                   "'apt-get install python3-numpy')");
+    throw py::error_already_set();
+  }
+}
+
 py::object TableRows(TableRef& self) {
-  py::module_ numpy = py::module_::import("numpy");
+  py::module_ numpy = ImportNumpy();
   const std::vector<StoredField>& columns = Columns();
   const std::size_t record_bytes = 4 * columns.size();
   py::list fields;
@@ -297,6 +313,11 @@ void BindTable(py::module_& module) {
         } else {
           entry = EntryFromKeywords(values);
         }
+        // As the tool's add: a row that can never be found again by its
+        // time would be stored and lost to every later add and delete.
+        if (!std::isfinite(entry.Time())) {
+          throw py::value_error("a row's time must be a finite number of minutes");
+        }
         Access access(*self.m_State);
         return self.m_State->Table(true).AddTableEntry(entry);
       },
@@ -304,7 +325,8 @@ void BindTable(py::module_& module) {
       "Adds a row (a GradientEntry, or keyword arguments as GradientEntry "
       "takes them: time=, a=, b=, c=, d=, flow=, ...): a row of equal time is "
       "replaced, otherwise the row is appended; then the table is sorted. "
-      "Returns the row's index (-1 for a NaN time, which is never found).");
+      "Returns the row's index. A time that is not a finite number raises "
+      "ValueError, as the tool refuses it.");
   table.def(
       "delete",
       [](TableRef& self, py::handle time) {

@@ -29,6 +29,10 @@ std::string MethodDiffSvg(const CVelMarisMethod& before,
 // A complete HTML page of the method report (report_page.h).
 std::string MethodHtml(const CVelMarisMethod& method,
                        const std::string& title = std::string());
+// The same report as one <div> to put inside another page (a notebook's
+// output), its styles confined to that element.
+std::string MethodHtmlFragment(const CVelMarisMethod& method,
+                               const std::string& title = std::string());
 // A complete HTML page comparing two versions (diff_page.h).
 std::string MethodDiffHtml(const CVelMarisMethod& before,
                            const CVelMarisMethod& after,

@@ -24,6 +24,20 @@ IoResult FileIo::RenameNoReplace(const std::string& /*from*/,
   return result;
 }
 
+IoResult FileIo::ResolveLinks(const std::string& path, std::string* target) {
+  *target = path;
+  return IoResult::Success();
+}
+
+IoResult FileIo::Identify(const std::string& /*path*/,
+                          FileIdentity* identity) {
+  *identity = FileIdentity();
+  IoResult result;
+  result.m_Code = IoResult::Code::kUnsupported;
+  result.m_Message = "no file identities here";
+  return result;
+}
+
 void FileIo::SweepLeftovers(const std::string& /*target*/) {}
 
 namespace {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "host/persistence/save_names.h"
 #include "host/report/format.h"
 
 namespace velmaris {

@@ -15,6 +15,9 @@ set(velmaris_python_env
 if(TARGET lcmethod)
   list(APPEND velmaris_python_env "LCMETHOD=$<TARGET_FILE:lcmethod>")
 endif()
+if(TARGET edit_host)
+  list(APPEND velmaris_python_env "EDIT_HOST=$<TARGET_FILE:edit_host>")
+endif()
 # Under the sanitizers or valgrind, python3 itself is not instrumented: a
 # runner starts it under the checker and judges the findings
 # (tests/checked_run.py). The valgrind stage turns VELMARIS_PYTHON_VALGRIND on.
@@ -44,6 +47,22 @@ foreach(test_file IN LISTS velmaris_python_tests)
     ENVIRONMENT "${velmaris_python_env}"
     DEPENDS velmaris_python)
 endforeach()
+
+# The README's example and the Python page's examples print what they show.
+if(NOT VELMARIS_SANITIZE AND NOT VELMARIS_PYTHON_VALGRIND)
+  set(velmaris_check_docs "${PROJECT_SOURCE_DIR}/tests/docs/check_docs.py")
+  add_test(NAME python_readme_example
+           COMMAND "${Python3_EXECUTABLE}" "${velmaris_check_docs}"
+                   "${PROJECT_SOURCE_DIR}" run-example
+                   "${PROJECT_SOURCE_DIR}/examples/python/gradient.py"
+                   "${PROJECT_SOURCE_DIR}/examples/python/gradient.out")
+  add_test(NAME python_docs_examples
+           COMMAND "${Python3_EXECUTABLE}" "${velmaris_check_docs}"
+                   "${PROJECT_SOURCE_DIR}" run-python docs/python.md)
+  set_tests_properties(python_readme_example python_docs_examples PROPERTIES
+    ENVIRONMENT "${velmaris_python_env}"
+    DEPENDS velmaris_python)
+endif()
 
 # The installed module imports from its install folder (not under a
 # checker: the installed tree is the plain build's).

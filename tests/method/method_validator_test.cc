@@ -211,12 +211,14 @@ std::vector<RuleCase> Cases() {
       {"times not ascending", rows({Row(0.0f), Row(2.0f), Row(1.0f)}),
        {"G103", kW, RowPath(2, "Gradient Time"), 2, "1.0"},
        rows({Row(0.0f), Row(1.0f), Row(2.0f)})},
-      {"time repeated", rows({Row(0.0f), Row(1.0f), Row(1.0f, 0, 0.6f)}),
-       {"G104", kE, RowPath(2, "Gradient Time"), 2, "1.0"},
-       rows({Row(0.0f), Row(1.0f), Row(std::nextafter(1.0f, 2.0f))})},
-      {"time repeated out of order", rows({Row(0.0f), Row(3.0f), Row(2.0f), Row(0.0f)}),
-       {"G104", kE, RowPath(3, "Gradient Time"), 3, "0.0"},
-       rows({Row(0.0f), Row(2.0f), Row(3.0f)})},
+      // Two rows at one time are a step; a third never runs.
+      {"time three times", rows({Row(0.0f), Row(1.0f), Row(1.0f, 0, 0.6f), Row(1.0f)}),
+       {"G104", kE, RowPath(3, "Gradient Time"), 3, "1.0"},
+       rows({Row(0.0f), Row(1.0f), Row(1.0f, 0, 0.6f), Row(std::nextafter(1.0f, 2.0f))})},
+      {"time three times out of order",
+       rows({Row(0.0f), Row(3.0f), Row(2.0f), Row(0.0f), Row(-0.0f)}),
+       {"G104", kE, RowPath(4, "Gradient Time"), 4, "-0.0"},
+       rows({Row(0.0f), Row(-0.0f), Row(2.0f), Row(3.0f)})},
       {"first row after 0", rows({Row(0.5f), Row(1.0f)}),
        {"G105", kN, RowPath(0, "Gradient Time"), 0, "0.5"},
        rows({Row(0.0f), Row(1.0f)})},
@@ -460,17 +462,18 @@ TEST_F(MethodValidatorTest, FindingsComeInStoredOrder) {
 // findings of the rows around it, in the list and to a visitor alike.
 TEST_F(MethodValidatorTest, WholeTableFindingsComeWithTheirRow) {
   CVelMarisMethod method;
-  SetRows(method, {Row(5.0f), Row(3.0f, 0, -1.0f), Row(5.0f), Row(3.0f, 150), Row(7.0f)});
+  SetRows(method, {Row(5.0f), Row(3.0f, 0, -1.0f), Row(5.0f), Row(5.0f), Row(3.0f, 150),
+                   Row(3.0f), Row(7.0f)});
   EditDetector(method, [](CVelMarisUVDetectorMethod& c) { c.m_Wavelength1 = 10; });
   const std::vector<std::string> expected = {
       "G103 " + RowPath(1, "Gradient Time"),
       "G105 " + RowPath(1, "Gradient Time"),
       "G111 " + RowPath(1, "Gradient Flow"),
-      "G104 " + RowPath(2, "Gradient Time"),
-      "G103 " + RowPath(3, "Gradient Time"),
       "G104 " + RowPath(3, "Gradient Time"),
-      "G110 " + RowPath(3, "Gradient\tA"),
-      "G107 " + RowPath(3, "Gradient\tB"),
+      "G103 " + RowPath(4, "Gradient Time"),
+      "G110 " + RowPath(4, "Gradient\tA"),
+      "G107 " + RowPath(4, "Gradient\tB"),
+      "G104 " + RowPath(5, "Gradient Time"),
       "D101 " + kDetector + "Wavelength 1",
   };
   const MethodValidator validator;
@@ -482,9 +485,9 @@ TEST_F(MethodValidatorTest, WholeTableFindingsComeWithTheirRow) {
   validator.Validate(method, [&visited](Finding& f) { visited.push_back(f); });
   EXPECT_EQ(visited, validator.Validate(method));
   ASSERT_EQ(visited.size(), expected.size());
-  // The repeats name the first row of their time; row 3's is row 1.
-  EXPECT_EQ(visited[3].m_Message.substr(0, 6), "row 0 ");
-  EXPECT_EQ(visited[5].m_Message.substr(0, 6), "row 1 ");
+  // The repeats name the two rows of the step they come after.
+  EXPECT_EQ(visited[3].m_Message.substr(0, 15), "rows 0 and 2 ha");
+  EXPECT_EQ(visited[7].m_Message.substr(0, 15), "rows 1 and 4 ha");
   EXPECT_EQ(visited[1].m_Value, "3.0");
 
   // The timetable alone hands on the same, row by row.
@@ -629,6 +632,54 @@ TEST_F(MethodValidatorTest, ConfiguredLimitsChangeTheVerdict) {
   EXPECT_EQ(codes, (std::set<std::string>{"P111", "S203"}));
 }
 
+// Every rule that stands on a configurable limit takes the configured one:
+// loosened far past the default, each limit lets its rule's trigger pass.
+TEST_F(MethodValidatorTest, EveryRuleTakesItsLimitsFromTheConfiguration) {
+  struct Loosened {
+    Limit m_Limit;
+    const char* m_Value;
+  };
+  const Loosened kLoosened[] = {
+      {Limit::kPumpMaxFlow, "1000"},         {Limit::kPumpMaxFlowStep, "1000"},
+      {Limit::kPumpMaxPressure, "100000"},   {Limit::kTrayMinTemperature, "-100"},
+      {Limit::kTrayMaxTemperature, "100"},   {Limit::kDetectorMinWavelength, "0.5"},
+      {Limit::kDetectorMaxWavelength, "1e6"}, {Limit::kDetectorMaxOutputVoltage, "1000"},
+  };
+  ASSERT_EQ(std::size(kLoosened), ValidationLimits::kCount);
+  for (const Loosened& l : kLoosened) {
+    m_Registry->Set(velmaris::kConfigurationKey,
+                    ValidationLimits::DefinitionOf(l.m_Limit).m_Name,
+                    velmaris::RegistryValue::String(l.m_Value));
+  }
+  const ValidationLimits limits = ValidationLimits::FromConfiguration();
+  for (const Loosened& l : kLoosened) {
+    EXPECT_TRUE(limits.IsConfigured(l.m_Limit))
+        << ValidationLimits::DefinitionOf(l.m_Limit).m_Name << ": " << limits.Reason(l.m_Limit);
+  }
+  std::set<Limit> exercised;
+  for (const RuleCase& c : Cases()) {
+    const velmaris::ValidationRule* rule = velmaris::FindValidationRule(c.m_Expected.m_Code.c_str());
+    ASSERT_NE(rule, nullptr) << c.m_Name;
+    // A rule's trigger that no limit could let pass.
+    if (rule->m_LimitCount == 0 || std::string(c.m_Name) == "output zero") continue;
+    SCOPED_TRACE(c.m_Name);
+    CVelMarisMethod triggered;
+    c.m_Trigger(triggered);
+    // Under the defaults the trigger fires, so that the quiet below is the
+    // configured limit's doing.
+    bool fires = false;
+    for (const Finding& f : MethodValidator(ValidationLimits(), c.m_GradientType).Validate(triggered)) {
+      fires = fires || f.m_Code == c.m_Expected.m_Code;
+    }
+    ASSERT_TRUE(fires);
+    for (const Finding& f : MethodValidator(limits, c.m_GradientType).Validate(triggered)) {
+      EXPECT_NE(f.m_Code, c.m_Expected.m_Code) << Describe({f});
+    }
+    for (std::size_t i = 0; i < rule->m_LimitCount; ++i) exercised.insert(rule->m_Limits[i]);
+  }
+  EXPECT_EQ(exercised.size(), ValidationLimits::kCount);
+}
+
 TEST_F(MethodValidatorTest, AnInvertedRangeKeepsBothDefaults) {
   m_Registry->Set(velmaris::kConfigurationKey, "Tray Min Temperature",
                   velmaris::RegistryValue::Dword(30));
@@ -651,18 +702,23 @@ TEST_F(MethodValidatorTest, LimitsAreInTheUnitsOfTheirValues) {
   };
   const Case cases[] = {
       {Limit::kPumpMaxFlow, {"VelMarisPumpInitialConditions", "FlowRate"}},
+      {Limit::kPumpMaxFlowStep, {"VelMarisPumpInitialConditions", "FlowRate"}},
       {Limit::kPumpMaxPressure, {"VelMarisPumpInitialConditions", "HighPressure"}},
       {Limit::kTrayMinTemperature, {"TavikSamplerMethodConfig", "Tray Cooling Temperature"}},
       {Limit::kTrayMaxTemperature, {"TavikSamplerMethodConfig", "Tray Cooling Temperature"}},
       {Limit::kDetectorMinWavelength, {"VelMarisUVDetectorMethod", "Wavelength 1"}},
       {Limit::kDetectorMaxWavelength, {"VelMarisUVDetectorMethod", "Wavelength 2 "}},
+      {Limit::kDetectorMaxOutputVoltage, {"VelMarisUVDetectorMethod", "Maximum Output Voltage"}},
   };
+  // Every limit is in the table.
+  EXPECT_EQ(std::size(cases), ValidationLimits::kCount);
   CVelMarisMethod method;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m_Path.back());
     const auto value = FindStoredValue(method, StoredPath(c.m_Path));
     ASSERT_TRUE(value.has_value());
-    EXPECT_STREQ(ValidationLimits::DefinitionOf(c.m_Limit).m_Unit, UnitText(value->Unit()));
+    EXPECT_EQ(ValidationLimits::DefinitionOf(c.m_Limit).m_Unit, value->Unit());
+    EXPECT_NE(ValidationLimits::DefinitionOf(c.m_Limit).m_Unit, velmaris::FieldUnit::kNone);
   }
 }
 

@@ -14,6 +14,8 @@
 #include "method/velmaris_method.h"
 #include "tools/lcmethod/tool_configuration.h"
 
+class ToolEdit;
+
 struct GlobalOptions {
   std::string m_Registry;  // --registry; empty: VELMARIS_REGISTRY or default
   bool m_Quiet = false;    // --quiet: no progress line
@@ -48,6 +50,8 @@ struct GradientTableOptions {
   bool m_Replace = false;    // import: the timetable becomes the table's rows
   bool m_Strict = false;     // import: refuse a table the method cannot keep as written
   bool m_FillEmpty = false;  // import: an empty cell takes the cell above
+  bool m_KeepRunTime = false;  // import: leave RunTime, however long the table
+  bool m_InitialFromFirstRow = false;  // import: initial conditions from the row at 0
   bool m_Tsv = false;        // export: tab-separated (the default)
   bool m_Csv = false;        // export: comma-separated
   bool m_Events = false;     // export: event A and event B columns too
@@ -64,7 +68,7 @@ void CheckGradientTableOptions(const std::string& action,
                                const GradientTableOptions& table);
 // Reads TABLE (- for standard input), before the method file is locked.
 std::string ReadGradientTable(const std::string& path);
-int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
+int ImportGradientTable(const std::string& file, ToolEdit& edit,
                         const std::string& table_path, const std::string& text,
                         const GradientTableOptions& table);
 int ExportGradientTable(CVelMarisMethod& method,
