@@ -1,14 +1,13 @@
 // The floors the method cases are measured against: copying the stored
-// bytes of a method in memory, summing them, reading a file of them that is
-// in the page cache, and replacing a file with them the cheapest way that
-// still survives a power loss.
+// bytes of a method in memory, summing them, and replacing a file with them
+// the cheapest way that still survives a power loss. (The cached read is
+// with the peers, peer_bench.cc.)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,52 +89,10 @@ void BM_AtomicWriteFloor(benchmark::State& state) {
   bench::ReportBytes(state, bytes.size());
 }
 
-// A method file read whole into a new buffer while the file is in the page
-// cache: open, size, one read, close. No checks, no checksum.
-void BM_CachedReadFloor(benchmark::State& state) {
-  const std::vector<unsigned char>& bytes =
-      bench::MethodFileBytes(static_cast<int>(state.range(0)));
-  const std::string& folder = bench::ScratchFolder();
-  const std::string path = bench::ScratchFile("cached.vmm");
-  const std::string temporary = bench::ScratchFile("cached.vmm.tmp");
-  if (!AtomicWrite(folder, path, temporary, bytes)) {
-    state.SkipWithError(("cannot write " + path).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-      state.SkipWithError(("cannot read " + path).c_str());
-      break;
-    }
-    const std::size_t size = static_cast<std::size_t>(info.st_size);
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[size + 1]);
-    std::size_t have = 0;
-    while (have <= size) {
-      ssize_t got = ::read(fd, buffer.get() + have, size + 1 - have);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      have += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    if (have != size) {
-      state.SkipWithError(("short read of " + path).c_str());
-      break;
-    }
-    benchmark::DoNotOptimize(buffer.get());
-  }
-  bench::ReportBytes(state, bytes.size());
-}
-
 }  // namespace
 
 BENCHMARK(BM_MemcpyFloor)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ChecksumFloor)->Arg(10)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_CachedReadFloor)
-    ->Arg(10)->Arg(1000)->Arg(100000)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
 BENCHMARK(BM_AtomicWriteFloor)
     ->Arg(10)->Arg(1000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)
