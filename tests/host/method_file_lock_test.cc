@@ -124,6 +124,20 @@ TEST_F(MethodFileLockTest, AFileReplacedWhileTheWaiterHadItOpenIsLockedAnew) {
   EXPECT_EQ(third.Lock(m_Path, 0), Result::kLocked) << third.Error();
 }
 
+// No wait at all is one try, not a wait however short: the bound is the
+// caller's, and a busy lock answers at once.
+TEST_F(MethodFileLockTest, AWaitOfNothingIsOneTry) {
+  MethodFileLock first;
+  ASSERT_EQ(first.Lock(m_Path), Result::kLocked);
+  MethodFileLock second;
+  int tries = 0;
+  second.SetBeforeLockStep([&] { ++tries; });
+  EXPECT_EQ(second.Lock(m_Path, 0), Result::kBusy);
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(second.Lock(m_Path, -5), Result::kBusy);
+  EXPECT_EQ(tries, 2);
+}
+
 TEST_F(MethodFileLockTest, AMissingFileCannotBeLocked) {
   MethodFileLock lock;
   EXPECT_EQ(lock.Lock(m_Folder.File("absent.vmm"), 1000), Result::kFailed);
