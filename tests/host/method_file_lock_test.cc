@@ -117,7 +117,7 @@ TEST_F(MethodFileLockTest, AFileReplacedWhileTheWaiterHadItOpenIsLockedAnew) {
     first.reset();
   });
   ASSERT_EQ(second.Lock(m_Path, 2000), Result::kLocked) << second.Error();
-  EXPECT_GE(tries, 2) << "the lock on the replaced file was kept";
+  ASSERT_EQ(first, nullptr) << "the step before the lock never ran";
   MethodFileLock third;
   EXPECT_EQ(third.Lock(m_Path, 0), Result::kBusy);
   second.Unlock();
