@@ -168,10 +168,17 @@ def test_ints_take_the_whole_32_bit_range(value):
     assert m.detector.wavelength_1 == int(value)
 
 
+class FloatWithIndex(float):
+    """A float that also offers __index__: still a float, never an int."""
+
+    def __index__(self):
+        return int(self)
+
+
 @pytest.mark.parametrize("value, error", [
     (2**31, OverflowError), (-2**31 - 1, OverflowError),
     (2**100, OverflowError), (254.0, TypeError), (254.5, TypeError),
-    ("254", TypeError), (None, TypeError),
+    ("254", TypeError), (None, TypeError), (FloatWithIndex(254.0), TypeError),
 ])
 def test_ints_refuse_floats_and_values_outside_32_bits(value, error):
     m = velmaris.Method()

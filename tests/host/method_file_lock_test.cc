@@ -99,6 +99,44 @@ TEST_F(MethodFileLockTest, TheLockFollowsTheFileThatReplacedTheLockedOne) {
   }
 }
 
+// The same hazard without a race: the holder replaces the file and lets go
+// exactly while the waiter has the old file open and has not yet locked it.
+// The waiter must end up on the new file, so that a third editor is kept
+// out, and only the new file's lock is held once it lets go.
+TEST_F(MethodFileLockTest, AFileReplacedWhileTheWaiterHadItOpenIsLockedAnew) {
+  auto first = std::make_unique<MethodFileLock>();
+  ASSERT_EQ(first->Lock(m_Path), Result::kLocked);
+  MethodFileLock second;
+  int tries = 0;
+  second.SetBeforeLockStep([&] {
+    if (++tries != 1) return;
+    const Bytes replacement{9, 9};
+    ASSERT_TRUE(velmaris::WriteFileAtomically(m_Path, replacement.data(),
+                                              replacement.size())
+                    .Ok());
+    first.reset();
+  });
+  ASSERT_EQ(second.Lock(m_Path, 2000), Result::kLocked) << second.Error();
+  ASSERT_EQ(first, nullptr) << "the step before the lock never ran";
+  MethodFileLock third;
+  EXPECT_EQ(third.Lock(m_Path, 0), Result::kBusy);
+  second.Unlock();
+  EXPECT_EQ(third.Lock(m_Path, 0), Result::kLocked) << third.Error();
+}
+
+// No wait at all is one try, not a wait however short: the bound is the
+// caller's, and a busy lock answers at once.
+TEST_F(MethodFileLockTest, AWaitOfNothingIsOneTry) {
+  MethodFileLock first;
+  ASSERT_EQ(first.Lock(m_Path), Result::kLocked);
+  MethodFileLock second;
+  int tries = 0;
+  second.SetBeforeLockStep([&] { ++tries; });
+  EXPECT_EQ(second.Lock(m_Path, 0), Result::kBusy);
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(second.Lock(m_Path, -5), Result::kBusy);
+  EXPECT_EQ(tries, 2);
+}
 
 TEST_F(MethodFileLockTest, AMissingFileCannotBeLocked) {
   MethodFileLock lock;

@@ -695,6 +695,28 @@ TEST_F(MethodValidatorTest, AnInvertedRangeKeepsBothDefaults) {
 }
 
 // A limit is in the unit of the values it bounds, as their classes give it.
+// A range needs its minimum below its maximum: equal ends are no range.
+TEST_F(MethodValidatorTest, ARangeWithEqualEndsKeepsBothDefaultsAndOneBelowIsTaken) {
+  struct Case {
+    const char* m_Min;
+    const char* m_Max;
+    bool m_Taken;
+  };
+  const Case kCases[] = {{"25", "25", false}, {"24.5", "25", true}, {"-10", "-10", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.m_Min) + " to " + c.m_Max);
+    m_Registry->Set(velmaris::kConfigurationKey, "Tray Min Temperature",
+                    velmaris::RegistryValue::String(c.m_Min));
+    m_Registry->Set(velmaris::kConfigurationKey, "Tray Max Temperature",
+                    velmaris::RegistryValue::String(c.m_Max));
+    const ValidationLimits limits = ValidationLimits::FromConfiguration();
+    EXPECT_EQ(limits.IsConfigured(Limit::kTrayMinTemperature), c.m_Taken);
+    EXPECT_EQ(limits.IsConfigured(Limit::kTrayMaxTemperature), c.m_Taken);
+    EXPECT_EQ(limits.Value(Limit::kTrayMinTemperature), c.m_Taken ? std::stod(c.m_Min) : 4.0);
+    EXPECT_EQ(limits.Value(Limit::kTrayMaxTemperature), c.m_Taken ? std::stod(c.m_Max) : 40.0);
+  }
+}
+
 TEST_F(MethodValidatorTest, LimitsAreInTheUnitsOfTheirValues) {
   struct Case {
     Limit m_Limit;

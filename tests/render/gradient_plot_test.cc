@@ -246,6 +246,19 @@ TEST_F(GradientPlotTest, PicturesStayBoundedHoweverManyRows) {
   EXPECT_EQ(Occurrences(large, "<circle "), 0u);
 }
 
+TEST_F(GradientPlotTest, RowMarksUpToSixtyRowsAndNoneAbove) {
+  for (const int rows : {GradientPlot::kMaxMarkedRows, GradientPlot::kMaxMarkedRows + 1}) {
+    SCOPED_TRACE(rows);
+    CVelMarisMethod method;
+    CVelMarisGradientTable table;
+    for (int i = 0; i < rows; ++i) table.AddTableEntry(render_test::EntryOf({1.0f * i, i % 50, 0, 0, 0.3f, 0, 0}));
+    method.SetGradient(table);
+    const std::string svg = MethodSvg(method);
+    EXPECT_EQ(Occurrences(svg, "<circle "),
+              rows <= GradientPlot::kMaxMarkedRows ? 4u * static_cast<unsigned>(rows) : 0u);
+  }
+}
+
 TEST_F(GradientPlotTest, OddTimetablesGiveAPictureWithNotes) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const CVelMarisMethod cases[] = {

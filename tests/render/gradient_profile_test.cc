@@ -57,6 +57,17 @@ TEST_F(GradientProfileTest, RowsRunFromTheInitialConditionsToTheStopTime) {
   EXPECT_TRUE(profile.Notes().empty());
 }
 
+// However soon the first row comes, the initial conditions stand before it.
+TEST_F(GradientProfileTest, TheInitialConditionsStandBeforeAnyLaterFirstRow) {
+  for (const float first : {0.001f, 0.5f, 1.0f, 2.0f}) {
+    SCOPED_TRACE(first);
+    const GradientProfile profile(MethodWith({{first, 40, 0, 0, 0.5f, 0, 0}}, 5), 2);
+    EXPECT_EQ(Pairs(profile.Channels()[1].m_Points),
+              (Pairs_t{{0, 0}, {first, 40}, {5, 40}}));
+    EXPECT_EQ(Pairs(profile.Flow()), (Pairs_t{{0, 0.3f}, {first, 0.5f}, {5, 0.5f}}));
+  }
+}
+
 TEST_F(GradientProfileTest, ARowAtTimeZeroReplacesTheInitialConditions) {
   // A run time before the last row: the run stops on the way to it, and
   // the row is drawn beyond, on the same line.

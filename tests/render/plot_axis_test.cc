@@ -51,6 +51,16 @@ TEST(PlotAxisTest, AnyDataGivesAFewTicksAndAWidth) {
   }
 }
 
+// A value far smaller than the step divides to zero: the axis still covers it.
+TEST(PlotAxisTest, AValueThatDividesToZeroIsStillCovered) {
+  const PlotAxis up = PlotAxis::Covering(-1e300, 1e-300, 5);
+  EXPECT_GE(up.High(), 1e-300);
+  EXPECT_LE(up.Low(), -1e300);
+  const PlotAxis down = PlotAxis::Covering(-1e-300, 1e300, 5);
+  EXPECT_LE(down.Low(), -1e-300);
+  EXPECT_GE(down.High(), 1e300);
+}
+
 TEST(PlotAxisTest, LabelsHaveTheStepsDecimalsAndNoNegativeZero) {
   const PlotAxis tenths = PlotAxis::Covering(0, 1, 5);
   std::vector<std::string> labels;

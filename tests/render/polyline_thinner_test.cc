@@ -43,6 +43,21 @@ TEST(PolylineThinnerTest, ManyPointsKeepAtMostFourPerColumnAndEveryExtreme) {
                              [](const Pixel& a, const Pixel& b) { return a.m_X < b.m_X; }));
 }
 
+// Extremes are kept exactly, however close to each other they lie.
+TEST(PolylineThinnerTest, ExtremesWithinAPixelAreKeptExactly) {
+  std::vector<Pixel> line;
+  for (int i = 0; i < 40; ++i) line.push_back({100 + i * 0.02, 150 + 0.01 * (i % 7)});
+  line[11].m_Y = 150.5;  // the lowest on the screen, half a pixel down
+  line[23].m_Y = 149.7;  // the highest, a third of a pixel up
+  const std::vector<PolylineThinner::Run> runs = PolylineThinner::Thin(line);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_LE(runs[0].size(), 4u);
+  EXPECT_TRUE(Holds(runs[0], line[11]));
+  EXPECT_TRUE(Holds(runs[0], line[23]));
+  EXPECT_TRUE(Holds(runs[0], line.front()));
+  EXPECT_TRUE(Holds(runs[0], line.back()));
+}
+
 TEST(PolylineThinnerTest, FewPointsStayAsTheyAre) {
   // A vertical step: two points in one column, both kept in order.
   const std::vector<Pixel> line = {{10, 50}, {20.2, 50}, {20.2, 90}, {30, 90}};

@@ -5,8 +5,9 @@
 //
 // For every stored leaf of `base`, each change a leaf of its kind can take
 // (an int one up and one down; a float by its last bit up and down; a text
-// one blank longer and, where it has a letter, with the first letter's case
-// turned), written through the walk's reference:
+// one blank longer, with its last byte changed and, where it has a letter,
+// with the first letter's case turned), written through the walk's
+// reference:
 //   - the changed object differs from `base` by == (and != where the class
 //     has it), in both directions;
 //   - a copy (construction, assignment, and GetViewMethod/SetViewMethod
@@ -145,6 +146,13 @@ inline std::vector<Change> ChangesOfALeaf() {
          std::string* s = v.Text();
          if (s == nullptr) return false;
          *s += ' ';
+         return true;
+       }},
+      {"text with its last byte changed",
+       [](const MutableStoredValue& v) {
+         std::string* s = v.Text();
+         if (s == nullptr || s->empty()) return false;
+         s->back() = static_cast<char>(s->back() ^ 1);
          return true;
        }},
       {"text with the first letter's case turned",

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -273,6 +274,65 @@ TEST_F(LcMethodTest, ImportErrorsNameTheJsonPathAndWriteNothing) {
     EXPECT_NE(run.m_Err.find(json + ": "), std::string::npos) << run.m_Err;
     EXPECT_NE(run.m_Err.find(c.m_Error), std::string::npos) << run.m_Err;
     EXPECT_EQ(run.m_Err.find('\n'), run.m_Err.size() - 1) << "one line";
+    EXPECT_FALSE(Exists(out));
+  }
+}
+
+// show --json writes every control byte as an escape, never raw, and import
+// reads the bytes back.
+TEST_F(LcMethodTest, ShowJsonEscapesEveryControlByteAndImportReadsItBack) {
+  const std::string method = NewMethod("m.vmm");
+  std::string value;
+  std::string expected;
+  for (int byte = 1; byte < 0x20; ++byte) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    value += escape;
+    std::snprintf(escape, sizeof escape, "\\u%04X", byte);
+    expected += byte == '\t' ? "\\t" : byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : escape;
+  }
+  value += "\\x7F";
+  expected += "\\u007F";
+  ASSERT_EQ(RunTool({"set", method, "VelMarisPumpInitialConditions/SolventA=" + value}).m_Status, 0);
+  const std::string shown = ShowJson(method);
+  EXPECT_NE(shown.find("\"SolventA\": \"" + expected + "\""), std::string::npos) << shown;
+  for (const char c : shown) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_FALSE((u < 0x20 && c != '\n') || u == 0x7F) << "a raw byte " << static_cast<int>(u);
+  }
+  WriteBytes(m_Folder.File("m.json"), shown);
+  const std::string again = m_Folder.File("again.vmm");
+  ASSERT_EQ(RunTool({"import", m_Folder.File("m.json"), again}).m_Status, 0);
+  EXPECT_EQ(ReadBytes(again), ReadBytes(method));
+}
+
+// What import refuses it names by its JSON pointer, with "~0" and "~1" for
+// the tilde and the slash inside a name, and nothing is written.
+TEST_F(LcMethodTest, ImportNamesWhatItRefusesByItsJsonPointer) {
+  struct Case {
+    const char* m_What;
+    std::string m_Json;
+    std::string m_Error;
+  };
+  const std::string rows =
+      "{\"VelMarisPumpGradient\": {\"Gradient Table\": {\"Gradient Array\": [";
+  const Case kCases[] = {
+      {"a name with a slash and a tilde",
+       "{\"VelMarisPumpInitialConditions\": {\"a/b~c\": 1}}",
+       "/VelMarisPumpInitialConditions/a~1b~0c: unknown name"},
+      {"a value given twice", "{\"VelMarisPumpInitialConditions\": {\"RunTime\": 1.0, \"RunTime\": 2.0}}",
+       "/VelMarisPumpInitialConditions/RunTime: given twice"},
+      {"a row value given twice", rows + "{\"Gradient Time\": 1.0, \"Gradient Time\": 2.0}]}}}",
+       "/VelMarisPumpGradient/Gradient Table/Gradient Array/0/Gradient Time: given twice"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.m_What);
+    const std::string json = m_Folder.File("in.json");
+    WriteBytes(json, c.m_Json);
+    const std::string out = m_Folder.File("out.vmm");
+    const ToolRun run = RunTool({"import", json, out});
+    EXPECT_EQ(run.m_Status, 3);
+    EXPECT_EQ(run.m_Err, "lcmethod: " + json + ": " + c.m_Error + "\n");
     EXPECT_FALSE(Exists(out));
   }
 }
