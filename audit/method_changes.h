@@ -1,0 +1,36 @@
+// The stored values in which two methods differ, as the audit trail records
+// them: one change per value, {path, old, new}, in stored order; paths are
+// those `show` prints, values in `show`'s words (numbers in their shortest
+// text, texts quoted), in UTF-8. A timetable row that only one side has is
+// one change, the whole row on one line ("{Gradient Time: 1.0, ...}") and
+// nothing on the other side.
+//
+// Both methods are walked side by side, one object at a time (the
+// library's walk over stored values, stored_values.h); values compare as
+// stored, floats by their bits.
+#ifndef VELMARIS_AUDIT_METHOD_CHANGES_H_
+#define VELMARIS_AUDIT_METHOD_CHANGES_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "audit/audit_record.h"
+
+class PersistentObject;
+
+namespace velmaris {
+
+struct MethodChanges {
+  std::vector<AuditChange> m_Changes;  // at most `limit`
+  std::size_t m_Omitted = 0;           // the changes past the limit
+};
+
+// False, with `*error`, when a method holds something the walk cannot
+// describe.
+bool FindMethodChanges(const PersistentObject& before, const PersistentObject& after,
+                       std::size_t limit, MethodChanges* changes, std::string* error);
+
+}  // namespace velmaris
+
+#endif  // VELMARIS_AUDIT_METHOD_CHANGES_H_
