@@ -17,6 +17,9 @@
 #include "host/runtime/export.h"
 #include "host/report/export_record.h"
 #include "host/persistence/field_unit.h"
+#include "host/persistence/leftover_files.h"
+#include "host/persistence/method_file_lock.h"
+#include "host/persistence/pending_names.h"
 #include "host/persistence/file_io.h"
 #include "host/configuration/configuration_values.h"
 #include "host/configuration/file_registry.h"
@@ -46,6 +49,7 @@
 // The method and its components.
 #include "detector/uv_detector_method.h"
 #include "method/lc_method.h"
+#include "method/method_file_edit.h"
 #include "method/velmaris_method.h"
 // Opt-in: validation of a method against the instrument's limits.
 #include "method/method_validator.h"

@@ -1,6 +1,7 @@
 #include "detector/uv_detector_method.h"
 
 #include <string>
+#include <tuple>
 
 #include "host/report/export_record.h"
 #include "host/report/report_printer.h"
@@ -38,28 +39,20 @@ CVelMarisUVDetectorMethod& CVelMarisUVDetectorMethod::operator=(
 
 int CVelMarisUVDetectorMethod::operator==(
     const CVelMarisUVDetectorMethod& other) const {
-  return m_Wavelength1 == other.m_Wavelength1 &&
-                 m_Wavelength2 == other.m_Wavelength2 &&
-                 m_MaxOutputVoltage == other.m_MaxOutputVoltage &&
-                 m_SignalRange == other.m_SignalRange &&
-                 m_TimeConstant == other.m_TimeConstant &&
-                 m_DualRatio == other.m_DualRatio
-             ? 1
-             : 0;
+  // The members in the order they are compared, stopping at the first
+  // difference.
+  auto compared = [](const CVelMarisUVDetectorMethod& o) {
+    return std::tie(o.m_Wavelength1, o.m_Wavelength2, o.m_MaxOutputVoltage,
+                    o.m_SignalRange, o.m_TimeConstant, o.m_DualRatio);
+  };
+  return compared(*this) == compared(other) ? 1 : 0;
 }
 
 int CVelMarisUVDetectorMethod::operator!=(
     const CVelMarisUVDetectorMethod& other) const {
-  // Tested in an order of its own; for every value, NaN included, the
-  // answer is still the opposite of operator==.
-  return m_Wavelength1 != other.m_Wavelength1 ||
-                 m_SignalRange != other.m_SignalRange ||
-                 m_Wavelength2 != other.m_Wavelength2 ||
-                 m_TimeConstant != other.m_TimeConstant ||
-                 m_MaxOutputVoltage != other.m_MaxOutputVoltage ||
-                 m_DualRatio != other.m_DualRatio
-             ? 1
-             : 0;
+  // The opposite of operator== for every value, NaN included: members
+  // compared without side effects give the same answer in any order.
+  return *this == other ? 0 : 1;
 }
 
 void CVelMarisUVDetectorMethod::GetViewMethod(
@@ -82,7 +75,7 @@ void CVelMarisUVDetectorMethod::Fields(
   // the trailing blank alone: "Wavelength 2 " is the wavelength, and
   // "Wavelength 2" the dual ratio.
   fields[2]("Wavelength 2 ", &m_Wavelength2, FieldUnit::kNanometres);
-  fields[3]("Maximum Output Voltage", &m_MaxOutputVoltage);
+  fields[3]("Maximum Output Voltage", &m_MaxOutputVoltage, FieldUnit::kVolts);
   fields[4]("Time Constant", &m_TimeConstant);
   fields[5]("Wavelength 2", &m_DualRatio);
 }

@@ -18,22 +18,22 @@ using Limit = ValidationLimits::Limit;
 // a UV detector from 190 to 900 nm with a 10 V output.
 const std::array<ValidationLimits::Definition, ValidationLimits::kCount>
     kDefinitions = {{
-        {Limit::kPumpMaxFlow, "Pump Max Flow", "ml/min", 10.0, true,
+        {Limit::kPumpMaxFlow, "Pump Max Flow", FieldUnit::kMlPerMinute, 10.0, true,
          "the highest flow the pump delivers"},
-        {Limit::kPumpMaxFlowStep, "Pump Max Flow Step", "ml/min", 1.0, true,
+        {Limit::kPumpMaxFlowStep, "Pump Max Flow Step", FieldUnit::kMlPerMinute, 1.0, true,
          "the largest change of flow from one timetable row to the next "
          "that passes without a note"},
-        {Limit::kPumpMaxPressure, "Pump Max Pressure", "psi", 6000.0, true,
+        {Limit::kPumpMaxPressure, "Pump Max Pressure", FieldUnit::kPsi, 6000.0, true,
          "the pump's pressure rating"},
-        {Limit::kTrayMinTemperature, "Tray Min Temperature", "\xB0" "C", 4.0,
+        {Limit::kTrayMinTemperature, "Tray Min Temperature", FieldUnit::kDegreesCelsius, 4.0,
          false, "the lowest temperature the tray cooler holds"},
-        {Limit::kTrayMaxTemperature, "Tray Max Temperature", "\xB0" "C", 40.0,
+        {Limit::kTrayMaxTemperature, "Tray Max Temperature", FieldUnit::kDegreesCelsius, 40.0,
          false, "the highest temperature the tray cooler holds"},
-        {Limit::kDetectorMinWavelength, "Detector Min Wavelength", "nm", 190.0,
+        {Limit::kDetectorMinWavelength, "Detector Min Wavelength", FieldUnit::kNanometres, 190.0,
          true, "the shortest wavelength the UV detector measures"},
-        {Limit::kDetectorMaxWavelength, "Detector Max Wavelength", "nm", 900.0,
+        {Limit::kDetectorMaxWavelength, "Detector Max Wavelength", FieldUnit::kNanometres, 900.0,
          true, "the longest wavelength the UV detector measures"},
-        {Limit::kDetectorMaxOutputVoltage, "Detector Max Output Voltage", "V",
+        {Limit::kDetectorMaxOutputVoltage, "Detector Max Output Voltage", FieldUnit::kVolts,
          10.0, true, "the highest voltage of the detector's analog output"},
     }};
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <string>
 
+#include "host/persistence/field_unit.h"
 #include "host/runtime/export.h"
 
 namespace velmaris {
@@ -37,12 +38,12 @@ class VELMARIS_METHOD_API ValidationLimits {
   };
   static constexpr std::size_t kCount = 8;
 
-  // What one limit is: its value name in the configuration, its unit (code
-  // page bytes), its default and what it bounds.
+  // What one limit is: its value name in the configuration, its unit (that
+  // of the stored values it bounds), its default and what it bounds.
   struct Definition {
     Limit m_Limit;
     const char* m_Name;
-    const char* m_Unit;
+    FieldUnit m_Unit;
     double m_Default;
     // A rating or a step must be above 0; a temperature may be anything.
     bool m_MustBePositive;

@@ -1,27 +1,24 @@
-// The edit lock from Python: Method.edit(path) holds the library's
-// MethodFileLock (host/persistence/method_file_lock.h) from before the load
-// until the changed method has replaced the file, as every editing command
-// of the tool does, so that an edit from Python and one from the tool (or
-// another script) never both start from the same bytes.
-//
-// m.save(path) takes the same lock for the moment of its replace when the
-// file exists, so a save never lands inside another editor's read, change
-// and replace; inside this process's own edit of that file it does not
-// wait for itself. The GIL is released while a lock is awaited and while
-// the file is read or written.
+// Edits and saves from Python on the library's one edit road
+// (method/method_file_edit.h), the one the tool's editing commands take:
+// Method.edit(path) opens a MethodFileEdit (the link followed, the edit lock
+// taken, the file loaded and its form checked) and commits it when the
+// block ends without an exception; m.save(path) opens one that replaces
+// the file, refusing one that changed since this method was loaded from
+// it. A save of a file that this process's own edit holds commits through
+// that edit, which holds the lock already (taking it again would wait for
+// itself). The GIL is released while a lock is awaited and while the file
+// is read or written.
 #include <pybind11/pybind11.h>
 
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <system_error>
 
-#include "host/persistence/method_file_lock.h"
-#include "host/persistence/persist_error.h"
+#include "method/method_file_edit.h"
 #include "python/bindings.h"
 #include "python/errors.h"
 #include "python/method_files.h"
@@ -34,16 +31,18 @@ namespace velmaris_python {
 
 namespace {
 
-// The files this process's open edits hold (GIL held when used).
-std::set<std::string>& HeldFiles() {
-  static std::set<std::string> held;
-  return held;
-}
-
+// The file a path means here, for telling this process's own edits apart.
 std::string Canonical(const std::string& native) {
   std::error_code error;
   std::filesystem::path path = std::filesystem::weakly_canonical(native, error);
   return error ? native : path.string();
+}
+
+// The edits open in this process, by the file they hold (GIL held when
+// used).
+std::map<std::string, velmaris::MethodFileEdit*>& HeldFiles() {
+  static std::map<std::string, velmaris::MethodFileEdit*> held;
+  return held;
 }
 
 int WaitMs(py::handle timeout) {
@@ -54,90 +53,121 @@ int WaitMs(py::handle timeout) {
   return static_cast<int>(std::lround(seconds * 1000.0f));
 }
 
-// Takes `lock` on `native`; raises MethodFileError when another edit holds
-// it past the wait. A file that cannot be locked for another reason (one
-// that does not exist) is left to the load or save, which says why.
-void TakeLock(velmaris::MethodFileLock& lock, const std::string& native,
-              int wait_ms) {
-  velmaris::MethodFileLock::Result result;
-  {
-    py::gil_scoped_release release;
-    result = lock.Lock(native, wait_ms);
-  }
-  if (result == velmaris::MethodFileLock::Result::kBusy) {
-    RaiseFileError(PersistError(PersistError::Kind::kOpen, std::string(), 0,
-                                native + ": " + lock.Error() + " (waited " +
-                                    std::to_string(wait_ms) + " ms)"),
-                   native);
-  }
+// A stamp is the method's own file's: it follows a save back to that file
+// (or the first save of a method that came from nothing on disk), never a
+// save of a copy elsewhere.
+void KeepStamp(MethodState& state, const velmaris::MethodFileStamp& saved) {
+  const velmaris::MethodFileStamp& known = state.Stamp();
+  if (!known.m_Known || known.m_Target == saved.m_Target) state.SetStamp(saved);
 }
 
 class MethodEdit {
  public:
-  MethodEdit(std::string native, int wait_ms)
+  MethodEdit(std::string native, int wait_ms, bool force)
       : m_Native(std::move(native)), m_Key(Canonical(m_Native)),
-        m_WaitMs(wait_ms) {}
+        m_WaitMs(wait_ms), m_Force(force) {}
+  MethodEdit(MethodEdit&&) = default;
+  MethodEdit& operator=(MethodEdit&&) = default;
+  // An edit dropped without __exit__ changes nothing and leaves no entry
+  // behind that would point at it.
+  ~MethodEdit() {
+    if (m_Edit) HeldFiles().erase(m_Key);
+  }
 
   MethodStatePtr Enter() {
-    if (m_Lock) throw py::value_error("this edit is already open");
+    if (m_Edit) throw py::value_error("this edit is already open");
     if (HeldFiles().count(m_Key) != 0) {
       throw py::value_error("this file is already being edited here");
     }
-    m_Lock = std::make_unique<velmaris::MethodFileLock>();
-    TakeLock(*m_Lock, m_Native, m_WaitMs);
-    HeldFiles().insert(m_Key);
-    try {
-      m_State = LoadMethod(m_Native);
-      if (!m_Lock->Held()) {
-        RaiseFileError(PersistError(PersistError::Kind::kOpen, std::string(),
-                                    0, m_Native + ": " + m_Lock->Error()),
-                       m_Native);
-      }
-    } catch (...) {
-      Release();
-      throw;
+    auto state = std::make_shared<MethodState>();
+    velmaris::MethodFileEdit::Options options;
+    options.m_Mode = velmaris::MethodFileEdit::Mode::kEdit;
+    options.m_Force = m_Force;
+    options.m_WaitMs = m_WaitMs;
+    bool opened = false;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard<std::recursive_mutex> lock(state->Busy());
+      m_Edit = std::make_unique<velmaris::MethodFileEdit>(&state->Write());
+      opened = m_Edit->Open(m_Native, options);
     }
+    if (!opened) {
+      const std::unique_ptr<velmaris::MethodFileEdit> failed = std::move(m_Edit);
+      RaiseEditError(*failed, m_Native);
+    }
+    state->SetStamp(m_Edit->Stamp());
+    HeldFiles()[m_Key] = m_Edit.get();
+    m_State = std::move(state);
     return m_State;
   }
 
   bool Exit(py::handle type, py::handle, py::handle) {
-    try {
-      if (type.is_none() && m_State) SaveMethod(*m_State, m_Native);
-    } catch (...) {
-      Release();
-      throw;
+    if (type.is_none() && m_State) {
+      bool committed = false;
+      {
+        py::gil_scoped_release release;
+        std::lock_guard<std::recursive_mutex> lock(m_State->Busy());
+        committed = m_Edit->Commit(&m_State->Read());
+      }
+      if (!committed) {
+        const std::unique_ptr<velmaris::MethodFileEdit> failed = Release();
+        RaiseEditError(*failed, m_Native);
+      }
+      KeepStamp(*m_State, m_Edit->Stamp());
     }
     Release();
     return false;
   }
 
  private:
-  void Release() {
+  // Ends the edit (the lock goes with it) and hands it back for a message.
+  std::unique_ptr<velmaris::MethodFileEdit> Release() {
     HeldFiles().erase(m_Key);
-    if (m_Lock) m_Lock->Unlock();
-    m_Lock.reset();
     m_State.reset();
+    return std::move(m_Edit);
   }
 
   std::string m_Native;
   std::string m_Key;
   int m_WaitMs;
-  std::unique_ptr<velmaris::MethodFileLock> m_Lock;
+  bool m_Force;
+  std::unique_ptr<velmaris::MethodFileEdit> m_Edit;
   MethodStatePtr m_State;
 };
 
 }  // namespace
 
-void SaveLocked(MethodState& self, const std::string& native, py::handle timeout) {
-  std::error_code error;
-  const bool exists = std::filesystem::exists(native, error);
-  if (!exists || HeldFiles().count(Canonical(native)) != 0) {
-    SaveMethod(self, native);
+void SaveMethod(MethodState& self, const std::string& native,
+                py::handle timeout, bool force) {
+  const int wait_ms = WaitMs(timeout);
+  const auto held = HeldFiles().find(Canonical(native));
+  if (held != HeldFiles().end()) {
+    velmaris::MethodFileEdit& edit = *held->second;
+    bool committed = false;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard<std::recursive_mutex> lock(self.Busy());
+      committed = edit.Commit(&self.Read());
+    }
+    if (!committed) RaiseEditError(edit, native);
+    KeepStamp(self, edit.Stamp());
     return;
   }
-  velmaris::MethodFileLock lock;
-  TakeLock(lock, native, WaitMs(timeout));
-  SaveMethod(self, native);
+  velmaris::MethodFileEdit edit;
+  velmaris::MethodFileEdit::Options options;
+  options.m_Mode = velmaris::MethodFileEdit::Mode::kReplace;
+  options.m_Force = force;
+  options.m_WaitMs = wait_ms;
+  const velmaris::MethodFileStamp expected = self.Stamp();
+  options.m_Expected = &expected;
+  bool saved = false;
+  {
+    py::gil_scoped_release release;
+    std::lock_guard<std::recursive_mutex> lock(self.Busy());
+    saved = edit.Open(native, options) && edit.Commit(&self.Read());
+  }
+  if (!saved) RaiseEditError(edit, native);
+  KeepStamp(self, edit.Stamp());
 }
 
 void BindEdit(py::module_& module) {
@@ -150,7 +180,9 @@ void BindEdit(py::module_& module) {
       "exception leaves the file as it was.")
       .def("__enter__", &MethodEdit::Enter,
            "Takes the lock (raising MethodFileError after the timeout), "
-           "loads the file and returns the method.")
+           "loads the file and returns the method. A file marked read-only "
+           "or stored in another version's form is refused unless "
+           "force=True.")
       .def("__exit__", &MethodEdit::Exit, py::arg("type"), py::arg("value"),
            py::arg("traceback"),
            "Saves the method back when the block ended without an "
@@ -160,13 +192,18 @@ void BindEdit(py::module_& module) {
           module.attr("Method"));
   method.def_static(
       "edit",
-      [](py::handle path, py::handle timeout) {
-        return MethodEdit(PathBytes(path), WaitMs(timeout));
+      [](py::handle path, py::handle timeout, bool force) {
+        return MethodEdit(PathBytes(path), WaitMs(timeout), force);
       },
       py::arg("path"), py::kw_only(), py::arg("timeout") = 10.0,
-      "Edits the method file `path` under the edit lock that the tool's "
-      "editing commands take (see MethodEdit). Waits at most `timeout` "
-      "seconds for another edit, then raises MethodFileError.");
+      py::arg("force") = false,
+      "Edits the method file `path` by the road the tool's editing "
+      "commands take (see MethodEdit): a symbolic link is followed and "
+      "stays, the edit lock is held from the load to the replace, and a "
+      "read-only file or one stored in another version's form (which may "
+      "hold fields this version would drop) is refused unless force=True. "
+      "Waits at most `timeout` seconds for another edit, then raises "
+      "MethodFileError.");
 }
 
 }  // namespace velmaris_python

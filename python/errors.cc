@@ -14,6 +14,7 @@ namespace {
 // interpreter ends.
 PyObject* g_method_error = nullptr;
 PyObject* g_file_error = nullptr;
+PyObject* g_changed_error = nullptr;
 PyObject* g_data_error = nullptr;
 
 std::string ReasonText(PersistError::Kind kind) {
@@ -80,6 +81,14 @@ void AddExceptions(py::module_& module) {
   // the library's description says more, and names the file itself.
   py::handle(g_file_error).attr("__str__") =
       py::handle(PyExc_BaseException).attr("__str__");
+  g_changed_error = MakeType(
+      module, "ChangedSinceLoad",
+      "A save back to the file a method was loaded from, refused because\n"
+      "the file changed since (another program or user saved over it):\n"
+      "saving would undo that change without a word. Load the file again\n"
+      "and repeat the change, or save with force=True to replace it all\n"
+      "the same. A MethodFileError.",
+      py::make_tuple(py::handle(g_file_error)));
   g_data_error = MakeType(
       module, "MethodDataError",
       "Bytes or a dict that are not a valid method (a ValueError).",
@@ -91,6 +100,37 @@ void RaiseFileError(const PersistError& error, const std::string& path) {
                                    : std::string("cannot use ") + path;
   Raise(g_file_error, text, ReasonText(error.m_Kind),
         py::int_(error.m_Offset), error.m_Field, error.m_Message, &path);
+}
+
+void RaiseEditError(const velmaris::MethodFileEdit& edit,
+                    const std::string& path) {
+  using Failure = velmaris::MethodFileEdit::Failure;
+  if (edit.LastFailure() == Failure::kLoad) RaiseFileError(edit.LoadError(), path);
+  std::string reason = "file error";
+  std::string hint;
+  PyObject* type = g_file_error;
+  switch (edit.LastFailure()) {
+    case Failure::kBusy: reason = "locked"; break;
+    case Failure::kReadOnly:
+      reason = "read-only";
+      hint = " (force=True replaces it all the same)";
+      break;
+    case Failure::kOtherForm:
+      reason = "another form";
+      hint = "; force=True rewrites it in this version's form";
+      break;
+    case Failure::kChanged:
+      reason = "changed since load";
+      hint = " (force=True replaces it all the same)";
+      type = g_changed_error;
+      break;
+    case Failure::kExists: reason = "exists"; break;
+    case Failure::kLink: reason = "link"; break;
+    case Failure::kInvalid: reason = "invalid"; break;
+    default: break;
+  }
+  const std::string message = path + ": " + edit.Reason() + hint;
+  Raise(type, message, reason, py::none(), std::string(), message, &path);
 }
 
 void RaiseDataError(const PersistError& error) {

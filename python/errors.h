@@ -2,6 +2,8 @@
 //   velmaris.MethodError(Exception)           base of both below
 //   velmaris.MethodFileError(MethodError, OSError)   a method file that
 //       cannot be read or written (missing, damaged, foreign, unwritable)
+//   velmaris.ChangedSinceLoad(MethodFileError)  a save back to a file that
+//       changed since the method was loaded from it
 //   velmaris.MethodDataError(MethodError, ValueError)  bytes or a dict
 //       that are not a method
 // Each carries the library's PersistError: .reason (what failed, as the
@@ -17,11 +19,17 @@
 #include <string>
 
 #include "host/persistence/persist_error.h"
+#include "method/method_file_edit.h"
 
 namespace velmaris_python {
 
 // Set the Python error and throw pybind11::error_already_set.
 [[noreturn]] void RaiseFileError(const PersistError& error,
+                                 const std::string& path);
+// Why an edit of `path` (the file system's bytes) failed, as
+// MethodFileError, or ChangedSinceLoad for a file changed since its load;
+// each names the keyword that lifts the refusal.
+[[noreturn]] void RaiseEditError(const velmaris::MethodFileEdit& edit,
                                  const std::string& path);
 [[noreturn]] void RaiseDataError(const PersistError& error);
 // A data error without a stored-form position (a dict of the wrong shape):

@@ -32,29 +32,16 @@ MethodStatePtr LoadMethod(const std::string& native) {
   // Built with the GIL held: the defaults read the configuration.
   auto state = std::make_shared<MethodState>();
   PersistError error;
+  velmaris::MethodFileStamp stamp;
   int loaded = 0;
   {
     py::gil_scoped_release release;
     std::lock_guard<std::recursive_mutex> lock(state->Busy());
-    CVelMarisMethod& method = state->Write();
-    loaded = method.GetMethodFromDiskFile(native);
-    if (loaded == 0) error = method.LastError();
+    loaded = velmaris::MethodFileEdit::Load(native, state->Write(), &stamp, &error);
   }
   if (loaded == 0) RaiseFileError(error, native);
+  state->SetStamp(stamp);
   return state;
-}
-
-void SaveMethod(MethodState& self, const std::string& native) {
-  PersistError error;
-  int saved = 0;
-  {
-    py::gil_scoped_release release;
-    std::lock_guard<std::recursive_mutex> lock(self.Busy());
-    CVelMarisMethod& method = self.Read();
-    saved = method.PutMethodToDiskFile(native);
-    if (saved == 0) error = method.LastError();
-  }
-  if (saved == 0) RaiseFileError(error, native);
 }
 
 namespace {
@@ -176,18 +163,29 @@ void BindMethod(py::module_& module) {
                  "Loads a method file. Raises MethodFileError (an OSError) "
                  "when the file is missing, unreadable, damaged or not a "
                  "method file; nothing of a failed load is returned. The "
-                 "GIL is released while the file is read.");
+                 "method remembers the file as it was, so that a later "
+                 "save back to it refuses a file changed since "
+                 "(ChangedSinceLoad). The GIL is released while the file "
+                 "is read.");
   cls.def(
       "save",
-      [](MethodState& self, py::handle path, py::handle timeout) {
-        SaveLocked(self, PathBytes(path), timeout);
+      [](MethodState& self, py::handle path, py::handle timeout, bool force) {
+        SaveMethod(self, PathBytes(path), timeout, force);
       },
       py::arg("path"), py::kw_only(), py::arg("timeout") = 10.0,
-      "Saves the method to `path` atomically: a temporary beside it, "
-      "flushed and renamed over it, so an existing file is either replaced "
-      "whole or left as it was. An existing file is replaced under the edit "
-      "lock (waiting at most `timeout` seconds for another edit). Raises "
-      "MethodFileError. The GIL is released while the file is written.");
+      py::arg("force") = false,
+      "Saves the method to `path` atomically, by the edit road the tool's "
+      "commands take: a temporary beside the file, flushed and renamed over "
+      "it, so an existing file is either replaced whole or left as it was; "
+      "through a symbolic link the file it names is replaced and the link "
+      "stays. An existing file is replaced under the edit lock (waiting at "
+      "most `timeout` seconds for another edit) and only when it is a method "
+      "file in this version's form, not marked read-only, and, if this "
+      "method was loaded from it, unchanged since: a file changed since the "
+      "load raises ChangedSinceLoad, so that a save never undoes another "
+      "program's change without a word. force=True lifts those refusals. "
+      "Raises MethodFileError. The GIL is released while the file is "
+      "written.");
   cls.def_static("from_bytes", &FromBytes, py::arg("data"),
                  "A method from the bytes of a method file (as to_bytes() "
                  "or a file gives them), with every check a load makes. "

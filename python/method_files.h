@@ -1,8 +1,10 @@
-// Method files from Python: loads and saves through the library's own
-// GetMethodFromDiskFile and PutMethodToDiskFile (a load that fails gives
-// nothing; a save replaces the file atomically or leaves it as it was),
-// with the GIL released while the file is read or written. Failures raise
-// MethodFileError. Paths are the file system's bytes (PathBytes).
+// Method files from Python, through the library's edit transaction
+// (method/method_file_edit.h): a load that fails gives nothing and one that
+// succeeds remembers the file; a save replaces the file atomically or
+// leaves it as it was, refusing what the tool's edits refuse. The GIL is
+// released while the file is read or written. Failures raise
+// MethodFileError (ChangedSinceLoad for a file changed since its load).
+// Paths are the file system's bytes (PathBytes).
 #ifndef VELMARIS_PYTHON_METHOD_FILES_H_
 #define VELMARIS_PYTHON_METHOD_FILES_H_
 
@@ -15,11 +17,10 @@
 namespace velmaris_python {
 
 MethodStatePtr LoadMethod(const std::string& native);
-void SaveMethod(MethodState& state, const std::string& native);
-// SaveMethod under the edit lock when the file exists and this process's
-// own edit does not hold it (edit.cc); `timeout` in seconds.
-void SaveLocked(MethodState& state, const std::string& native,
-                pybind11::handle timeout);
+// Under the edit lock when the file exists, unless this process's own
+// edit of it holds the lock already (edit.cc); `timeout` in seconds.
+void SaveMethod(MethodState& state, const std::string& native,
+                pybind11::handle timeout, bool force);
 
 }  // namespace velmaris_python
 

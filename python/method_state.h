@@ -31,6 +31,7 @@
 #include <utility>
 
 #include "detector/uv_detector_method.h"
+#include "method/method_file_edit.h"
 #include "method/velmaris_method.h"
 #include "pump/gradient_table.h"
 #include "pump/initial_conditions.h"
@@ -68,12 +69,20 @@ class MethodState {
 
   std::recursive_mutex& Busy() { return m_Busy; }
 
+  // The file this method was loaded from (or first saved to) as it was
+  // then, so that a save back to it refuses a file changed since
+  // (method/method_file_edit.h). Unknown for a method that came from
+  // nothing on disk.
+  const velmaris::MethodFileStamp& Stamp() const { return m_Stamp; }
+  void SetStamp(const velmaris::MethodFileStamp& stamp) { m_Stamp = stamp; }
+
  private:
   void FindComponents();
   void Commit();
 
   std::recursive_mutex m_Busy;
   CVelMarisMethod m_Method;
+  velmaris::MethodFileStamp m_Stamp;
   // Held in a final wrapper: the table's destructor is not virtual.
   struct Mirror final {
     explicit Mirror(CVelMarisGradientTable table) : m_Rows(std::move(table)) {}

@@ -64,10 +64,17 @@ IoResult AtomicFile::Fail(IoResult result) {
 IoResult AtomicFile::Create(const std::string& target) {
   Discard();
   m_Target = target;
+  // Through a symbolic link the file it names is replaced and the link
+  // stays: replacing the link itself would leave the file it named as it
+  // was, and every other program that reads it through the link would go
+  // on seeing the old method.
+  std::string resolved;
+  IoResult result = Retry([&] { return m_Io->ResolveLinks(target, &resolved); });
+  if (!result.Ok()) return Fail(result);
+  m_Target = resolved;
   FileHandle handle = kInvalidFileHandle;
   std::string temp;
-  IoResult result =
-      Retry([&] { return m_Io->CreateTemp(target, &temp, &handle); });
+  result = Retry([&] { return m_Io->CreateTemp(m_Target, &temp, &handle); });
   if (!result.Ok()) return Fail(result);
   m_Handle = handle;
   m_TempPath = std::move(temp);

@@ -4,7 +4,10 @@
 // whole file written with the library's seam (a tool's JSON, export records,
 // configuration files) take this one road:
 //
-//   Create   a new temporary beside the target (FileIo::CreateTemp)
+//   Create   follow a symbolic link at the target's name to the file it
+//            names (FileIo::ResolveLinks), which is then the target: the
+//            link stays and the file it names is replaced. A new temporary
+//            beside that file (FileIo::CreateTemp)
 //   Write    every byte; a write that keeps making no progress fails
 //   Commit   flush and close the temporary (a failed flush is never made
 //            again: pages it lost would not be reported twice); give the
@@ -62,6 +65,7 @@ class VELMARIS_HOST_API AtomicFile {
   void Discard() noexcept;
 
   bool IsOpen() const { return m_Handle != kInvalidFileHandle; }
+  // The file that is replaced: the one a link at the given name leads to.
   const std::string& Target() const { return m_Target; }
   const std::string& TemporaryPath() const { return m_TempPath; }
 

@@ -21,6 +21,7 @@ constexpr UnitTexts kUnitTexts[] = {
     {"mm", "mm"},
     {"\xB0" "C", "\xC2\xB0" "C"},
     {"nm", "nm"},
+    {"V", "V"},
 };
 
 const UnitTexts& TextsOf(FieldUnit unit) {

@@ -27,6 +27,7 @@ enum class FieldUnit : std::uint8_t {
   kMillimetres,     // "mm"
   kDegreesCelsius,  // "\xB0" "C"
   kNanometres,      // "nm"
+  kVolts,           // "V"
 };
 
 // The unit's text in the host code page; "" for kNone and for a number

@@ -33,6 +33,20 @@ IoResult FileIo::OpenAppend(const std::string& /*path*/, bool /*create*/,
   return result;
 }
 
+IoResult FileIo::ResolveLinks(const std::string& path, std::string* target) {
+  *target = path;
+  return IoResult::Success();
+}
+
+IoResult FileIo::Identify(const std::string& /*path*/,
+                          FileIdentity* identity) {
+  *identity = FileIdentity();
+  IoResult result;
+  result.m_Code = IoResult::Code::kUnsupported;
+  result.m_Message = "no file identities here";
+  return result;
+}
+
 void FileIo::SweepLeftovers(const std::string& /*target*/) {}
 
 namespace {

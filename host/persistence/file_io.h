@@ -42,6 +42,23 @@ struct VELMARIS_HOST_API IoResult {
   static IoResult Success() { return IoResult(); }
 };
 
+// Which file a name holds at one moment: equal identities are one file (the
+// same device and file number) with the same size and last write. A replace
+// always gives the name another file; a write in place changes the last
+// write time.
+struct VELMARIS_HOST_API FileIdentity {
+  std::uint64_t m_Device = 0;
+  std::uint64_t m_Index = 0;     // inode, or the file index on Windows
+  std::uint64_t m_Size = 0;
+  std::int64_t m_WriteTime = 0;  // nanoseconds, in the system's own epoch
+
+  bool operator==(const FileIdentity& other) const {
+    return m_Device == other.m_Device && m_Index == other.m_Index &&
+           m_Size == other.m_Size && m_WriteTime == other.m_WriteTime;
+  }
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
 class VELMARIS_HOST_API FileIo {
  public:
   virtual ~FileIo();
@@ -92,6 +109,15 @@ class VELMARIS_HOST_API FileIo {
   // waiting for other holders. Close releases the lock.
   virtual IoResult LockExclusive(const std::string& path,
                                  FileHandle* handle) = 0;
+  // The file that `path` names once every symbolic link on the way to it is
+  // followed (`path` itself when it is no link), so that a save through a
+  // link replaces the file the link names and keeps the link. A link that
+  // leads nowhere, or in a loop, is kFailed (kNotFound for a dangling one)
+  // with the system's reason. The default implementation follows nothing.
+  virtual IoResult ResolveLinks(const std::string& path, std::string* target);
+  // The identity of the file `path` names now (kNotFound when there is
+  // none). The default implementation reports kUnsupported.
+  virtual IoResult Identify(const std::string& path, FileIdentity* identity);
   // Best effort, after a save of `target` succeeded: removes the
   // temporaries and second names of `target` that a save by a process that
   // no longer runs left behind (leftover_files.h), never one of a live

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/persistence/file_io.h"
 #include "host/persistence/leftover_files.h"
 #include "host/persistence/pending_names.h"
+#include "host/persistence/save_names.h"
 #include "host/report/format.h"
 
 namespace velmaris {
@@ -296,6 +298,44 @@ class PosixFileIo final : public FileIo {
       return Error(err, "cannot lock " + path);
     }
     *handle = fd;
+    return IoResult::Success();
+  }
+
+  IoResult ResolveLinks(const std::string& path, std::string* target) override {
+    target->clear();
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      // Nothing at the name: a new file is made under the name itself.
+      if (errno == ENOENT) {
+        *target = path;
+        return IoResult::Success();
+      }
+      return Error(errno, "cannot look at " + path);
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *target = path;
+      return IoResult::Success();
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+      const int err = errno;
+      IoResult result = Error(err, "cannot follow the link " + path);
+      return result;
+    }
+    *target = resolved;
+    ::free(resolved);
+    return IoResult::Success();
+  }
+
+  IoResult Identify(const std::string& path, FileIdentity* identity) override {
+    *identity = FileIdentity();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return Error(errno, "cannot look at " + path);
+    identity->m_Device = static_cast<std::uint64_t>(st.st_dev);
+    identity->m_Index = static_cast<std::uint64_t>(st.st_ino);
+    identity->m_Size = static_cast<std::uint64_t>(st.st_size);
+    identity->m_WriteTime =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return IoResult::Success();
   }
 

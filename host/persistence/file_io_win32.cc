@@ -18,6 +18,7 @@
 
 #include "host/persistence/file_io.h"
 #include "host/persistence/leftover_files.h"
+#include "host/persistence/save_names.h"
 #include "host/runtime/windows_error.h"
 
 namespace velmaris {
@@ -370,6 +371,56 @@ class Win32FileIo : public FileIo {
     std::lock_guard<std::mutex> guard(m_LockMutex);
     m_Locked.insert(FromHandle(file));
     *handle = FromHandle(file);
+    return IoResult::Success();
+  }
+
+  IoResult ResolveLinks(const std::string& path, std::string* target) override {
+    target->clear();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      // No link (or nothing at all: a new file is made under the name).
+      *target = path;
+      return IoResult::Success();
+    }
+    HANDLE file = CreateFileA(path.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastFailure();
+    char buffer[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleA(file, buffer, sizeof buffer, 0);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (n == 0 || n >= sizeof buffer) return Failure(n == 0 ? error : ERROR_FILENAME_EXCED_RANGE);
+    std::string resolved(buffer, n);
+    // The final path comes as "\\?\C:\..." (or "\\?\UNC\server\..."),
+    // which the A functions take too, but messages read better without it.
+    if (resolved.compare(0, 8, "\\\\?\\UNC\\") == 0) {
+      resolved = "\\" + resolved.substr(7);
+    } else if (resolved.compare(0, 4, "\\\\?\\") == 0) {
+      resolved = resolved.substr(4);
+    }
+    *target = resolved;
+    return IoResult::Success();
+  }
+
+  IoResult Identify(const std::string& path, FileIdentity* identity) override {
+    *identity = FileIdentity();
+    HANDLE file = CreateFileA(path.c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LastFailure();
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = GetFileInformationByHandle(file, &info);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!ok) return Failure(error);
+    identity->m_Device = info.dwVolumeSerialNumber;
+    identity->m_Index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity->m_Size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    identity->m_WriteTime = static_cast<std::int64_t>(
+        ((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+         info.ftLastWriteTime.dwLowDateTime) * 100);
     return IoResult::Success();
   }
 

@@ -44,11 +44,6 @@ VELMARIS_HOST_API bool ParseLeftoverName(const std::string& name,
 VELMARIS_HOST_API bool LeftoverWriterGone(const std::string& path,
                                           const LeftoverName& name);
 
-// The names themselves, for the platform's FileIo: the n-th temporary and
-// second name of `target` (a path) made by this process.
-std::string TemporaryNameFor(const std::string& target, std::uint64_t n);
-std::string SecondNameFor(const std::string& target, std::uint64_t n);
-
 }  // namespace velmaris
 
 #endif  // VELMARIS_HOST_LEFTOVER_FILES_H_

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/persistence/leftover_files.h"
+#include "host/persistence/save_names.h"
 
 namespace velmaris {
 namespace {

@@ -14,18 +14,11 @@
 #ifndef VELMARIS_HOST_PENDING_NAMES_H_
 #define VELMARIS_HOST_PENDING_NAMES_H_
 
-#include <string>
-
 #include "host/runtime/export.h"
 
 namespace velmaris {
 
 VELMARIS_HOST_API void RemovePendingFilesOnSignals();
-
-// For the platform's FileIo. A name too long for the table, or one more
-// than it holds at once, is simply not noted.
-void NotePendingName(const std::string& path);
-void ForgetPendingName(const std::string& path);
 
 }  // namespace velmaris
 

@@ -1,4 +1,5 @@
 #include "host/persistence/pending_names.h"
+#include "host/persistence/save_names.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #include "host/persistence/pending_names.h"
+#include "host/persistence/save_names.h"
 
 // A console control event ends a Windows process without a handler of ours
 // that could remove a file its own save holds open without sharing delete

@@ -71,6 +71,7 @@ int SecureFile::Open(const char* path, unsigned flags,
   m_Body.reset();
   m_BodyBytes = 0;
   m_LastError.Clear();
+  m_Checksum = 0;
   m_Path = path != nullptr ? path : "";
   m_Io = m_OwnIo != nullptr ? m_OwnIo : velmaris::CurrentFileIo();
 
@@ -180,6 +181,7 @@ int SecureFile::Open(const char* path, unsigned flags,
                     velmaris::FormatDecimal(kFormatMajor) + ".x");
   }
   const std::uint32_t stored = DecodeFixed32(bytes + n - kChecksumBytes);
+  m_Checksum = stored;
   const std::uint32_t actual =
       velmaris::crc32c::Value(bytes, n - kChecksumBytes);
 #if !defined(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
@@ -285,6 +287,10 @@ int SecureFile::WritePiece(unsigned char* data, std::size_t n) {
     result.m_Message = "the pieces do not fit the announced size";
     return FailWrite(Kind::kInternal, m_Written, result);
   }
+  if (m_BodyObserver) {
+    const std::size_t skip = m_Written == 0 ? kHeaderBytes : 0;
+    m_BodyObserver(data + skip, n - skip);
+  }
   if (m_Written == 0) {
     std::memcpy(data, kMagic, sizeof kMagic);
     EncodeFixed16(data + 8, kFormatMajor);
@@ -307,17 +313,31 @@ int SecureFile::CommitPieces(std::vector<unsigned char>& last) {
     result.m_Message = "the pieces do not add up to the announced size";
     return FailWrite(Kind::kInternal, m_Written, result);
   }
+  if (m_BodyObserver) {
+    const std::size_t skip = m_Written == 0 ? kHeaderBytes : 0;
+    m_BodyObserver(last.data() + skip, last.size() - skip);
+  }
   if (m_Written == 0) {
     std::memcpy(last.data(), kMagic, sizeof kMagic);
     EncodeFixed16(last.data() + 8, kFormatMajor);
     EncodeFixed16(last.data() + 10, kFormatMinor);
   }
   // The checksum rides with the last bytes: a small file is one write.
-  PutFixed32(last, velmaris::crc32c::Extend(m_Crc, last.data(), last.size()));
+  const std::uint32_t checksum =
+      velmaris::crc32c::Extend(m_Crc, last.data(), last.size());
+  PutFixed32(last, checksum);
   std::size_t done = 0;
   velmaris::IoResult result = m_Writer->Write(last.data(), last.size(), &done);
   if (!result.Ok()) return FailWrite(Kind::kOpen, m_Written + done, result);
   m_Written += last.size();
+  if (m_BeforeReplace) {
+    std::string reason;
+    if (!m_BeforeReplace(&reason)) {
+      result.m_Code = velmaris::IoResult::Code::kFailed;
+      result.m_Message = reason.empty() ? "refused before the replace" : reason;
+      return FailWrite(Kind::kOpen, m_Written, result);
+    }
+  }
   result = m_Writer->Commit(m_ReplaceExisting
                                 ? velmaris::AtomicFile::Replace::kExisting
                                 : velmaris::AtomicFile::Replace::kNever);
@@ -336,5 +356,6 @@ int SecureFile::CommitPieces(std::vector<unsigned char>& last) {
   m_Open = false;
   m_InPieces = false;
   m_Committed = true;
+  m_Checksum = checksum;
   return 1;
 }

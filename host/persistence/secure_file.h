@@ -29,8 +29,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/persistence/atomic_file.h"
@@ -104,6 +106,25 @@ class VELMARIS_HOST_API SecureFile {
   int WritePiece(unsigned char* data, std::size_t n);
   int CommitPieces(std::vector<unsigned char>& last);
 
+  // The CRC-32C that ends the file: the one read (reading), or the one
+  // written by the last successful commit (writing). 0 before either.
+  std::uint32_t Checksum() const { return m_Checksum; }
+
+  // Writing: called once every byte is in the temporary and before it
+  // replaces the target; false (with `*error` set) fails the commit and
+  // leaves the target as it was. For a record that must be on disk before
+  // the new file is (an audit trail).
+  void SetBeforeReplace(std::function<bool(std::string* error)> hook) {
+    m_BeforeReplace = std::move(hook);
+  }
+  // Writing: called with the body's bytes (those between the header and
+  // the checksum) in order, piece by piece as they go to the temporary,
+  // so that a digest of a large body needs no copy of it.
+  void SetBodyObserver(
+      std::function<void(const unsigned char* data, std::size_t n)> observer) {
+    m_BodyObserver = std::move(observer);
+  }
+
   // Writing: whether a commit may replace a file that exists at the path
   // (the default), or must leave it alone and fail with
   // PersistError::Kind::kExists, so that of two saves racing to make one
@@ -132,6 +153,9 @@ class VELMARIS_HOST_API SecureFile {
   std::uint64_t m_Announced = 0;
   std::uint64_t m_Written = 0;
   std::uint32_t m_Crc = 0;
+  std::uint32_t m_Checksum = 0;
+  std::function<bool(std::string*)> m_BeforeReplace;
+  std::function<void(const unsigned char*, std::size_t)> m_BodyObserver;
   bool m_InPieces = false;
   // Reading: the whole file, in a buffer that is never filled before the
   // read fills it.

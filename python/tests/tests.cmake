@@ -15,6 +15,9 @@ set(velmaris_python_env
 if(TARGET lcmethod)
   list(APPEND velmaris_python_env "LCMETHOD=$<TARGET_FILE:lcmethod>")
 endif()
+if(TARGET edit_host)
+  list(APPEND velmaris_python_env "EDIT_HOST=$<TARGET_FILE:edit_host>")
+endif()
 # Under the sanitizers or valgrind, python3 itself is not instrumented: a
 # runner starts it under the checker and judges the findings
 # (tests/checked_run.py). The valgrind stage turns VELMARIS_PYTHON_VALGRIND on.

@@ -188,7 +188,7 @@ TEST_F(AtomicFileTest, ACommitFlushesAndClosesBeforeItRenamesAndSyncsTheFolderAf
   ScopedFileIo installed(io);
   WriteBytes(m_Path, Text("old"));
   std::vector<Op> replace = CleanRun(*io, m_Path, AtomicFile::Replace::kExisting);
-  std::vector<Op> expected = {Op::kCreateTemp, Op::kWrite,  Op::kFlush,
+  std::vector<Op> expected = {Op::kResolveLinks, Op::kCreateTemp, Op::kWrite,  Op::kFlush,
                               Op::kClose,      Op::kKeepBackup, Op::kRename,
                               Op::kSyncDirectory};
   // The old file's second name goes last, where the file system has them.
@@ -197,8 +197,8 @@ TEST_F(AtomicFileTest, ACommitFlushesAndClosesBeforeItRenamesAndSyncsTheFolderAf
 
   std::remove(m_Path.c_str());
   EXPECT_EQ(CleanRun(*io, m_Path, AtomicFile::Replace::kNever),
-            (std::vector<Op>{Op::kCreateTemp, Op::kWrite, Op::kFlush, Op::kClose,
-                             Op::kRenameNoReplace, Op::kSyncDirectory}));
+            (std::vector<Op>{Op::kResolveLinks, Op::kCreateTemp, Op::kWrite, Op::kFlush,
+                             Op::kClose, Op::kRenameNoReplace, Op::kSyncDirectory}));
 }
 
 TEST_F(AtomicFileTest, InterruptedCallsAreMadeAgainAndBoundedWhenTheyNeverEnd) {

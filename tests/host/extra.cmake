@@ -18,6 +18,12 @@ if(NOT CMAKE_CROSSCOMPILING)
            COMMAND Python3::Interpreter
                    "${CMAKE_CURRENT_SOURCE_DIR}/host/include_cycles.py"
                    "${PROJECT_SOURCE_DIR}")
+  # The tool and Python include only what a host gets installed, their own
+  # libraries and themselves; Python nothing of the tool.
+  add_test(NAME host.FacesIncludeOnlyInstalledHeaders
+           COMMAND Python3::Interpreter
+                   "${CMAKE_CURRENT_SOURCE_DIR}/host/face_includes.py"
+                   "${PROJECT_SOURCE_DIR}")
 endif()
 
 # What the shared libraries export at global scope is the host interface
@@ -31,3 +37,8 @@ if(NOT CMAKE_CROSSCOMPILING AND NOT WIN32 AND NOT APPLE AND CMAKE_NM
                    -DNM=${CMAKE_NM}
                    -P "${CMAKE_CURRENT_SOURCE_DIR}/host/check_global_symbols.cmake")
 endif()
+
+# A host's own program on the public edit transaction, for the tests that
+# hold every face (the tool, Python, a host) to one outcome per hazard.
+add_executable(edit_host "${CMAKE_CURRENT_SOURCE_DIR}/host/edit_host.cc")
+target_link_libraries(edit_host PRIVATE velmaris_method velmaris_host)

@@ -1,20 +1,19 @@
 // The names a save gives its temporaries and second names, read back; the
 // writer judged by its process; a save of a target sweeping what killed
 // writers of that target left, and nothing of a live one.
-#include "host/persistence/leftover_files.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <set>
-#include <string>
 
 #include "gtest/gtest.h"
 #include "host/persistence/atomic_file.h"
 #include "host/persistence/file_io.h"
+#include "host/persistence/leftover_files.h"
+#include "host/persistence/save_names.h"
 #include "tests/host/persist_test_classes.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using test_support::ReadByteVector;
 using test_support::ScratchFolder;

@@ -291,10 +291,11 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfASaveLeavesTheOldFile) {
   ASSERT_EQ(SaveDefault(m_Path), 1);
   const Bytes new_bytes = ReadByteVector(m_Path);
   const std::vector<Op> log = io->Log();
-  // CreateTemp, Write, Flush, Close, KeepBackup, Rename, SyncDirectory and,
-  // where there are second names, Remove (the old file's).
+  // ResolveLinks, CreateTemp, Write, Flush, Close, KeepBackup, Rename,
+  // SyncDirectory and, where there are second names, Remove (the old
+  // file's).
   const bool undoable = BackupsSupported(m_Path);
-  ASSERT_EQ(log.size(), undoable ? 8u : 7u);
+  ASSERT_EQ(log.size(), undoable ? 9u : 8u);
 
   for (bool persistent : {false, true}) {
     for (int n = 1; n <= static_cast<int>(log.size()); ++n) {
@@ -335,7 +336,7 @@ TEST_F(SecureFileTest, AFaultAtAnyCallOfAFirstSaveLeavesNoFile) {
   ScopedFileIo installed(io);
   ASSERT_EQ(SaveDefault(fresh), 1);
   const std::vector<Op> log = io->Log();
-  ASSERT_EQ(log.size(), 7u);  // no old file: nothing to remove at the end
+  ASSERT_EQ(log.size(), 8u);  // no old file: nothing to remove at the end
 
   const bool undoable = BackupsSupported(m_Path);
   for (int n = 1; n <= static_cast<int>(log.size()); ++n) {

@@ -651,18 +651,23 @@ TEST_F(MethodValidatorTest, LimitsAreInTheUnitsOfTheirValues) {
   };
   const Case cases[] = {
       {Limit::kPumpMaxFlow, {"VelMarisPumpInitialConditions", "FlowRate"}},
+      {Limit::kPumpMaxFlowStep, {"VelMarisPumpInitialConditions", "FlowRate"}},
       {Limit::kPumpMaxPressure, {"VelMarisPumpInitialConditions", "HighPressure"}},
       {Limit::kTrayMinTemperature, {"TavikSamplerMethodConfig", "Tray Cooling Temperature"}},
       {Limit::kTrayMaxTemperature, {"TavikSamplerMethodConfig", "Tray Cooling Temperature"}},
       {Limit::kDetectorMinWavelength, {"VelMarisUVDetectorMethod", "Wavelength 1"}},
       {Limit::kDetectorMaxWavelength, {"VelMarisUVDetectorMethod", "Wavelength 2 "}},
+      {Limit::kDetectorMaxOutputVoltage, {"VelMarisUVDetectorMethod", "Maximum Output Voltage"}},
   };
+  // Every limit is in the table.
+  EXPECT_EQ(std::size(cases), ValidationLimits::kCount);
   CVelMarisMethod method;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m_Path.back());
     const auto value = FindStoredValue(method, StoredPath(c.m_Path));
     ASSERT_TRUE(value.has_value());
-    EXPECT_STREQ(ValidationLimits::DefinitionOf(c.m_Limit).m_Unit, UnitText(value->Unit()));
+    EXPECT_EQ(ValidationLimits::DefinitionOf(c.m_Limit).m_Unit, value->Unit());
+    EXPECT_NE(ValidationLimits::DefinitionOf(c.m_Limit).m_Unit, velmaris::FieldUnit::kNone);
   }
 }
 

@@ -42,7 +42,7 @@ std::string Number(double value) {
 
 std::string LimitCell(ValidationLimits::Limit limit) {
   const ValidationLimits::Definition& d = ValidationLimits::DefinitionOf(limit);
-  return "`" + std::string(d.m_Name) + "` (" + Number(d.m_Default) + " " + d.m_Unit + ")";
+  return "`" + std::string(d.m_Name) + "` (" + Number(d.m_Default) + " " + velmaris::UnitText(d.m_Unit) + ")";
 }
 
 std::string Tables() {
@@ -69,7 +69,7 @@ std::string Tables() {
         rules += rule.m_Code;
       }
     }
-    text += "| `" + std::string(d.m_Name) + "` | " + d.m_Unit + " | " +
+    text += "| `" + std::string(d.m_Name) + "` | " + velmaris::UnitText(d.m_Unit) + " | " +
             Number(d.m_Default) + " | " + d.m_Meaning +
             (d.m_MustBePositive ? " (above 0)" : "") + " | " + rules + " |\n";
   }

@@ -90,6 +90,8 @@ const char* FaultyFileIo::OpName(Op op) {
     case Op::kLockExclusive: return "LockExclusive";
     case Op::kKeepBackup: return "KeepBackup";
     case Op::kRenameNoReplace: return "RenameNoReplace";
+    case Op::kResolveLinks: return "ResolveLinks";
+    case Op::kIdentify: return "Identify";
   }
   return "?";
 }
@@ -267,6 +269,26 @@ velmaris::IoResult FaultyFileIo::LockExclusive(const std::string& path,
   velmaris::IoResult result = m_Inner->LockExclusive(path, handle);
   Opened(result, *handle);
   return result;
+}
+
+velmaris::IoResult FaultyFileIo::ResolveLinks(const std::string& path,
+                                              std::string* target) {
+  Fault fault;
+  if (Arrive(Op::kResolveLinks, &fault) && fault != Fault::kShort) {
+    target->clear();
+    return Injected(Op::kResolveLinks, fault);
+  }
+  return m_Inner->ResolveLinks(path, target);
+}
+
+velmaris::IoResult FaultyFileIo::Identify(const std::string& path,
+                                          velmaris::FileIdentity* identity) {
+  Fault fault;
+  if (Arrive(Op::kIdentify, &fault) && fault != Fault::kShort) {
+    *identity = velmaris::FileIdentity();
+    return Injected(Op::kIdentify, fault);
+  }
+  return m_Inner->Identify(path, identity);
 }
 
 velmaris::IoResult FaultyFileIo::KeepBackup(const std::string& target,

@@ -68,8 +68,10 @@ class FaultyFileIo : public velmaris::FileIo {
     kLockExclusive,
     kKeepBackup,
     kRenameNoReplace,
+    kResolveLinks,
+    kIdentify,
   };
-  static constexpr std::size_t kOpCount = 13;
+  static constexpr std::size_t kOpCount = 15;
 
   enum class Fault : int { kFail, kInterrupt, kShort, kNotFound, kUnsupported };
 
@@ -122,6 +124,10 @@ class FaultyFileIo : public velmaris::FileIo {
   // Passed on uncounted and never faulted: a best-effort sweep after a
   // commit that stands, which no fault could make less safe.
   void SweepLeftovers(const std::string& target) override;
+  velmaris::IoResult ResolveLinks(const std::string& path,
+                                  std::string* target) override;
+  velmaris::IoResult Identify(const std::string& path,
+                              velmaris::FileIdentity* identity) override;
 
  private:
   struct Rule {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/file_bytes.h"
@@ -84,6 +85,57 @@ TEST(LeftoverCheckTest, CheckNamesLeftoversAndCleanRemovesOnlyThoseOfEndedWriter
             "kept, of a save of " + method + " whose process still runs: " + live + "\n");
   EXPECT_FALSE(Exists(again));
   EXPECT_TRUE(Exists(method));
+}
+
+}  // namespace
+
+namespace {
+
+// The old file's second name where the method itself is gone holds the
+// method's last bytes: never removed; one alone is put back under the
+// method's name, several are kept for a person to choose.
+TEST(LeftoverCheckTest, TheOnlyCopyOfAMethodIsRestoredAndNeverRemoved) {
+  ScratchFolder folder;
+  const std::string method = folder.File("m.vmm");
+  ASSERT_EQ(RunTool({"new", method}).m_Status, 0);
+  const std::string bytes = ReadBytes(method);
+  const std::string dead = EndedPid();
+  const std::string second = folder.File("m.vmm.old" + dead + ".12.1");
+  const std::string temporary = folder.File("m.vmm.tmp" + dead + ".12.0");
+  WriteBytes(second, bytes);
+  WriteBytes(temporary, bytes.substr(0, 10));
+  ASSERT_EQ(std::remove(method.c_str()), 0);
+
+  ToolRun check = RunTool({"check", folder.Path()});
+  EXPECT_EQ(check.m_Status, 0) << check.m_Err;
+  EXPECT_NE(check.m_Out.find("kept, the only copy of " + method + " (--clean restores it): " +
+                             second + "\n"),
+            std::string::npos)
+      << check.m_Out;
+  EXPECT_NE(RunTool({"check", "--json", folder.Path()}).m_Out.find("\"leftover\": \"only copy\""),
+            std::string::npos);
+
+  ToolRun clean = RunTool({"clean", folder.Path()});
+  EXPECT_EQ(clean.m_Status, 0) << clean.m_Err;
+  EXPECT_EQ(clean.m_Out, "restored as " + method + ", its only copy: " + second + "\n" +
+                             "removed, left by an interrupted save of " + method + ": " +
+                             temporary + "\n");
+  EXPECT_EQ(ReadBytes(method), bytes);
+  EXPECT_FALSE(Exists(second));
+  EXPECT_FALSE(Exists(temporary));
+
+  // Two candidates: neither is chosen for the user, neither is removed.
+  const std::string first = folder.File("m.vmm.old" + dead + ".12.2");
+  const std::string other = folder.File("m.vmm.old" + dead + ".12.3");
+  WriteBytes(first, bytes);
+  WriteBytes(other, bytes);
+  ASSERT_EQ(std::remove(method.c_str()), 0);
+  clean = RunTool({"clean", folder.Path()});
+  EXPECT_EQ(clean.m_Out, "kept, the only copies of " + method +
+                             " (more than one: restore the one you want by hand): " + first +
+                             ", " + other + "\n");
+  EXPECT_TRUE(Exists(first) && Exists(other));
+  EXPECT_FALSE(Exists(method));
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 // (host/persistence/leftover_files.h) are no methods and no damage: they are
 // named together and, with --clean (or `lcmethod clean`), removed once their
 // writer is gone.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +41,10 @@ std::string JsonText(const std::string& text) {
 }
 
 // One file an interrupted save left, and what became of it: "left" (its
-// writer is gone), "removed" (by --clean), "running" (its writer still runs).
+// writer is gone), "removed" (by --clean), "running" (its writer still runs),
+// "only copy" (the old file's second name where the method itself is gone:
+// never removed) or "restored" (that copy put back under the method's name
+// by --clean).
 struct LeftoverItem {
   std::string m_Path;
   std::string m_Method;
@@ -218,7 +223,9 @@ class LeftoverLines {
       std::vector<std::string> removed;
       std::vector<std::string> running;
       std::vector<std::string> kept;
-      for (const std::string& path : group.m_Paths) {
+      std::vector<std::string> paths = group.m_Paths;
+      text += OnlyCopies(group.m_Method, clean, &paths);
+      for (const std::string& path : paths) {
         std::string native;
         try {
           native = NativePath(path);
@@ -268,6 +275,63 @@ class LeftoverLines {
     std::string m_Method;
     std::vector<std::string> m_Paths;
   };
+
+  // A second name keeps the old file of a save until the new one is in
+  // place; when the method itself is gone (removed by hand, or by a save
+  // that ended between the two steps on a file system that cannot keep
+  // both), the second name of a writer that has ended holds its last
+  // bytes. Such a name is never removed: with `clean` one alone is put back
+  // under the method's name, and several are kept and named, for a person to
+  // choose. Those handled here leave `*paths`; the line says what became of
+  // them.
+  std::string OnlyCopies(const std::string& method, bool clean,
+                         std::vector<std::string>* paths) {
+    std::error_code error;
+    if (fs::symlink_status(fs::u8path(method), error).type() != fs::file_type::not_found) {
+      return std::string();
+    }
+    std::vector<std::string> copies;
+    for (const std::string& path : *paths) {
+      velmaris::LeftoverName name;
+      std::string native;
+      try {
+        native = NativePath(path);
+      } catch (const ToolError&) {
+        continue;
+      }
+      if (velmaris::ParseLeftoverName(fs::u8path(path).filename().u8string(), &name) &&
+          name.m_Kind == velmaris::LeftoverName::Kind::kSecondName &&
+          velmaris::LeftoverWriterGone(native, name)) {
+        copies.push_back(path);
+      }
+    }
+    if (copies.empty()) return std::string();
+    for (const std::string& copy : copies) {
+      paths->erase(std::find(paths->begin(), paths->end(), copy));
+    }
+    const std::string shown = OneLine(method);
+    if (clean && copies.size() == 1) {
+      const velmaris::IoResult result = velmaris::CurrentFileIo()->RenameNoReplace(
+          NativePath(copies.front()), NativePath(method));
+      if (result.Ok()) {
+        m_Items.push_back(LeftoverItem{copies.front(), method, "restored"});
+        return "restored as " + shown + ", its only copy: " + Join(copies) + "\n";
+      }
+      m_Failed = true;
+      m_Items.push_back(LeftoverItem{copies.front(), method, "only copy"});
+      return "kept, the only copy of " + shown + " (cannot be restored: " +
+             OneLine(result.m_Message) + "): " + Join(copies) + "\n";
+    }
+    for (const std::string& copy : copies) {
+      m_Items.push_back(LeftoverItem{copy, method, "only copy"});
+    }
+    if (copies.size() == 1) {
+      return "kept, the only copy of " + shown + " (--clean restores it): " +
+             Join(copies) + "\n";
+    }
+    return "kept, the only copies of " + shown +
+           " (more than one: restore the one you want by hand): " + Join(copies) + "\n";
+  }
 
   static std::string Join(const std::vector<std::string>& paths) {
     std::string text;

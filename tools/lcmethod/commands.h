@@ -14,6 +14,8 @@
 #include "method/velmaris_method.h"
 #include "tools/lcmethod/tool_configuration.h"
 
+class ToolEdit;
+
 struct GlobalOptions {
   std::string m_Registry;  // --registry; empty: VELMARIS_REGISTRY or default
   bool m_Quiet = false;    // --quiet: no progress line
@@ -64,7 +66,7 @@ void CheckGradientTableOptions(const std::string& action,
                                const GradientTableOptions& table);
 // Reads TABLE (- for standard input), before the method file is locked.
 std::string ReadGradientTable(const std::string& path);
-int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
+int ImportGradientTable(const std::string& file, ToolEdit& edit,
                         const std::string& table_path, const std::string& text,
                         const GradientTableOptions& table);
 int ExportGradientTable(CVelMarisMethod& method,

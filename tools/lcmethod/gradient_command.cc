@@ -182,8 +182,9 @@ bool Given(const std::vector<const Column*>& given, const Column& column) {
   return std::find(given.begin(), given.end(), &column) != given.end();
 }
 
-int Add(const std::string& file, CVelMarisMethod& method,
+int Add(const std::string& file, ToolEdit& edit,
         const std::vector<std::string>& arguments) {
+  CVelMarisMethod& method = edit.Method();
   auto fail = [&](const std::string& reason) -> ToolError {
     return ToolError(ToolError::kUsage, file + ": gradient add: " + reason);
   };
@@ -204,7 +205,7 @@ int Add(const std::string& file, CVelMarisMethod& method,
   CVelMarisGradientTable& table = MethodTimetable(method);
   const bool replaces = table.FindTableEntry(entry.Time()) != -1;
   const int index = table.AddTableEntry(entry);
-  SaveMethodFile(RewriteTarget(file), method, true);
+  edit.Commit();
   ReportChange(file, file + ": " + (replaces ? "replaced" : "added") +
                       " row " + IntText(index) + " at time " +
                       FloatText(entry.Time()) + "\n");
@@ -250,8 +251,9 @@ class FirstList : public MutableStoredValueVisitor {
 
 // Changes the named columns of one row where it stands; the others keep
 // their values, and the row keeps its place.
-int SetRow(const std::string& file, CVelMarisMethod& method,
+int SetRow(const std::string& file, ToolEdit& edit,
            const std::vector<std::string>& arguments) {
+  CVelMarisMethod& method = edit.Method();
   auto fail = [&](const std::string& reason) -> ToolError {
     return ToolError(ToolError::kUsage, file + ": gradient set: " + reason);
   };
@@ -299,14 +301,15 @@ int SetRow(const std::string& file, CVelMarisMethod& method,
     report += std::string(report.empty() ? "" : ", ") + column->m_Key + " " +
               CellText(*column, old_values) + kArrow + CellText(*column, entry);
   }
-  SaveMethodFile(RewriteTarget(file), method, true);
+  edit.Commit();
   if (Given(given, kColumns[0])) WarnOfTimeOrder(file, method);
   ReportChange(file, file + ": row " + IntText(index) + ": " + report + "\n");
   return 0;
 }
 
-int Delete(const std::string& file, CVelMarisMethod& method,
+int Delete(const std::string& file, ToolEdit& edit,
            const std::vector<std::string>& arguments) {
+  CVelMarisMethod& method = edit.Method();
   if (arguments.size() != 1) {
     throw ToolError(ToolError::kUsage,
                     file + ": gradient delete takes one TIME (or index=N)");
@@ -344,7 +347,7 @@ int Delete(const std::string& file, CVelMarisMethod& method,
     }
     done = "deleted row " + IntText(index) + " at time " + FloatText(time);
   }
-  SaveMethodFile(RewriteTarget(file), method, true);
+  edit.Commit();
   ReportChange(file, file + ": " + done + "\n");
   return 0;
 }
@@ -406,8 +409,8 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   }
   CheckGradientTableOptions(action, arguments, table);
   UseConfiguration(options);
-  CVelMarisMethod method;
   if (action == "list" || action == "export") {
+    CVelMarisMethod method;
     LoadMethodFile(file, &method);
     if (action == "export") return ExportGradientTable(method, table, force);
     return List(method);
@@ -415,28 +418,25 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   // Read before the method file is touched: a slow pipe holds up nothing.
   const std::string table_text =
       action == "import" ? ReadGradientTable(arguments[0]) : std::string();
-  RefuseReadOnly(file, force);
-  // Held from before the load until the file is replaced (add, delete,
-  // import).
-  EditLock lock(file, RewriteTarget(file));
+  std::optional<ToolEdit> edit;
   {
     ProgressLine progress("gradient " + action + " " + file, options.m_Quiet);
     progress.Phase("loading");
-    LoadMethodFileToRewrite(file, &method, force);
+    edit.emplace(file, ToolEdit::Mode::kEdit, force);
   }
-  lock.Require();
+  CVelMarisMethod& method = edit->Method();
   FindingBaseline before = WarningBaseline(method);
   int status = 0;
   if (action == "import") {
     // What the table could not keep is said first, then what the imported
     // rows bring in, as for every other edit.
-    status = ImportGradientTable(file, method, arguments[0], table_text, table);
+    status = ImportGradientTable(file, *edit, arguments[0], table_text, table);
   } else if (action == "add") {
-    status = Add(file, method, arguments);
+    status = Add(file, *edit, arguments);
   } else if (action == "set") {
-    status = SetRow(file, method, arguments);
+    status = SetRow(file, *edit, arguments);
   } else {
-    status = Delete(file, method, arguments);
+    status = Delete(file, *edit, arguments);
   }
   WarnIntroduced(file, std::move(before), method);
   return status;

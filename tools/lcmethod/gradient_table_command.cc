@@ -69,9 +69,10 @@ std::string ReadGradientTable(const std::string& path) {
   return ReadFileBytes(path, CVelMarisGradientTableReader::kMaxTableBytes);
 }
 
-int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
+int ImportGradientTable(const std::string& file, ToolEdit& edit,
                         const std::string& table_path, const std::string& text,
                         const GradientTableOptions& table) {
+  CVelMarisMethod& method = edit.Method();
   const std::string name = TableName(table_path);
   CVelMarisGradientTableReader::Options read_options;
   CVelMarisInitialConditions initial;
@@ -96,7 +97,7 @@ int ImportGradientTable(const std::string& file, CVelMarisMethod& method,
   const int before = timetable.GetSize();
   reader.AddTo(timetable, table.m_Replace);
   const int after = timetable.GetSize();
-  SaveMethodFile(RewriteTarget(file), method, true);
+  edit.Commit();
 
   const int rows = static_cast<int>(reader.Rows().size());
   std::string text_out = file + ": ";

@@ -287,21 +287,16 @@ bool FindingsAlone(const velmaris::MethodValidator& validator,
 // match themselves and bring nothing new: leaving them out tells the same.
 class EditFindings {
  public:
-  EditFindings(const CVelMarisMethod& method, const std::string& file,
-               const std::vector<std::string>& assignments)
+  EditFindings(const CVelMarisMethod& method,
+               const std::vector<Assignment>& assignments)
       : m_Method(method),
         m_Validator(velmaris::MethodValidator::FromConfiguration()),
         m_Components(ComponentsOf(method)),
         m_RunTime(method.GetRunTime()) {
     m_Scoped = true;
     std::vector<std::string> named;
-    for (const std::string& text : assignments) {
-      try {
-        named.push_back(ParseAssignment(file, text).m_Path.front());
-      } catch (const ToolError&) {
-        // The edit will fail on it before anything is compared.
-        m_Scoped = false;
-      }
+    for (const Assignment& assignment : assignments) {
+      named.push_back(assignment.m_Path.front());
     }
     for (std::size_t i = 0; i < m_Components.size(); ++i) {
       const bool in_scope =
@@ -416,8 +411,8 @@ int CommandDemo(const GlobalOptions& options, bool raw) {
 int CommandNew(const GlobalOptions& options, const std::string& file,
                bool force) {
   UseConfiguration(options);
-  CVelMarisMethod method;
-  SaveMethodFile(file, method, force);
+  ToolEdit edit(file, ToolEdit::Mode::kCreate, force);
+  edit.Commit();
   return 0;
 }
 
@@ -484,19 +479,21 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
                     "standard output; name the file to create");
   }
   UseConfiguration(options);
-  RefuseToReplace(out, force);
+  // Opened first: a name that is taken is refused before the document is
+  // read, and a replace holds the edit lock from here on.
+  ToolEdit edit(out, ToolEdit::Mode::kCreate, force);
   FileInput input(json, kMaxJsonBytes);
   ProgressLine progress("import " + input.Name(), options.m_Quiet);
   progress.Phase("reading");
   input.ReportTo(&progress);
   std::istream stream(&input);
-  CVelMarisMethod method;
+  CVelMarisMethod& method = edit.Method();
   {
     MethodTree tree(method);
     ApplyMethodJson(stream, input.Name(), &tree);
   }
   progress.Phase("saving");
-  SaveMethodFile(out, method, force);
+  edit.Commit();
   progress.Stop();
   WarnIntroduced(out, {}, method);
   return 0;
@@ -528,16 +525,16 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
 int CommandSet(const GlobalOptions& options, const std::string& file,
                const std::vector<std::string>& assignments, bool force) {
   UseConfiguration(options);
-  RefuseReadOnly(file, force);
-  const std::string target = RewriteTarget(file);
-  EditLock lock(file, target);
   ProgressLine progress("set " + file, options.m_Quiet);
   progress.Phase("loading");
-  CVelMarisMethod method;
-  LoadMethodFileToRewrite(file, &method, force);
-  lock.Require();
+  ToolEdit edit(file, ToolEdit::Mode::kEdit, force);
+  CVelMarisMethod& method = edit.Method();
   progress.Phase("checking");
-  EditFindings findings(method, file, assignments);
+  std::vector<Assignment> parsed;
+  for (const std::string& text : assignments) {
+    parsed.push_back(ParseAssignment(file, text));
+  }
+  EditFindings findings(method, parsed);
   FindingBaseline before = findings.Before();
   progress.Phase("changing");
   std::string report;
@@ -546,8 +543,9 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
   // the file is written only when all of them hold. Each value is found by
   // its path alone: a tree of the whole method would cost many times the
   // method for a change of one value.
-  for (const std::string& text : assignments) {
-    Assignment assignment = ParseAssignment(file, text);
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const std::string& text = assignments[i];
+    const Assignment& assignment = parsed[i];
     std::optional<Node> found = FoundValue(method, StoredPath(assignment.m_Path));
     if (!found.has_value()) {
       throw ToolError(ToolError::kUsage,
@@ -564,7 +562,7 @@ int CommandSet(const GlobalOptions& options, const std::string& file,
               MethodTree::ShownValue(leaf) + "\n";
   }
   progress.Phase("saving");
-  SaveMethodFile(target, method, true);
+  edit.Commit();
   progress.Stop();
   if (times_changed) WarnOfTimeOrder(file, method);
   ReportChange(file, report);

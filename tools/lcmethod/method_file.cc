@@ -16,8 +16,10 @@
 #include "host/persistence/secure_file.h"
 #include "tools/lcmethod/console.h"
 #include "tools/lcmethod/file_bytes.h"
-#include "tools/lcmethod/file_protection.h"
+#include "host/text/value_text.h"
 #include "tools/lcmethod/tool_error.h"
+
+using velmaris::OneLine;
 
 namespace {
 
@@ -129,35 +131,9 @@ bool StartsAsMethodFile(const std::string& path) {
   return have > 0 && std::memcmp(head, kMagic, have) == 0;
 }
 
-void LoadMethodFileToRewrite(const std::string& path, CVelMarisMethod* method,
-                             bool force) {
-  bool same_form = false;
-  std::string reason = Load(path, method, &same_form).m_Reason;
-  if (!reason.empty()) throw ToolError(ToolError::kFile, path + ": " + reason);
-  if (!same_form && !force) {
-    throw ToolError(ToolError::kFile,
-                    path + ": stored in a form this version would not write back "
-                           "as it is (another version's file, perhaps with fields "
-                           "this one does not know and would drop); --force "
-                           "rewrites it in this version's form");
-  }
-}
-
 void LoadMethodFile(const std::string& path, CVelMarisMethod* method) {
   std::string reason = TryLoadMethodFile(path, method);
   if (!reason.empty()) throw ToolError(ToolError::kFile, path + ": " + reason);
-}
-
-std::string RewriteTarget(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_symlink(fs::u8path(path), error)) return path;
-  fs::path target = fs::canonical(fs::u8path(path), error);
-  if (error) {
-    throw ToolError(ToolError::kFile,
-                    path + ": the link cannot be followed: " + error.message());
-  }
-  return target.u8string();
 }
 
 void RefuseToReplace(const std::string& path, bool replace) {
@@ -165,44 +141,6 @@ void RefuseToReplace(const std::string& path, bool replace) {
     throw ToolError(ToolError::kFile,
                     path + ": already exists (--force replaces it)");
   }
-}
-
-void RefuseReadOnly(const std::string& path, bool force) {
-  if (!force && IsReadOnlyFile(NativePath(path))) {
-    throw ToolError(ToolError::kFile,
-                    path + ": is read-only (--force replaces it all the same)");
-  }
-}
-
-void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
-                    bool replace) {
-  RefuseToReplace(path, replace);
-  // An interrupted save takes its temporary with it.
-  velmaris::RemovePendingFilesOnSignals();
-  const std::string target = replace ? RewriteTarget(path) : path;
-  const std::string native = NativePath(target);
-  const FileProtection before =
-      replace ? ProtectionOf(native) : FileProtection();
-  LiftReadOnly(native, before);
-  SecureFile file;
-  file.SetReplaceExisting(replace);
-  std::string reason;
-  bool exists = false;
-  if (!file.Open(native.c_str(), SecureFile::kOpenWrite, nullptr)) {
-    reason = file.LastError().ToString();
-  } else if (method.Archive(&file, kModeSave) <= 0) {
-    exists = method.LastError().m_Kind == PersistError::Kind::kExists;
-    reason = method.LastError().ToString();
-    if (reason.empty()) reason = "cannot be written";
-  }
-  RestoreProtection(native, before);
-  if (exists) {
-    throw ToolError(ToolError::kFile,
-                    path + ": already exists (--force replaces it)");
-  }
-  if (!reason.empty()) throw ToolError(ToolError::kFile, path + ": " + reason);
-  const std::string change = OwnershipChange(native, path, before);
-  if (!change.empty()) std::cerr << "lcmethod: " << change << "\n";
 }
 
 namespace {
@@ -224,20 +162,51 @@ int LockWaitMs() {
 
 }  // namespace
 
-EditLock::EditLock(const std::string& display, const std::string& target)
-    : m_Display(display) {
-  const int wait_ms = LockWaitMs();
-  if (m_Lock.Lock(NativePath(target), wait_ms) ==
-      velmaris::MethodFileLock::Result::kBusy) {
-    throw ToolError(ToolError::kFile,
-                    display + ": locked by another edit (waited " +
-                        std::to_string(wait_ms / 1000) + "." +
-                        std::to_string(wait_ms % 1000 / 100) + " s)");
+ToolEdit::ToolEdit(const std::string& file, Mode mode, bool force)
+    : m_File(file) {
+  velmaris::MethodFileEdit::Options options;
+  options.m_Mode = mode;
+  options.m_Force = force;
+  options.m_WaitMs = LockWaitMs();
+  if (!m_Edit.Open(NativePath(file), options)) Throw();
+}
+
+void ToolEdit::Commit(const CVelMarisMethod* method) {
+  // An interrupted save takes its temporary with it.
+  velmaris::RemovePendingFilesOnSignals();
+  if (!m_Edit.Commit(method)) Throw();
+  if (!m_Edit.OwnershipNote().empty()) {
+    std::cerr << "lcmethod: " << OneLine(m_Edit.OwnershipNote()) << "\n";
   }
 }
 
-void EditLock::Require() const {
-  if (!m_Lock.Held()) {
-    throw ToolError(ToolError::kFile, m_Display + ": " + m_Lock.Error());
+void ToolEdit::Throw() const {
+  using Why = velmaris::MethodFileEdit::Failure;
+  std::string reason = m_Edit.Reason();
+  switch (m_Edit.LastFailure()) {
+    case Why::kLoad:
+      reason = Failure(m_Edit.LoadError(), m_Edit.Target(), "does not load").m_Reason;
+      break;
+    case Why::kReadOnly:
+      reason += " (--force replaces it all the same)";
+      break;
+    case Why::kOtherForm:
+      reason += "; --force rewrites it in this version's form";
+      break;
+    case Why::kExists:
+      reason = "already exists (--force replaces it)";
+      break;
+    case Why::kChanged:
+      reason += "; nothing was written";
+      break;
+    default:
+      break;
   }
+  throw ToolError(ToolError::kFile, m_File + ": " + reason);
+}
+
+void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
+                    bool replace) {
+  ToolEdit edit(path, ToolEdit::Mode::kCreate, replace);
+  edit.Commit(&method);
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/persistence/method_file_lock.h"
+#include "method/method_file_edit.h"
 #include "method/velmaris_method.h"
 
 // Why a file did not load, in parts, for a report of many files.
@@ -37,49 +37,40 @@ bool StartsAsMethodFile(const std::string& path);
 std::string TryLoadMethodFile(const std::string& path, CVelMarisMethod* method);
 // Throws ToolError (status 3) "path: reason" when the file does not load.
 void LoadMethodFile(const std::string& path, CVelMarisMethod* method);
-// The same for a command that will write the method back over the file.
-// A file that this version would not store byte for byte as it is (one
-// written by another version, which may hold fields this one does not
-// know and would drop) is refused unless `force`.
-void LoadMethodFileToRewrite(const std::string& path, CVelMarisMethod* method,
-                             bool force);
-// Throws ToolError (status 3) when the file cannot be written, or when
-// something exists at `path` and `replace` is false: then the file is made
-// only if no file has the name at the moment it is made, so of two saves
-// racing to make one file exactly one succeeds and the other leaves
-// nothing. With `replace`, a symbolic link at `path` stays and the file it
-// names is replaced; a read-only mark is kept on the new file, and an owner
-// or group that the new file cannot keep is said on standard error.
-void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
-                    bool replace);
-// Throws ToolError (status 3) when `path` is a read-only file and `force`
-// is false.
-void RefuseReadOnly(const std::string& path, bool force);
-
-// The edit lock on one method file (host/persistence/method_file_lock.h)
-// for the life of the object: every command that reads, changes and
-// rewrites a method file holds it from before the read until the file is
-// replaced. Waits for another edit at most LCMETHOD_LOCK_WAIT_MS
-// milliseconds (10 000 by default), then throws ToolError (status 3)
-// "locked by another edit".
-class EditLock {
+// An edit of one method file through the library's one road
+// (method/method_file_edit.h): every command that rewrites a method file
+// (set, the gradient edits, new, import) opens one, changes Method() and
+// commits. Failures are ToolError (status 3) "FILE: reason", with --force
+// named where it lifts the refusal. The lock waits LCMETHOD_LOCK_WAIT_MS
+// milliseconds (10 000 by default) for another edit. A symbolic link at
+// FILE stays and the file it names changes; an owner or group that the new
+// file could not keep is said on standard error.
+class ToolEdit {
  public:
-  // `display` names the file in messages; `target` is the file to lock (a
-  // symbolic link's target, RewriteTarget).
-  EditLock(const std::string& display, const std::string& target);
-  // Throws the lock's own failure (status 3) if it could not be taken for a
-  // reason other than another edit; called once the file has loaded, so
-  // that a missing or damaged file gets its own message first.
-  void Require() const;
+  using Mode = velmaris::MethodFileEdit::Mode;
+
+  // kEdit loads FILE, refusing a read-only file or one of another
+  // version's form unless `force`; kCreate refuses an existing FILE unless
+  // `force`, which replaces it unread.
+  ToolEdit(const std::string& file, Mode mode, bool force);
+
+  CVelMarisMethod& Method() { return m_Edit.Method(); }
+  // Puts `method` (Method() when null) in the file's place. An interrupted
+  // commit takes its temporary with it.
+  void Commit(const CVelMarisMethod* method = nullptr);
 
  private:
-  velmaris::MethodFileLock m_Lock;
-  std::string m_Display;
+  [[noreturn]] void Throw() const;
+
+  std::string m_File;
+  velmaris::MethodFileEdit m_Edit;
 };
-// Where a command that rewrites `path` in place must save: the file a
-// symbolic link leads to, so that the link stays and the file it names is
-// the one that changes. Throws ToolError (status 3) for a dangling link.
-std::string RewriteTarget(const std::string& path);
+
+// `method` saved as a new file at `path` (a ToolEdit of kCreate): an
+// existing file is replaced only when `replace`; of two saves racing to make
+// one file exactly one succeeds and the other leaves nothing.
+void SaveMethodFile(const std::string& path, CVelMarisMethod& method,
+                    bool replace);
 // Throws ToolError (status 3) unless `path` is free or `replace` is true.
 void RefuseToReplace(const std::string& path, bool replace);
 

@@ -6,7 +6,9 @@
 #endif
 #include <windows.h>
 
-#include "tools/lcmethod/file_protection.h"
+#include "host/persistence/file_protection.h"
+
+namespace velmaris {
 
 bool IsReadOnlyFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -50,3 +52,5 @@ std::string OwnershipChange(const std::string& /*path*/,
                             const FileProtection& /*before*/) {
   return std::string();
 }
+
+}  // namespace velmaris

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include "host/report/format.h"
-#include "tools/lcmethod/file_protection.h"
+#include "host/persistence/file_protection.h"
+
+namespace velmaris {
 
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st;
@@ -36,11 +38,13 @@ std::string OwnershipChange(const std::string& path, const std::string& display,
   const bool group = st.st_gid != before.m_Group;
   if (!owner && !group) return std::string();
   auto pair = [](unsigned long user, unsigned long grp) {
-    return velmaris::FormatDecimal(static_cast<unsigned long long>(user)) +
-           ":" + velmaris::FormatDecimal(static_cast<unsigned long long>(grp));
+    return FormatDecimal(static_cast<unsigned long long>(user)) +
+           ":" + FormatDecimal(static_cast<unsigned long long>(grp));
   };
   return display + ": " + (owner && group ? "owner and group" : owner ? "owner" : "group") +
          " changed from " + pair(before.m_Owner, before.m_Group) + " to " +
          pair(st.st_uid, st.st_gid) +
          " (a replaced file is a new one, and only root may give it away)";
 }
+
+}  // namespace velmaris
