@@ -350,15 +350,24 @@ AuditedEdit::AuditedEdit(std::string native_method_path, std::string file_finger
 
 void AuditedEdit::Record(const PersistentObject& before, PersistentObject& after) {
   if (!m_Active) return;
+  std::string fingerprint;
+  std::string error;
+  if (!MethodFingerprint(after, &fingerprint, &error)) {
+    throw AuditRefusal(3, "the edited method " + error);
+  }
+  Record(before, after, fingerprint);
+}
+
+void AuditedEdit::Record(const PersistentObject& before, const PersistentObject& after,
+                         const std::string& after_fingerprint) {
+  if (!m_Active) return;
   AuditRecord record = NewRecord(m_Request, m_Reading);
   record.m_Event = m_Event;
   const AuditRecord& last = m_Reading.m_Records.back();
   if (m_Event != AuditRecord::kEventEdit) record.m_Recorded = last.m_After;
   record.m_Before = m_Fingerprint;
+  record.m_After = after_fingerprint;
   std::string error;
-  if (!MethodFingerprint(after, &record.m_After, &error)) {
-    throw AuditRefusal(3, "the edited method " + error);
-  }
   MethodChanges changes;
   if (!FindMethodChanges(before, after, AuditRecord::kMaxChanges, &changes, &error)) {
     throw AuditRefusal(3, "the changes cannot be listed: " + error);

@@ -122,6 +122,10 @@ class AuditedEdit {
   // AuditRefusal (status 3) when the trail cannot take it; then nothing
   // was appended, or what was is no record.
   void Record(const PersistentObject& before, PersistentObject& after);
+  // The same with the fingerprint of `after` known already (digested from
+  // the bytes a save writes).
+  void Record(const PersistentObject& before, const PersistentObject& after,
+              const std::string& after_fingerprint);
 
  private:
   std::string m_Trail;

@@ -409,10 +409,13 @@ int CommandDemo(const GlobalOptions& options, bool raw) {
 }
 
 int CommandNew(const GlobalOptions& options, const std::string& file,
-               bool force) {
+               bool force, bool audit, const std::string& reason) {
   UseConfiguration(options);
-  ToolEdit edit(file, ToolEdit::Mode::kCreate, force);
-  edit.Commit();
+  {
+    ToolEdit edit(file, ToolEdit::Mode::kCreate, force, "new", reason);
+    edit.Commit();
+  }
+  if (audit) StartTrail(file, "new --audit", reason);
   return 0;
 }
 
@@ -472,7 +475,7 @@ int CommandShow(const GlobalOptions& options, const std::string& file,
 }
 
 int CommandImport(const GlobalOptions& options, const std::string& json,
-                  const std::string& out, bool force) {
+                  const std::string& out, bool force, const std::string& reason) {
   if (out == "-") {
     throw ToolError(ToolError::kUsage,
                     "import: OUT is -, but a method file is not written to "
@@ -481,7 +484,7 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
   UseConfiguration(options);
   // Opened first: a name that is taken is refused before the document is
   // read, and a replace holds the edit lock from here on.
-  ToolEdit edit(out, ToolEdit::Mode::kCreate, force);
+  ToolEdit edit(out, ToolEdit::Mode::kCreate, force, "import", reason);
   FileInput input(json, kMaxJsonBytes);
   ProgressLine progress("import " + input.Name(), options.m_Quiet);
   progress.Phase("reading");
@@ -523,11 +526,12 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
 }
 
 int CommandSet(const GlobalOptions& options, const std::string& file,
-               const std::vector<std::string>& assignments, bool force) {
+               const std::vector<std::string>& assignments, bool force,
+               const std::string& reason) {
   UseConfiguration(options);
   ProgressLine progress("set " + file, options.m_Quiet);
   progress.Phase("loading");
-  ToolEdit edit(file, ToolEdit::Mode::kEdit, force);
+  ToolEdit edit(file, ToolEdit::Mode::kEdit, force, "set", reason);
   CVelMarisMethod& method = edit.Method();
   progress.Phase("checking");
   std::vector<Assignment> parsed;
