@@ -15,4 +15,5 @@ PYBIND11_MODULE(_velmaris, module) {
   velmaris_python::BindExtras(module);
   velmaris_python::BindEdit(module);
   velmaris_python::BindMethodDict(module);
+  velmaris_python::BindAudit(module);
 }

@@ -20,9 +20,9 @@ namespace {
 
 const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
 
-std::string Json(const nlohmann::json& json) {
+std::string Json(const nlohmann::ordered_json& json) {
   // Replacement keeps a name in another encoding from failing the output.
-  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 velmaris::TrailReading ReadTrail(const std::string& file, bool* unreadable_method) {
@@ -37,16 +37,16 @@ std::string ValueText(const std::optional<std::string>& value) {
   return value.has_value() ? *value : std::string("(none)");
 }
 
-nlohmann::json RecordJson(const velmaris::AuditRecord& record) {
-  nlohmann::json changes = nlohmann::json::array();
+nlohmann::ordered_json RecordJson(const velmaris::AuditRecord& record) {
+  nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const velmaris::AuditChange& change : record.m_Changes) {
     changes.push_back({{"path", change.m_Path},
-                       {"old", change.m_Old.has_value() ? nlohmann::json(*change.m_Old)
-                                                        : nlohmann::json()},
-                       {"new", change.m_New.has_value() ? nlohmann::json(*change.m_New)
-                                                        : nlohmann::json()}});
+                       {"old", change.m_Old.has_value() ? nlohmann::ordered_json(*change.m_Old)
+                                                        : nlohmann::ordered_json()},
+                       {"new", change.m_New.has_value() ? nlohmann::ordered_json(*change.m_New)
+                                                        : nlohmann::ordered_json()}});
   }
-  nlohmann::json json = {{"seq", record.m_Seq},         {"time", record.m_Time},
+  nlohmann::ordered_json json = {{"seq", record.m_Seq},         {"time", record.m_Time},
                          {"user", record.m_User},       {"host", record.m_Host},
                          {"program", record.m_Program}, {"command", record.m_Command},
                          {"event", record.m_Event},     {"reason", record.m_Reason},
@@ -131,7 +131,7 @@ int CommandHistory(const GlobalOptions& options, const std::string& file, bool j
     return 0;
   }
   if (json) {
-    nlohmann::json records = nlohmann::json::array();
+    nlohmann::ordered_json records = nlohmann::ordered_json::array();
     for (const velmaris::AuditRecord& record : reading.m_Records) {
       records.push_back(RecordJson(record));
     }
@@ -173,19 +173,19 @@ int CommandVerify(const GlobalOptions& options, const std::vector<std::string>& 
     broken = broken || verdict.m_Status == Status::kBroken;
     unreadable = unreadable || verdict.m_Status == Status::kUnreadable;
     if (json) {
-      nlohmann::json line = {{"path", file},
+      nlohmann::ordered_json line = {{"path", file},
                              {"ok", verdict.m_Status == Status::kWhole},
                              {"records", verdict.m_Records},
-                             {"head", verdict.m_Head.empty() ? nlohmann::json()
-                                                             : nlohmann::json(verdict.m_Head)},
+                             {"head", verdict.m_Head.empty() ? nlohmann::ordered_json()
+                                                             : nlohmann::ordered_json(verdict.m_Head)},
                              {"fingerprint", verdict.m_Fingerprint.empty()
-                                                 ? nlohmann::json()
-                                                 : nlohmann::json(verdict.m_Fingerprint)},
-                             {"record", verdict.m_Line == 0 ? nlohmann::json()
-                                                            : nlohmann::json(verdict.m_Line)},
+                                                 ? nlohmann::ordered_json()
+                                                 : nlohmann::ordered_json(verdict.m_Fingerprint)},
+                             {"record", verdict.m_Line == 0 ? nlohmann::ordered_json()
+                                                            : nlohmann::ordered_json(verdict.m_Line)},
                              {"reason", verdict.m_Status == Status::kWhole
-                                            ? nlohmann::json()
-                                            : nlohmann::json(verdict.m_Reason)}};
+                                            ? nlohmann::ordered_json()
+                                            : nlohmann::ordered_json(verdict.m_Reason)}};
       out += Json(line) + "\n";
     } else if (verdict.m_Status == Status::kWhole) {
       out += file + ": ok (" + std::to_string(verdict.m_Records) +
