@@ -136,8 +136,10 @@ void BindAudit(py::module_& module) {
                       "What verify() found: true when the trail is whole and "
                       "the file is its last recorded state.")
       .def("__bool__", [](const Verdict& v) { return v.m_Ok; })
-      .def_property_readonly("ok", [](const Verdict& v) { return v.m_Ok; })
-      .def_property_readonly("path", [](const Verdict& v) { return v.m_Path; })
+      .def_property_readonly("ok", [](const Verdict& v) { return v.m_Ok; },
+                             "Whether the trail is whole and the file its last state.")
+      .def_property_readonly("path", [](const Verdict& v) { return v.m_Path; },
+                             "The method file checked.")
       .def_property_readonly(
           "reason", [](const Verdict& v) { return TextOrNone(v.m_Reason); },
           "Why not, or None.")
@@ -147,10 +149,14 @@ void BindAudit(py::module_& module) {
             return v.m_Record == 0 ? py::object(py::none()) : py::object(py::int_(v.m_Record));
           },
           "The first broken record (1-based), or None.")
-      .def_property_readonly("records", [](const Verdict& v) { return v.m_Records; })
-      .def_property_readonly("head", [](const Verdict& v) { return TextOrNone(v.m_Head); })
-      .def_property_readonly("fingerprint",
-                             [](const Verdict& v) { return TextOrNone(v.m_Fingerprint); })
+      .def_property_readonly("records", [](const Verdict& v) { return v.m_Records; },
+                             "How many records form a whole chain.")
+      .def_property_readonly(
+          "head", [](const Verdict& v) { return TextOrNone(v.m_Head); },
+          "The last whole record's hash, to keep elsewhere; None without one.")
+      .def_property_readonly(
+          "fingerprint", [](const Verdict& v) { return TextOrNone(v.m_Fingerprint); },
+          "The method file's fingerprint; None when it cannot be read.")
       .def("__repr__", [](const Verdict& v) {
         return v.m_Ok ? "<Verification ok: " + std::to_string(v.m_Records) + " records>"
                       : "<Verification broken: " + v.m_Reason + ">";
