@@ -149,6 +149,49 @@ std::string RowText(const PersistentObject& row) {
   return writer.Text();
 }
 
+// The leaves of one object as the walk meets them, without their names:
+// enough to tell two rows alike without building a member list of each,
+// which for a timetable of 100 000 rows would cost more than the save.
+class LeafList : public StoredValueVisitor {
+ public:
+  bool Enter(const StoredPath&, const StoredValue& group) override {
+    m_Leaves.push_back({group.Kind(), nullptr});
+    return true;
+  }
+  void Value(const StoredPath&, const StoredValue& value) override {
+    m_Leaves.push_back({value.Kind(), value.Kind() == StoredKind::kText
+                                          ? static_cast<const void*>(value.Text())
+                                          : value.Bytes4()});
+  }
+  std::vector<std::pair<StoredKind, const void*>> m_Leaves;  // a group: null
+};
+
+// True when the two objects hold the same stored values, compared as
+// stored (floats by their bits), field by field in stored order.
+bool SameObject(const PersistentObject& a, const PersistentObject& b,
+                LeafList* leaves_a, LeafList* leaves_b) {
+  leaves_a->m_Leaves.clear();
+  leaves_b->m_Leaves.clear();
+  if (!WalkStoredValues(a, *leaves_a) || !WalkStoredValues(b, *leaves_b)) return false;
+  if (leaves_a->m_Leaves.size() != leaves_b->m_Leaves.size()) return false;
+  for (std::size_t i = 0; i < leaves_a->m_Leaves.size(); ++i) {
+    const auto& [kind, address] = leaves_a->m_Leaves[i];
+    const auto& [other_kind, other_address] = leaves_b->m_Leaves[i];
+    if (kind != other_kind) return false;
+    if (address == nullptr || other_address == nullptr) {
+      if (address != other_address) return false;
+    } else if (kind == StoredKind::kText) {
+      if (*static_cast<const std::string*>(address) !=
+          *static_cast<const std::string*>(other_address)) {
+        return false;
+      }
+    } else if (std::memcmp(address, other_address, sizeof(std::uint32_t)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool SameValue(const Member& a, const Member& b) {
   if (a.m_Kind != b.m_Kind) return false;
   if (a.m_Kind == StoredKind::kText) {
@@ -195,7 +238,10 @@ class ChangeFinder {
     const std::size_t rows_a = a.m_Items.size();
     const std::size_t rows_b = b.m_Items.size();
     const std::size_t common = rows_a < rows_b ? rows_a : rows_b;
+    LeafList leaves_a;
+    LeafList leaves_b;
     for (std::size_t i = 0; i < common; ++i) {
+      if (SameObject(*a.m_Items[i], *b.m_Items[i], &leaves_a, &leaves_b)) continue;
       Objects(*a.m_Items[i], *b.m_Items[i], Join(path, std::to_string(i)));
     }
     for (std::size_t i = common; i < rows_a; ++i) {
