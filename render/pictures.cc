@@ -34,6 +34,15 @@ std::string MethodHtml(const CVelMarisMethod& method, const std::string& title) 
   return page.Html();
 }
 
+std::string MethodHtml(const CVelMarisMethod& method, const std::string& title,
+                       const std::vector<std::pair<std::string, std::string>>& standing) {
+  ReportPage page(method);
+  page.SetTitle(title);
+  page.SetStanding(standing);
+  page.AddFindings(method, ValidateMethod(method));
+  return page.Html();
+}
+
 std::string MethodDiffHtml(const CVelMarisMethod& before, const CVelMarisMethod& after,
                            const std::string& before_label, const std::string& after_label) {
   return DiffPage(before, after, before_label, after_label).Html();

@@ -183,6 +183,39 @@ TEST_F(AuditToolTest, AReasonTheConfigurationRequiresAndAChangeOutsideTheTrail) 
       << run.m_Out;
 }
 
+TEST_F(AuditToolTest, PrintoutsSayWhereTheFileStands) {
+  ASSERT_EQ(RunTool({"set", m_Method, std::string(kRunTime) + "5", "--reason", "r5"}).m_Status, 0);
+  const std::string plain_report = RunTool({"report", m_Method}).m_Out;
+  ToolRun run = RunTool({"report", "--fingerprint", m_Method});
+  ASSERT_EQ(run.m_Status, 0) << run.m_Err;
+  // The report itself byte for byte, where it stands after it.
+  ASSERT_EQ(run.m_Out.compare(0, plain_report.size(), plain_report), 0);
+  const std::string hex = RunTool({"fingerprint", m_Method}).m_Out.substr(0, 64);
+  const std::string standing = run.m_Out.substr(plain_report.size());
+  EXPECT_EQ(standing.find("Fingerprint:\tsha256:" + hex + "\n"), 0u) << standing;
+  EXPECT_NE(standing.find("Last recorded change:\trecord 2, "), std::string::npos) << standing;
+  EXPECT_NE(standing.find(", set: \"r5\"\n"), std::string::npos) << standing;
+  EXPECT_NE(standing.find("State:\tthe file is the last recorded state\n"), std::string::npos);
+
+  run = RunTool({"report", "--html", m_Method});
+  ASSERT_EQ(run.m_Status, 0) << run.m_Err;
+  EXPECT_NE(run.m_Out.find("<tr><th>Fingerprint</th><td>sha256:" + hex + "</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(run.m_Out.find("<td>the file is the last recorded state</td>"), std::string::npos);
+
+  // Changed outside the trail: the printout says so.
+  const std::string other = m_Folder.File("other.vmm");
+  ASSERT_EQ(RunTool({"new", other}).m_Status, 0);
+  ASSERT_TRUE(WriteBytes(m_Method, ReadBytes(other)));
+  run = RunTool({"report", "--fingerprint", m_Method});
+  EXPECT_NE(run.m_Out.find("State:\tNOT the last recorded state: changed outside its audit "
+                           "trail"),
+            std::string::npos)
+      << run.m_Out.substr(plain_report.size());
+  run = RunTool({"report", "--fingerprint", other});
+  EXPECT_NE(run.m_Out.find("Audit trail:\tnone\n"), std::string::npos);
+}
+
 TEST_F(AuditToolTest, ImportOverAMethodWithATrailIsRecorded) {
   const std::string json = m_Folder.File("m.json");
   ASSERT_EQ(RunTool({"set", m_Method, std::string(kRunTime) + "5", "--reason", "r"}).m_Status, 0);

@@ -91,6 +91,39 @@ std::string RecordText(const velmaris::AuditRecord& record) {
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> StandingLines(const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  const std::string native = NativePath(file);
+  const velmaris::TrailVerdict verdict = velmaris::VerifyAuditTrail(native);
+  if (verdict.m_Fingerprint.empty()) {
+    lines.emplace_back("Fingerprint", "cannot be read: " + verdict.m_Reason);
+    return lines;
+  }
+  lines.emplace_back("Fingerprint", verdict.m_Fingerprint);
+  const velmaris::TrailReading reading =
+      velmaris::ReadAuditTrail(velmaris::AuditTrailPath(native));
+  if (reading.m_Status == velmaris::TrailReading::Status::kNone) {
+    lines.emplace_back("Audit trail", "none");
+    return lines;
+  }
+  if (!reading.m_Records.empty()) {
+    const velmaris::AuditRecord& last = reading.m_Records.back();
+    lines.emplace_back("Last recorded change",
+                       "record " + std::to_string(last.m_Seq) + ", " + last.m_Time + ", " +
+                           last.m_User + "@" + last.m_Host + ", " + last.m_Command +
+                           (last.m_Reason.empty() ? std::string(", no reason given")
+                                                  : ": \"" + last.m_Reason + "\""));
+  }
+  lines.emplace_back("State", verdict.m_Status == velmaris::TrailVerdict::Status::kWhole
+                                  ? std::string("the file is the last recorded state")
+                                  : "NOT the last recorded state: " +
+                                        (verdict.m_Line != 0
+                                             ? "record " + std::to_string(verdict.m_Line) + ": "
+                                             : std::string()) +
+                                        verdict.m_Reason);
+  return lines;
+}
+
 int CommandFingerprint(const GlobalOptions& options,
                        const std::vector<std::string>& files) {
   UseConfiguration(options);

@@ -52,14 +52,19 @@ std::vector<CommandEntry> MakeCommands() {
         Flag("--html", "One HTML page (of one FILE) with the gradient picture"),
         Option("-o,--output", "OUT", "--html: write to OUT instead of standard output",
                Completion::kFile),
-        Flag("--force", "--html: replace an existing OUT")},
+        Flag("--force", "--html: replace an existing OUT"),
+        Flag("--fingerprint",
+             "End each report with the file's fingerprint and, when it has an "
+             "audit trail, its last record and whether the file is that state "
+             "(--html always shows them)")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          if (c.Flag("--html")) {
            return CommandReportHtml(o, c.Values("FILE"), c.Flag("--raw"),
                                     c.Value("--output"), c.Flag("--force"));
          }
          RequireHtml("report", c.Value("--output"), c.Flag("--force"));
-         return CommandReport(o, c.Values("FILE"), c.Flag("--raw"));
+         return CommandReport(o, c.Values("FILE"), c.Flag("--raw"),
+                              c.Flag("--fingerprint"));
        }},
       {"plot", "The gradient picture as SVG",
        "The solvent composition of the channels the gradient type shows and "

@@ -9,6 +9,7 @@
 #define LCMETHOD_COMMANDS_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "method/velmaris_method.h"
@@ -32,8 +33,11 @@ int CommandDemo(const GlobalOptions& options, bool raw);
 int CommandNew(const GlobalOptions& options, const std::string& file,
                bool force, bool audit = false,
                const std::string& reason = std::string());
+// `fingerprint`: each report ends with where the file stands
+// (StandingLines).
 int CommandReport(const GlobalOptions& options,
-                  const std::vector<std::string>& files, bool raw);
+                  const std::vector<std::string>& files, bool raw,
+                  bool fingerprint = false);
 int CommandExport(const GlobalOptions& options, const std::string& file,
                   const std::string& section, const std::string& out,
                   bool force);
@@ -94,6 +98,9 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
 int CommandClean(const GlobalOptions& options,
                  const std::vector<std::string>& paths);
 // The audit commands (audit_commands.cc).
+// Where a method file stands, for a printout: its fingerprint, the last
+// record of its audit trail and whether the file is that record's state.
+std::vector<std::pair<std::string, std::string>> StandingLines(const std::string& file);
 // One line per file as sha256sum prints it; exit 3 when one cannot be read.
 int CommandFingerprint(const GlobalOptions& options,
                        const std::vector<std::string>& files);

@@ -420,7 +420,7 @@ int CommandNew(const GlobalOptions& options, const std::string& file,
 }
 
 int CommandReport(const GlobalOptions& options,
-                  const std::vector<std::string>& files, bool raw) {
+                  const std::vector<std::string>& files, bool raw, bool fingerprint) {
   UseConfiguration(options);
   // Every file is loaded before anything is printed: a damaged file among
   // them gives its error and no half report.
@@ -434,6 +434,13 @@ int CommandReport(const GlobalOptions& options,
       WriteStandardOutput((i > 0 ? "\n==> " : "==> ") + files[i] + " <==\n");
     }
     PrintReport(*methods[i], raw);
+    if (fingerprint) {
+      std::string standing;
+      for (const auto& [label, value] : StandingLines(files[i])) {
+        standing += label + ":\t" + value + "\n";
+      }
+      WriteStandardOutput(standing);
+    }
   }
   return 0;
 }

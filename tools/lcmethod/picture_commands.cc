@@ -49,7 +49,7 @@ int CommandReportHtml(const GlobalOptions& options,
   CVelMarisMethod method;
   LoadMethodFile(files[0], &method);
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
-  Write(out, velmaris::MethodHtml(method, files[0]));
+  Write(out, velmaris::MethodHtml(method, files[0], StandingLines(files[0])));
   return 0;
 }
 
