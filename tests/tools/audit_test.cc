@@ -206,6 +206,7 @@ TEST_F(AuditToolTest, PrintoutsSayWhereTheFileStands) {
   // Changed outside the trail: the printout says so.
   const std::string other = m_Folder.File("other.vmm");
   ASSERT_EQ(RunTool({"new", other}).m_Status, 0);
+  ASSERT_EQ(RunTool({"set", other, std::string(kRunTime) + "9"}).m_Status, 0);
   ASSERT_TRUE(WriteBytes(m_Method, ReadBytes(other)));
   run = RunTool({"report", "--fingerprint", m_Method});
   EXPECT_NE(run.m_Out.find("State:\tNOT the last recorded state: changed outside its audit "
