@@ -117,6 +117,10 @@ std::string RecordContent(const AuditRecord& record) {
     const AuditChange& change = record.m_Changes[i];
     out += i == 0 ? "{\"path\":" : ",{\"path\":";
     AppendJsonText(change.m_Path, &out);
+    if (change.m_At.has_value()) {
+      out += ",\"at\":";
+      AppendJsonText(*change.m_At, &out);
+    }
     out += ",\"old\":";
     AppendValue(change.m_Old, &out);
     out += ",\"new\":";
@@ -206,6 +210,13 @@ bool ParseRecordLine(const std::string& line, AuditRecord* record,
         break;
       }
       change.m_Path = item["path"].get<std::string>();
+      if (item.contains("at")) {
+        if (!item["at"].is_string()) {
+          ok = false;
+          break;
+        }
+        change.m_At = item["at"].get<std::string>();
+      }
       for (auto [key, value] : {std::make_pair("old", &change.m_Old),
                                 std::make_pair("new", &change.m_New)}) {
         const nlohmann::json& member = item[key];

@@ -7,12 +7,13 @@
 //
 //   {"seq":N,"time":"2027-01-04T04:29:14.123Z","user":U,"host":H,
 //    "program":P,"command":C,"event":E,"reason":R,
-//    "changes":[{"path":S,"old":V,"new":V},...],["omitted":K,]
+//    "changes":[{"path":S,["at":T,]"old":V,"new":V},...],["omitted":K,]
 //    ["recorded":F,]"before":F,"after":F,"hash":F}
 //
 // on one line, without spaces. Texts are UTF-8 with only '"', '\\' and the
 // control characters escaped (\" \\ \b \f \n \r \t, else \u00XX); V is a
-// text or null (a timetable row that one side lacks); F a fingerprint
+// text or null (a timetable row that one side lacks); T the time of the
+// timetable row a change is in, in minutes; F a fingerprint
 // ("sha256:" and 64 lower-case hex digits). The record's content is its
 // line without the "hash" member; its hash is the SHA-256 of the previous
 // record's hash text followed by the content (for the first record, of the
@@ -34,11 +35,14 @@ namespace velmaris {
 // has no value on the other.
 struct AuditChange {
   std::string m_Path;
+  // In a timetable row: the row's time in minutes, as a number text.
+  std::optional<std::string> m_At;
   std::optional<std::string> m_Old;
   std::optional<std::string> m_New;
 
   bool operator==(const AuditChange& other) const {
-    return m_Path == other.m_Path && m_Old == other.m_Old && m_New == other.m_New;
+    return m_Path == other.m_Path && m_At == other.m_At && m_Old == other.m_Old &&
+           m_New == other.m_New;
   }
 };
 

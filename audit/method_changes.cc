@@ -1,6 +1,10 @@
 #include "audit/method_changes.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -74,6 +78,27 @@ std::vector<Member> MembersOf(const PersistentObject& object) {
   if (!WalkStoredValues(object, list, &error)) throw WalkFailure(error);
   return std::move(list.m_Members);
 }
+
+}  // namespace
+
+std::string ChangeWords(const AuditChange& change) {
+  static const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
+  if (change.m_At.has_value()) {
+    if (!change.m_Old.has_value()) {
+      return change.m_Path + ": row added at " + *change.m_At + " min: " +
+             change.m_New.value_or("");
+    }
+    if (!change.m_New.has_value()) {
+      return change.m_Path + ": row removed at " + *change.m_At + " min: " + *change.m_Old;
+    }
+    return change.m_Path + " (row at " + *change.m_At + " min): " + *change.m_Old + kArrow +
+           *change.m_New;
+  }
+  return change.m_Path + ": " + change.m_Old.value_or("(none)") + kArrow +
+         change.m_New.value_or("(none)");
+}
+
+namespace {
 
 std::string ShownValue(StoredKind kind, const void* address) {
   switch (kind) {
@@ -149,48 +174,91 @@ std::string RowText(const PersistentObject& row) {
   return writer.Text();
 }
 
-// The leaves of one object as the walk meets them, without their names:
-// enough to tell two rows alike without building a member list of each,
-// which for a timetable of 100 000 rows would cost more than the save.
-class LeafList : public StoredValueVisitor {
+// The leaves of every item of a list, one walk per item, without their
+// names: enough to pair rows by time and to tell two rows alike without a
+// member list of each, which for a timetable of 100 000 rows would cost
+// more than the save.
+struct Leaf {
+  StoredKind m_Kind;
+  FieldUnit m_Unit;
+  const void* m_Address;  // a group: null
+};
+
+class ItemLeaves : public StoredValueVisitor {
  public:
+  explicit ItemLeaves(const std::vector<const PersistentObject*>& items) {
+    m_Starts.reserve(items.size() + 1);
+    for (const PersistentObject* item : items) {
+      m_Starts.push_back(m_Leaves.size());
+      std::string error;
+      if (!WalkStoredValues(*item, *this, &error)) throw WalkFailure(error);
+    }
+    m_Starts.push_back(m_Leaves.size());
+  }
+
   bool Enter(const StoredPath&, const StoredValue& group) override {
-    m_Leaves.push_back({group.Kind(), nullptr});
+    m_Leaves.push_back({group.Kind(), FieldUnit::kNone, nullptr});
     return true;
   }
   void Value(const StoredPath&, const StoredValue& value) override {
-    m_Leaves.push_back({value.Kind(), value.Kind() == StoredKind::kText
-                                          ? static_cast<const void*>(value.Text())
-                                          : value.Bytes4()});
+    m_Leaves.push_back({value.Kind(), value.Unit(),
+                        value.Kind() == StoredKind::kText
+                            ? static_cast<const void*>(value.Text())
+                            : value.Bytes4()});
   }
-  std::vector<std::pair<StoredKind, const void*>> m_Leaves;  // a group: null
-};
 
-// True when the two objects hold the same stored values, compared as
-// stored (floats by their bits), field by field in stored order.
-bool SameObject(const PersistentObject& a, const PersistentObject& b,
-                LeafList* leaves_a, LeafList* leaves_b) {
-  leaves_a->m_Leaves.clear();
-  leaves_b->m_Leaves.clear();
-  if (!WalkStoredValues(a, *leaves_a) || !WalkStoredValues(b, *leaves_b)) return false;
-  if (leaves_a->m_Leaves.size() != leaves_b->m_Leaves.size()) return false;
-  for (std::size_t i = 0; i < leaves_a->m_Leaves.size(); ++i) {
-    const auto& [kind, address] = leaves_a->m_Leaves[i];
-    const auto& [other_kind, other_address] = leaves_b->m_Leaves[i];
-    if (kind != other_kind) return false;
-    if (address == nullptr || other_address == nullptr) {
-      if (address != other_address) return false;
-    } else if (kind == StoredKind::kText) {
-      if (*static_cast<const std::string*>(address) !=
-          *static_cast<const std::string*>(other_address)) {
+  std::size_t Count() const { return m_Starts.size() - 1; }
+  // Whether every item starts with a time in minutes: a timetable, whose
+  // rows are matched by their time.
+  bool TimeKeyed() const {
+    for (std::size_t i = 0; i < Count(); ++i) {
+      if (m_Starts[i] == m_Starts[i + 1]) return false;
+      const Leaf& first = m_Leaves[m_Starts[i]];
+      if (first.m_Kind != StoredKind::kFloat32 || first.m_Unit != FieldUnit::kMinutes) {
         return false;
       }
-    } else if (std::memcmp(address, other_address, sizeof(std::uint32_t)) != 0) {
-      return false;
     }
+    return true;
   }
-  return true;
-}
+  float Time(std::size_t i) const {
+    float time;
+    std::memcpy(&time, m_Leaves[m_Starts[i]].m_Address, sizeof time);
+    return time;
+  }
+  std::uint32_t TimeBits(std::size_t i) const {
+    std::uint32_t bits;
+    std::memcpy(&bits, m_Leaves[m_Starts[i]].m_Address, sizeof bits);
+    return bits;
+  }
+
+  // True when item `i` here and item `j` of `other` hold the same stored
+  // values from leaf `from` on, compared as stored (floats by their bits).
+  bool Same(std::size_t i, const ItemLeaves& other, std::size_t j,
+            std::size_t from = 0) const {
+    const std::size_t count = m_Starts[i + 1] - m_Starts[i];
+    if (other.m_Starts[j + 1] - other.m_Starts[j] != count) return false;
+    for (std::size_t k = from; k < count; ++k) {
+      const Leaf& a = m_Leaves[m_Starts[i] + k];
+      const Leaf& b = other.m_Leaves[other.m_Starts[j] + k];
+      if (a.m_Kind != b.m_Kind) return false;
+      if (a.m_Address == nullptr || b.m_Address == nullptr) {
+        if (a.m_Address != b.m_Address) return false;
+      } else if (a.m_Kind == StoredKind::kText) {
+        if (*static_cast<const std::string*>(a.m_Address) !=
+            *static_cast<const std::string*>(b.m_Address)) {
+          return false;
+        }
+      } else if (std::memcmp(a.m_Address, b.m_Address, sizeof(std::uint32_t)) != 0) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::vector<Leaf> m_Leaves;
+  std::vector<std::size_t> m_Starts;
+};
 
 bool SameValue(const Member& a, const Member& b) {
   if (a.m_Kind != b.m_Kind) return false;
@@ -203,8 +271,8 @@ bool SameValue(const Member& a, const Member& b) {
 
 class ChangeFinder {
  public:
-  ChangeFinder(std::size_t limit, MethodChanges* changes)
-      : m_Limit(limit), m_Changes(changes) {}
+  ChangeFinder(std::size_t limit, bool by_time, MethodChanges* changes)
+      : m_Limit(limit), m_ByTime(by_time), m_Changes(changes) {}
 
   void Objects(const PersistentObject& a, const PersistentObject& b,
                const std::string& path) {
@@ -235,13 +303,102 @@ class ChangeFinder {
 
  private:
   void Rows(const Member& a, const Member& b, const std::string& path) {
+    const ItemLeaves leaves_a(a.m_Items);
+    const ItemLeaves leaves_b(b.m_Items);
+    if (!m_ByTime || !leaves_a.TimeKeyed() || !leaves_b.TimeKeyed()) {
+      RowsByIndex(a, b, leaves_a, leaves_b, path);
+      return;
+    }
+    const std::size_t rows_a = leaves_a.Count();
+    const std::size_t rows_b = leaves_b.Count();
+    // Rows of the same time pair up in their stored order (the second row
+    // of a step with the second); rows left over are added or removed,
+    // unless a removed and an added row differ in their time alone: a row
+    // moved in time.
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> by_time;
+    for (std::size_t j = 0; j < rows_b; ++j) by_time[leaves_b.TimeBits(j)].push_back(j);
+    std::unordered_map<std::uint32_t, std::size_t> taken;
+    std::vector<std::size_t> pair_of_a(rows_a, kNone);
+    std::vector<bool> b_paired(rows_b, false);
+    for (std::size_t i = 0; i < rows_a; ++i) {
+      const std::uint32_t bits = leaves_a.TimeBits(i);
+      const auto found = by_time.find(bits);
+      if (found == by_time.end()) continue;
+      std::size_t& next = taken[bits];
+      if (next < found->second.size()) {
+        pair_of_a[i] = found->second[next++];
+        b_paired[pair_of_a[i]] = true;
+      }
+    }
+    std::vector<std::size_t> lone_a;
+    std::vector<std::size_t> lone_b;
+    for (std::size_t i = 0; i < rows_a; ++i) {
+      if (pair_of_a[i] == kNone) lone_a.push_back(i);
+    }
+    for (std::size_t j = 0; j < rows_b; ++j) {
+      if (!b_paired[j]) lone_b.push_back(j);
+    }
+    // Bounded: a table rewritten whole is told row by row, not searched.
+    if (lone_a.size() * lone_b.size() <= 100000) {
+      for (std::size_t i : lone_a) {
+        for (std::size_t& j : lone_b) {
+          if (j != kNone && leaves_a.Same(i, leaves_b, j, 1)) {
+            pair_of_a[i] = j;
+            b_paired[j] = true;
+            j = kNone;
+            break;
+          }
+        }
+      }
+    }
+    // In time order (a NaN after every number), a removed row before what
+    // takes its place.
+    struct Event {
+      float m_Time;
+      int m_Kind;  // 0 removed, 1 paired, 2 added
+      std::size_t m_Index;
+    };
+    std::vector<Event> events;
+    for (std::size_t i = 0; i < rows_a; ++i) {
+      events.push_back({leaves_a.Time(i), pair_of_a[i] == kNone ? 0 : 1, i});
+    }
+    for (std::size_t j = 0; j < rows_b; ++j) {
+      if (!b_paired[j]) events.push_back({leaves_b.Time(j), 2, j});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+      const bool x_nan = std::isnan(x.m_Time);
+      const bool y_nan = std::isnan(y.m_Time);
+      if (x_nan != y_nan) return y_nan;
+      if (!x_nan && x.m_Time != y.m_Time) return x.m_Time < y.m_Time;
+      return x.m_Kind < y.m_Kind;
+    });
+    for (const Event& event : events) {
+      if (event.m_Kind == 0) {
+        m_At = FloatText(leaves_a.Time(event.m_Index));
+        Add(Join(path, std::to_string(event.m_Index)), RowText(*a.m_Items[event.m_Index]),
+            std::nullopt);
+      } else if (event.m_Kind == 2) {
+        m_At = FloatText(leaves_b.Time(event.m_Index));
+        Add(Join(path, std::to_string(event.m_Index)), std::nullopt,
+            RowText(*b.m_Items[event.m_Index]));
+      } else {
+        const std::size_t j = pair_of_a[event.m_Index];
+        if (leaves_a.Same(event.m_Index, leaves_b, j)) continue;
+        m_At = FloatText(leaves_a.Time(event.m_Index));
+        Objects(*a.m_Items[event.m_Index], *b.m_Items[j], Join(path, std::to_string(j)));
+      }
+      m_At.reset();
+    }
+  }
+
+  void RowsByIndex(const Member& a, const Member& b, const ItemLeaves& leaves_a,
+                   const ItemLeaves& leaves_b, const std::string& path) {
     const std::size_t rows_a = a.m_Items.size();
     const std::size_t rows_b = b.m_Items.size();
     const std::size_t common = rows_a < rows_b ? rows_a : rows_b;
-    LeafList leaves_a;
-    LeafList leaves_b;
     for (std::size_t i = 0; i < common; ++i) {
-      if (SameObject(*a.m_Items[i], *b.m_Items[i], &leaves_a, &leaves_b)) continue;
+      if (leaves_a.Same(i, leaves_b, i)) continue;
       Objects(*a.m_Items[i], *b.m_Items[i], Join(path, std::to_string(i)));
     }
     for (std::size_t i = common; i < rows_a; ++i) {
@@ -260,22 +417,27 @@ class ChangeFinder {
     }
     AuditChange change;
     change.m_Path = Cp1252ToUtf8(path);
+    change.m_At = m_At;
     if (old_value.has_value()) change.m_Old = Cp1252ToUtf8(*old_value);
     if (new_value.has_value()) change.m_New = Cp1252ToUtf8(*new_value);
     m_Changes->m_Changes.push_back(std::move(change));
   }
 
   std::size_t m_Limit;
+  bool m_ByTime;
   MethodChanges* m_Changes;
+  // The time of the timetable row whose values are being compared.
+  std::optional<std::string> m_At;
 };
 
 }  // namespace
 
 bool FindMethodChanges(const PersistentObject& before, const PersistentObject& after,
-                       std::size_t limit, MethodChanges* changes, std::string* error) {
+                       std::size_t limit, MethodChanges* changes, std::string* error,
+                       bool by_time) {
   *changes = MethodChanges();
   try {
-    ChangeFinder(limit, changes).Objects(before, after, std::string());
+    ChangeFinder(limit, by_time, changes).Objects(before, after, std::string());
   } catch (const WalkFailure& failure) {
     *error = failure.what();
     return false;

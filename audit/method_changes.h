@@ -5,6 +5,14 @@
 // one change, the whole row on one line ("{Gradient Time: 1.0, ...}") and
 // nothing on the other side.
 //
+// A timetable (a list whose items each start with a time in minutes) is
+// compared by time, unless asked by index: rows of the same time pair up in
+// stored order (the rows of a step one by one), a removed and an added row
+// that differ in their time alone are one row moved in time, and every
+// change inside or of a row says the row's time (AuditChange::m_At). A row
+// inserted in the middle is then one change, not one for every row after
+// it. Paths index the row on its own side (the new side for a change).
+//
 // Both methods are walked side by side, one object at a time (the
 // library's walk over stored values, stored_values.h); values compare as
 // stored, floats by their bits.
@@ -29,7 +37,15 @@ struct MethodChanges {
 // False, with `*error`, when a method holds something the walk cannot
 // describe.
 bool FindMethodChanges(const PersistentObject& before, const PersistentObject& after,
-                       std::size_t limit, MethodChanges* changes, std::string* error);
+                       std::size_t limit, MethodChanges* changes, std::string* error,
+                       bool by_time = true);
+
+// One change in the words `diff` and `history` share:
+//   "path: old → new"                       a value
+//   "path (row at 7.5 min): old → new"      a value of a timetable row
+//   "path: row added at 7.5 min: {...}"     a row only the new side has
+//   "path: row removed at 7.5 min: {...}"   a row only the old side had
+std::string ChangeWords(const AuditChange& change);
 
 }  // namespace velmaris
 

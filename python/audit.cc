@@ -45,6 +45,7 @@ py::dict RecordDict(const velmaris::AuditRecord& record) {
   for (const velmaris::AuditChange& change : record.m_Changes) {
     py::dict item;
     item["path"] = change.m_Path;
+    if (change.m_At.has_value()) item["at"] = *change.m_At;
     item["old"] = Value(change.m_Old);
     item["new"] = Value(change.m_New);
     changes.append(item);

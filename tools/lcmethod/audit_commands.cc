@@ -10,6 +10,7 @@
 
 #include "audit/audit_trail.h"
 #include "audit/fingerprint.h"
+#include "audit/method_changes.h"
 #include "method/method_file_edit.h"
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/console.h"
@@ -17,8 +18,6 @@
 #include "tools/lcmethod/tool_error.h"
 
 namespace {
-
-const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
 
 std::string Json(const nlohmann::ordered_json& json) {
   // Replacement keeps a name in another encoding from failing the output.
@@ -33,18 +32,17 @@ velmaris::TrailReading ReadTrail(const std::string& file, bool* unreadable_metho
   return velmaris::ReadAuditTrail(velmaris::AuditTrailPath(NativePath(file)));
 }
 
-std::string ValueText(const std::optional<std::string>& value) {
-  return value.has_value() ? *value : std::string("(none)");
-}
 
 nlohmann::ordered_json RecordJson(const velmaris::AuditRecord& record) {
   nlohmann::ordered_json changes = nlohmann::ordered_json::array();
   for (const velmaris::AuditChange& change : record.m_Changes) {
-    changes.push_back({{"path", change.m_Path},
-                       {"old", change.m_Old.has_value() ? nlohmann::ordered_json(*change.m_Old)
-                                                        : nlohmann::ordered_json()},
-                       {"new", change.m_New.has_value() ? nlohmann::ordered_json(*change.m_New)
-                                                        : nlohmann::ordered_json()}});
+    nlohmann::ordered_json item = {{"path", change.m_Path}};
+    if (change.m_At.has_value()) item["at"] = *change.m_At;
+    item["old"] = change.m_Old.has_value() ? nlohmann::ordered_json(*change.m_Old)
+                                           : nlohmann::ordered_json();
+    item["new"] = change.m_New.has_value() ? nlohmann::ordered_json(*change.m_New)
+                                           : nlohmann::ordered_json();
+    changes.push_back(std::move(item));
   }
   nlohmann::ordered_json json = {{"seq", record.m_Seq},         {"time", record.m_Time},
                          {"user", record.m_User},       {"host", record.m_Host},
@@ -76,8 +74,7 @@ std::string RecordText(const velmaris::AuditRecord& record) {
             ") never reached the file; from " + record.m_Before + "\n";
   }
   for (const velmaris::AuditChange& change : record.m_Changes) {
-    text += "    " + change.m_Path + ": " + ValueText(change.m_Old) + kArrow +
-            ValueText(change.m_New) + "\n";
+    text += "    " + velmaris::ChangeWords(change) + "\n";
   }
   if (record.m_Omitted != 0) {
     text += "    ... and " + std::to_string(record.m_Omitted) + " more\n";

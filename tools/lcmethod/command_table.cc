@@ -115,8 +115,11 @@ std::vector<CommandEntry> MakeCommands() {
                               c.Value("--reason"));
        }},
       {"diff", "The values that differ; exit 0 when equal, 1 when not",
-       "One line per differing value, component/field: old \xE2\x86\x92 new; "
-       "timetable rows by index.\n\n"
+       "One line per differing value, component/field: old \xE2\x86\x92 new. "
+       "Timetable rows are matched by time: a row inserted or removed is one "
+       "line (\"row added at 7.5 min: {...}\"), a changed row names each value "
+       "that changed and the row's time, a row moved in time is a change of its "
+       "time; --by-index compares the rows by their index and counts them.\n\n"
        "With --html, one HTML page: both profiles in one picture (A dashed, B "
        "solid), every differing value, and the report of both side by side "
        "with each difference marked.",
@@ -125,14 +128,15 @@ std::vector<CommandEntry> MakeCommands() {
         Flag("--html", "One HTML page with both versions side by side"),
         Option("-o,--output", "OUT", "--html: write to OUT instead of standard output",
                Completion::kFile),
-        Flag("--force", "--html: replace an existing OUT")},
+        Flag("--force", "--html: replace an existing OUT"),
+        Flag("--by-index", "Timetable rows by index, with the row counts")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          if (c.Flag("--html")) {
            return CommandDiffHtml(o, c.Value("A"), c.Value("B"), c.Value("--output"),
                                   c.Flag("--force"));
          }
          RequireHtml("diff", c.Value("--output"), c.Flag("--force"));
-         return CommandDiff(o, c.Value("A"), c.Value("B"));
+         return CommandDiff(o, c.Value("A"), c.Value("B"), c.Flag("--by-index"));
        }},
       {"set",
        "Change stored values, all or nothing, e.g. "

@@ -46,8 +46,9 @@ int CommandShow(const GlobalOptions& options, const std::string& file,
 int CommandImport(const GlobalOptions& options, const std::string& json,
                   const std::string& out, bool force,
                   const std::string& reason = std::string());
+// Timetable rows matched by time unless `by_index` (row by row, as stored).
 int CommandDiff(const GlobalOptions& options, const std::string& a,
-                const std::string& b);
+                const std::string& b, bool by_index = false);
 // `force`: rewrite a file that another version stored (method_file.h).
 // `reason`: the audit trail's reason, for a file that has one.
 int CommandSet(const GlobalOptions& options, const std::string& file,

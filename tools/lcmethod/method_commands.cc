@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit/method_changes.h"
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
 #include "host/report/text_export_record.h"
@@ -510,7 +511,7 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
 }
 
 int CommandDiff(const GlobalOptions& options, const std::string& a,
-                const std::string& b) {
+                const std::string& b, bool by_index) {
   UseConfiguration(options);
   CVelMarisMethod method_a;
   LoadMethodFile(a, &method_a);
@@ -519,7 +520,29 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
   // Checked whole first, so that what is printed is never half a diff.
   MethodTree::RequireShowable(method_a);
   MethodTree::RequireShowable(method_b);
-  const bool differ = WriteMethodDiff(method_a, method_b, WriteStandardOutput);
+  bool differ = false;
+  if (by_index) {
+    differ = WriteMethodDiff(method_a, method_b, WriteStandardOutput);
+  } else {
+    // Timetable rows matched by time, in the words the audit trail's
+    // history uses.
+    velmaris::MethodChanges changes;
+    std::string error;
+    if (!velmaris::FindMethodChanges(method_a, method_b, static_cast<std::size_t>(-1),
+                                     &changes, &error)) {
+      throw ToolError(ToolError::kFile, error + " (this tool cannot show it)");
+    }
+    std::string out;
+    for (const velmaris::AuditChange& change : changes.m_Changes) {
+      out += velmaris::ChangeWords(change) + "\n";
+      if (out.size() >= kOutputPiece) {
+        WriteStandardOutput(out);
+        out.clear();
+      }
+    }
+    WriteStandardOutput(out);
+    differ = !changes.m_Changes.empty();
+  }
   // A value that differs is stored differently. With none, equal when
   // stored alike, byte for byte (the classes' own comparison would call a
   // NaN unequal to itself and -0.0 equal to 0.0); files of the same bytes
