@@ -75,7 +75,7 @@ TEST_F(AuditToolTest, EditsAreRecordedAndReadBack) {
             std::string::npos)
       << run.m_Out;
   EXPECT_NE(run.m_Out.find("    VelMarisPumpGradient/Gradient Table/Gradient Array/0: "
-                           "(none) \xE2\x86\x92 {Gradient Time: 7.5, "),
+                           "row added at 7.5 min: {Gradient Time: 7.5, "),
             std::string::npos)
       << run.m_Out;
 
@@ -86,6 +86,7 @@ TEST_F(AuditToolTest, EditsAreRecordedAndReadBack) {
   EXPECT_EQ(records[1]["reason"], "longer wash");
   EXPECT_EQ(records[1]["changes"][0]["new"], "45.0");
   EXPECT_TRUE(records[2]["changes"][0]["old"].is_null());
+  EXPECT_EQ(records[2]["changes"][0]["at"], "7.5");
   const std::string head = Head();
   EXPECT_EQ(records[2]["hash"], head);
 
