@@ -42,26 +42,29 @@ TEST(DiffByTimeTest, EachChangeOfATimetableIsOneLine) {
     const char* m_What;
     std::vector<std::vector<std::string>> m_Edits;  // FILE stands for the copy
     std::string m_Out;
+    std::vector<std::string> m_Marks;  // of the HTML list's rows, in order
   };
   const Case cases[] = {
       {"a row inserted in the middle",
        {{"gradient", "FILE", "add", "time=7.5", "B=40"}},
-       kRows + "/2: row added at 7.5 min: " + Row("7.5", 60, 40) + "\n"},
+       kRows + "/2: row added at 7.5 min: " + Row("7.5", 60, 40) + "\n", {"added"}},
       {"a row removed",
        {{"gradient", "FILE", "delete", "5"}},
-       kRows + "/1: row removed at 5.0 min: " + Row("5.0", 90, 10) + "\n"},
+       kRows + "/1: row removed at 5.0 min: " + Row("5.0", 90, 10) + "\n", {"removed"}},
       {"a row moved in time",
        {{"gradient", "FILE", "set", "2", "time=11"}},
-       kRows + "/2/Gradient Time (row at 10.0 min): 10.0" + kArrow + "11.0\n"},
+       kRows + "/2/Gradient Time (row at 10.0 min): 10.0" + kArrow + "11.0\n", {"changed"}},
       {"a row changed in one value",
        {{"gradient", "FILE", "set", "2", "A=70", "B=30"}},
        kRows + "/2/Gradient\\tA (row at 10.0 min): 80" + kArrow + "70\n" + kRows +
-           "/2/Gradient\\tB (row at 10.0 min): 20" + kArrow + "30\n"},
+           "/2/Gradient\\tB (row at 10.0 min): 20" + kArrow + "30\n",
+       {"changed", "changed"}},
       // A step: a second row at the time of an existing one.
       {"a step",
        {{"gradient", "FILE", "set", "3", "time=10", "A=50", "B=50"}},
        kRows + "/3: row added at 10.0 min: " + Row("10.0", 50, 50) + "\n" + kRows +
-           "/3: row removed at 15.0 min: " + Row("15.0", 70, 30) + "\n"},
+           "/3: row removed at 15.0 min: " + Row("15.0", 70, 30) + "\n",
+       {"added", "removed"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m_What);
@@ -77,6 +80,17 @@ TEST(DiffByTimeTest, EachChangeOfATimetableIsOneLine) {
     const ToolRun run = RunTool({"diff", base, copy});
     EXPECT_EQ(run.m_Status, 1) << run.m_Err;
     EXPECT_EQ(run.m_Out, c.m_Out);
+    // The page lists the same changes and marks each row by what it is.
+    const std::string page = RunTool({"diff", "--html", base, copy}).m_Out;
+    std::vector<std::string> marks;
+    const std::string mark = "<tr class=\"row-";
+    for (std::size_t at = 0; (at = page.find(mark, at)) != std::string::npos; ++at) {
+      const std::size_t begin = at + mark.size();
+      marks.push_back(page.substr(begin, page.find('"', begin) - begin));
+    }
+    EXPECT_EQ(marks, c.m_Marks);
+    // --by-index keeps the row-by-row form.
+    EXPECT_NE(RunTool({"diff", "--by-index", base, copy}).m_Out, run.m_Out);
     // History, of the same edit through a trail, uses the same words.
     const std::string audited = folder.File("audited.vmm");
     ASSERT_TRUE(WriteBytes(audited, ReadBytes(base)));

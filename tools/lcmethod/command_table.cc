@@ -133,7 +133,7 @@ std::vector<CommandEntry> MakeCommands() {
        [](const GlobalOptions& o, const ParsedCommand& c) {
          if (c.Flag("--html")) {
            return CommandDiffHtml(o, c.Value("A"), c.Value("B"), c.Value("--output"),
-                                  c.Flag("--force"));
+                                  c.Flag("--force"), c.Flag("--by-index"));
          }
          RequireHtml("diff", c.Value("--output"), c.Flag("--force"));
          return CommandDiff(o, c.Value("A"), c.Value("B"), c.Flag("--by-index"));
