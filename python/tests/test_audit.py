@@ -2,6 +2,7 @@
 
 import hashlib
 import json
+import pathlib
 
 import pytest
 
@@ -21,6 +22,28 @@ def test_fingerprint_is_the_digest_of_the_stored_body(tmp_path, edited):
     assert velmaris.Method.load(path).fingerprint == body_digest(path)
     with pytest.raises(velmaris.MethodFileError):
         velmaris.fingerprint(tmp_path / "missing.vmm")
+
+
+def test_fingerprint_of_every_stored_method_file_is_hashlibs(tmp_path):
+    """The fuzz corpus's method files that are whole (magic, version and
+    checksum right) and a file of every method the sample shapes make."""
+    corpus = pathlib.Path(__file__).parents[2] / "fuzz" / "corpus" / "method_file"
+    whole = 0
+    for path in sorted(corpus.iterdir()):
+        try:
+            printed = velmaris.fingerprint(path)
+        except velmaris.MethodFileError:
+            continue
+        assert printed == body_digest(path), path.name
+        whole += 1
+    assert whole > 0
+    for rows in (0, 1, 10, 1000):
+        method = velmaris.Method()
+        for i in range(rows):
+            method.gradient.table.add(time=i * 0.5, b=i % 100)
+        path = tmp_path / f"rows{rows}.vmm"
+        method.save(path)
+        assert velmaris.fingerprint(path) == body_digest(path) == method.fingerprint
 
 
 def test_fingerprint_survives_the_tools_round_trips(tmp_path, lcmethod):
