@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "audit/audit_trail.h"
 #include "audit/audited_file_edit.h"
@@ -102,11 +103,13 @@ class MethodEdit {
     bool opened = false;
     std::string refused;
     int refused_status = 0;
+    // The configuration is read with the GIL held, as everywhere else.
+    velmaris::AuditRequest request = PythonAuditRequest("Method.edit", m_Reason, m_Force);
     {
       py::gil_scoped_release release;
       std::lock_guard<std::recursive_mutex> lock(state->Busy());
-      m_Edit = std::make_unique<velmaris::AuditedFileEdit>(
-          PythonAuditRequest("Method.edit", m_Reason, m_Force), &state->Write());
+      m_Edit = std::make_unique<velmaris::AuditedFileEdit>(std::move(request),
+                                                           &state->Write());
       try {
         opened = m_Edit->Open(m_Native, options);
       } catch (const velmaris::AuditRefusal& refusal) {
