@@ -58,6 +58,7 @@
 #include "method/validation_rule.h"
 #include "pump/external_event.h"
 #include "pump/gradient.h"
+#include "pump/gradient_course.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "pump/gradient_table_reader.h"

@@ -235,6 +235,12 @@ def main():
                            [(table.get(mine), table.get(f"{floor}/100000"))
                             for table in (t, fast)],
                            1.0))
+    checks.append(("summary < 2× load (memory), 100000 entries",
+                   [(table.get("BM_Summary/100000"), table.get("BM_ArchiveLoad/100000"))
+                    for table in (t, fast)], 2.0))
+    checks.append(("summary < 2× disk load, 100000 entries",
+                   [(table.get("BM_Summary/100000"), table.get("BM_DiskLoad/100000"))
+                    for table in (t, fast)], 2.0))
     for label, ((a1, b1), (a2, b2)), limit in checks:
         if None in (a1, b1) or not b1:
             print(f"- {label}: not measured")

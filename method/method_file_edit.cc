@@ -1,7 +1,9 @@
 #include "method/method_file_edit.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "host/persistence/file_protection.h"
@@ -35,6 +37,14 @@ std::string SystemReason(const IoResult& result) {
   const std::size_t colon = message.rfind(": ");
   if (colon == std::string::npos) return message.empty() ? "failed" : message;
   return message.substr(colon + 2);
+}
+
+// One spelling per file ("m.vmm", "./m.vmm" and "/lab/m.vmm" alike), so
+// that a stamp is recognised whichever name a later save is given.
+std::string CanonicalPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+  return error ? path : canonical.string();
 }
 
 std::string WaitText(int wait_ms) {
@@ -100,7 +110,7 @@ bool MethodFileEdit::Open(const std::string& path, const Options& options) {
   }
   FileIdentity identity;
   if (!IdentifyTarget(&identity, &m_Existed)) return false;
-  m_Stamp.m_Target = m_Target;
+  m_Stamp.m_Target = CanonicalPath(m_Target);
   m_Stamp.m_Identity = identity;
 
   const bool check = m_Existed && !(options.m_Force && options.m_Mode != Mode::kEdit);
@@ -146,7 +156,7 @@ bool MethodFileEdit::Open(const std::string& path, const Options& options) {
     }
     const MethodFileStamp* expected = options.m_Expected;
     if (expected != nullptr && expected->m_Known &&
-        expected->m_Target == m_Target && !options.m_Force &&
+        expected->m_Target == m_Stamp.m_Target && !options.m_Force &&
         !m_Stamp.SameFileAs(*expected)) {
       m_FileLock.Unlock();
       return Fail(Failure::kChanged, "changed since it was loaded");
@@ -279,7 +289,7 @@ bool MethodFileEdit::Commit(const CVelMarisMethod* method,
   }
   m_OwnershipNote = OwnershipChange(m_Target, m_Path, before);
   m_Existed = true;
-  m_Stamp.m_Target = m_Target;
+  m_Stamp.m_Target = CanonicalPath(m_Target);
   m_Stamp.m_Checksum = file.Checksum();
   m_Stamp.m_Known =
       Retry([&] { return CurrentFileIo()->Identify(m_Target, &m_Stamp.m_Identity); })

@@ -60,7 +60,7 @@ class MethodValidator;
 // is given the stamp refuses a file that is no longer exactly that one.
 struct VELMARIS_METHOD_API MethodFileStamp {
   bool m_Known = false;
-  std::string m_Target;   // the file itself, past any link
+  std::string m_Target;   // the file itself, past any link, as a canonical path
   FileIdentity m_Identity;
   std::uint32_t m_Checksum = 0;
 

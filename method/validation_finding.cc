@@ -1,19 +1,8 @@
 #include "method/validation_finding.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
-
-#include "host/report/format.h"
+#include "host/text/value_text.h"
 
 namespace velmaris {
-
-namespace {
-
-constexpr std::uint32_t kQuietNan = 0x7FC00000u;
-
-}  // namespace
 
 const char* SeverityName(Severity severity) {
   switch (severity) {
@@ -42,28 +31,10 @@ bool Finding::operator==(const Finding& other) const {
          m_Message == other.m_Message;
 }
 
-std::string IntValueText(int value) {
-  return velmaris::FormatValue("%d", value);
-}
+// The text forms every face shows a stored value in (host/text), so that a
+// finding names a value exactly as show, set and JSON write it.
+std::string IntValueText(int value) { return IntText(value); }
 
-std::string FloatValueText(float value) {
-  if (std::isnan(value)) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    if (bits == kQuietNan) return "NaN";
-    // Any other NaN by its bits, as the tool shows it, so that a finding
-    // names the very value that is stored.
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string text = "NaN:0x";
-    for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(bits >> shift) & 0xF];
-    return text;
-  }
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, result.ptr);
-  if (text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
-}
+std::string FloatValueText(float value) { return FloatText(value); }
 
 }  // namespace velmaris

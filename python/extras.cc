@@ -178,7 +178,12 @@ void BindExtras(py::module_& module) {
              py::arg("before") = "A", py::arg("after") = "B",
              "This method and `other` compared as one HTML page (str).");
   method.def("_repr_svg_", [](MethodState& self) { return Svg(self, py::str("")); });
-  method.def("_repr_html_", [](MethodState& self) { return Html(self, py::str("")); });
+  // A notebook puts this inside its own page: a fragment whose styles stay
+  // inside it, not a page of its own.
+  method.def("_repr_html_", [](MethodState& self) {
+    Access access(self);
+    return py::str(velmaris::MethodHtmlFragment(self.Read()));
+  });
 
   py::class_<GradientRef> gradient =
       py::reinterpret_borrow<py::class_<GradientRef>>(module.attr("Gradient"));

@@ -16,4 +16,5 @@ PYBIND11_MODULE(_velmaris, module) {
   velmaris_python::BindEdit(module);
   velmaris_python::BindMethodDict(module);
   velmaris_python::BindAudit(module);
+  velmaris_python::BindTransfer(module);
 }

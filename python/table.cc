@@ -109,8 +109,23 @@ int RowIndex(CVelMarisGradientTable& table, py::handle index) {
   return static_cast<int>(i);
 }
 
+// numpy is optional; a Python without it learns what to install, with the
+// import's own error as the cause.
+py::module_ ImportNumpy() {
+  try {
+    return py::module_::import("numpy");
+  } catch (py::error_already_set& error) {
+    if (!error.matches(PyExc_ImportError)) throw;
+    py::raise_from(error, PyExc_ImportError,
+                   "to_numpy() needs numpy, which this Python cannot import: "
+                   "install it with 'python3 -m pip install numpy' (Debian: "
+                   "'apt-get install python3-numpy')");
+    throw py::error_already_set();
+  }
+}
+
 py::object TableRows(TableRef& self) {
-  py::module_ numpy = py::module_::import("numpy");
+  py::module_ numpy = ImportNumpy();
   const std::vector<StoredField>& columns = Columns();
   const std::size_t record_bytes = 4 * columns.size();
   py::list fields;

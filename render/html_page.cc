@@ -1,5 +1,7 @@
 #include "render/html_page.h"
 
+#include "render/scoped_style.h"
+
 namespace velmaris {
 
 namespace {
@@ -58,5 +60,18 @@ std::string HtmlPage::Start(const std::string& title_markup) {
 }
 
 std::string HtmlPage::End() { return "</body>\n</html>\n"; }
+
+std::string HtmlPage::FragmentStart(const std::string& title_markup) {
+  std::string out = "<div class=\"";
+  out += kFragmentClass;
+  out += "\">\n<style>";
+  out += ScopedStyle::Scope(kStyle, std::string("div.") + kFragmentClass);
+  out += "</style>\n<h1>";
+  out += title_markup;
+  out += "</h1>\n";
+  return out;
+}
+
+std::string HtmlPage::FragmentEnd() { return "</div>\n"; }
 
 }  // namespace velmaris

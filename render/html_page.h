@@ -4,6 +4,9 @@
 // The style sheet reads in a light and a dark page (prefers-color-scheme)
 // and prints on A4 without cutting a row or a short table.
 //
+// A fragment of the same markup and style, confined to its own root
+// element, goes inside another page.
+//
 // Texts passed in are markup already (markup_text.h). Pure functions.
 #ifndef VELMARIS_RENDER_HTML_PAGE_H_
 #define VELMARIS_RENDER_HTML_PAGE_H_
@@ -18,6 +21,13 @@ class HtmlPage {
   static std::string Start(const std::string& title_markup);
   // The closing tags.
   static std::string End();
+
+  // The same as one element to put inside another page (a notebook's
+  // output): a <div> of kFragmentClass whose style sheet selects only
+  // inside it (scoped_style.h), then the <h1>; FragmentEnd() closes it.
+  static constexpr const char* kFragmentClass = "velmaris-report";
+  static std::string FragmentStart(const std::string& title_markup);
+  static std::string FragmentEnd();
 };
 
 }  // namespace velmaris

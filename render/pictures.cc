@@ -43,6 +43,13 @@ std::string MethodHtml(const CVelMarisMethod& method, const std::string& title,
   return page.Html();
 }
 
+std::string MethodHtmlFragment(const CVelMarisMethod& method, const std::string& title) {
+  ReportPage page(method);
+  page.SetTitle(title);
+  page.AddFindings(method, ValidateMethod(method));
+  return page.Fragment();
+}
+
 std::string MethodDiffHtml(const CVelMarisMethod& before, const CVelMarisMethod& after,
                            const std::string& before_label, const std::string& after_label) {
   return DiffPage(before, after, before_label, after_label).Html();

@@ -35,6 +35,10 @@ std::string MethodHtml(const CVelMarisMethod& method,
 // (ReportPage::SetStanding).
 std::string MethodHtml(const CVelMarisMethod& method, const std::string& title,
                        const std::vector<std::pair<std::string, std::string>>& standing);
+// The same report as one <div> to put inside another page (a notebook's
+// output), its styles confined to that element.
+std::string MethodHtmlFragment(const CVelMarisMethod& method,
+                               const std::string& title = std::string());
 // A complete HTML page comparing two versions (diff_page.h).
 std::string MethodDiffHtml(const CVelMarisMethod& before,
                            const CVelMarisMethod& after,

@@ -8,8 +8,10 @@
 #include "render/finding_cells.h"
 #include "render/gradient_plot.h"
 #include "render/html_page.h"
+#include "render/scoped_style.h"
 #include "render/gradient_profile.h"
 #include "render/markup_text.h"
+#include "render/run_section.h"
 #include "host/report/format.h"
 
 namespace velmaris {
@@ -35,7 +37,7 @@ std::string LabelCell(const std::string& label, const std::string& extra) {
 }  // namespace
 
 ReportPage::ReportPage(const CVelMarisMethod& method)
-    : m_Document(ReportDocument::Of(method)) {
+    : m_Document(ReportDocument::Of(method)), m_Run(RunSection(method).Html()) {
   const GradientProfile profile(method, GradientProfile::ConfiguredGradientType());
   GradientPlot plot(profile);
   m_Svg = plot.Svg();
@@ -207,13 +209,34 @@ std::string ReportPage::Html() const {
     out += "</tbody></table>\n</section>\n";
   }
   out += "<figure>" + m_Svg + "</figure>\n";
+  out += Sections();
+  out += HtmlPage::End();
+  return out;
+}
+
+std::string ReportPage::Fragment() const {
+  std::string out =
+      HtmlPage::FragmentStart(MarkupText::FromUtf8(m_Title.empty() ? "Method report" : m_Title));
+  // The picture's own sheet too: inline SVG styles apply to the whole page.
+  out += "<figure>" +
+         ScopedStyle::ScopeMarkup(m_Svg, std::string("div.") + HtmlPage::kFragmentClass) +
+         "</figure>\n";
+  out += Sections();
+  out += HtmlPage::FragmentEnd();
+  return out;
+}
+
+std::string ReportPage::Sections() const {
+  std::string out;
   for (std::size_t i = 0; i < m_Document.Sections().size(); ++i) out += SectionHtml(i);
+  // What a run consumes, after the report's own sections, where the pump's
+  // sections are printed.
+  if (!m_Document.Sections().empty()) out += m_Run;
   if (!m_OtherNotes.empty()) {
     out += "<section>\n<h2>Findings outside the report</h2>\n<ul class=\"findings\">\n";
     for (const std::string& note : m_OtherNotes) out += "<li>" + MarkupText::FromUtf8(note) + "</li>\n";
     out += "</ul>\n</section>\n";
   }
-  out += HtmlPage::End();
   return out;
 }
 

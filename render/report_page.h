@@ -2,7 +2,9 @@
 // section of the text report, in its order, as a table with the report's
 // own labels and values (report_document.h): label and value lines as rows
 // of a two-column table, lines without a value as full-width rows, the
-// timetable as a table of its own with its header row.
+// timetable as a table of its own with its header row; after them, when
+// the report prints any section, a "Run" section of what one run consumes
+// (run_section.h).
 //
 // Cells can carry marks (a finding of the method's validation, say): the
 // cell is marked, the reason shows on hover (its title), and every mark is
@@ -60,12 +62,16 @@ class ReportPage {
 
   const ReportDocument& Document() const { return m_Document; }
   std::string Html() const;
+  // The same as one element for another page (HtmlPage::FragmentStart).
+  std::string Fragment() const;
 
  private:
+  std::string Sections() const;
   std::string SectionHtml(std::size_t index) const;
 
   std::string m_Svg;
   ReportDocument m_Document;
+  std::string m_Run;  // the "Run" section (run_section.h)
   std::string m_Title;
   std::vector<std::pair<std::string, std::string>> m_Standing;
   std::vector<Mark> m_Marks;

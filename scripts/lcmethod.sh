@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds lcmethod if needed, then runs it. With no arguments it
 # prints the full report of a default method on the embedded default
-# configuration.
+# configuration. The Python module is built beside it when the build has it,
+# so that the README's Python line works after this one command.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/release"
@@ -12,7 +13,11 @@ fi
 # Ninja knows what is out of date (it runs CMake again itself when a build
 # file changed). A build that fails may lack a package added since the
 # first one: those are installed and the build is tried once more.
-build_tool() { cmake --build "$build" --target lcmethod -j "$(nproc)" 2>&1; }
+targets=(lcmethod)
+if ninja -C "$build" -t query velmaris_python >/dev/null 2>&1; then
+  targets+=(velmaris_python)
+fi
+build_tool() { cmake --build "$build" --target "${targets[@]}" -j "${VELMARIS_JOBS:-$(nproc)}" 2>&1; }
 if ! log="$(build_tool)"; then
   "$root/scripts/install-deps.sh" >&2
   if ! log="$(build_tool)"; then

@@ -1,14 +1,16 @@
-
 #include "host/persistence/leftover_files.h"
-#include "host/persistence/save_names.h"
-#include "host/report/format.h"
-#include <atomic>
-#include <cstring>
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "host/persistence/save_names.h"
+#include "host/report/format.h"
 
 namespace velmaris {
 namespace {

@@ -25,7 +25,7 @@ MethodFileLock::Result MethodFileLock::Lock(const std::string& path,
   for (;;) {
     std::intptr_t handle = kNone;
     std::string error;
-    const Attempt attempt = TryOnce(path, &handle, &error);
+    const Attempt attempt = TryOnce(path, m_BeforeLock, &handle, &error);
     if (attempt == Attempt::kLocked) {
       m_Handle = handle;
       return Result::kLocked;

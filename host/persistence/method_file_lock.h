@@ -21,7 +21,9 @@
 #define VELMARIS_HOST_METHOD_FILE_LOCK_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "host/runtime/export.h"
 
@@ -47,17 +49,24 @@ class VELMARIS_HOST_API MethodFileLock {
   // the system's reason for kFailed.
   const std::string& Error() const { return m_Error; }
 
+  // Run at every try between opening the file and locking it: the one
+  // window in which a holder can put a new file under the name and let go.
+  // Lets a test put a replace exactly there rather than hope a race does.
+  void SetBeforeLockStep(std::function<void()> step) { m_BeforeLock = std::move(step); }
+
  private:
   static constexpr std::intptr_t kNone = -1;
   enum class Attempt { kLocked, kBusy, kMoved, kFailed };
 
   // One try without waiting; platform code (method_file_lock_*.cc).
-  static Attempt TryOnce(const std::string& path, std::intptr_t* handle,
-                         std::string* error);
+  static Attempt TryOnce(const std::string& path,
+                         const std::function<void()>& before_lock,
+                         std::intptr_t* handle, std::string* error);
   static void Release(std::intptr_t handle) noexcept;
 
   std::intptr_t m_Handle = kNone;
   std::string m_Error;
+  std::function<void()> m_BeforeLock;
 };
 
 }  // namespace velmaris

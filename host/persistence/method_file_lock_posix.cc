@@ -10,9 +10,9 @@
 
 namespace velmaris {
 
-MethodFileLock::Attempt MethodFileLock::TryOnce(const std::string& path,
-                                                std::intptr_t* handle,
-                                                std::string* error) {
+MethodFileLock::Attempt MethodFileLock::TryOnce(
+    const std::string& path, const std::function<void()>& before_lock,
+    std::intptr_t* handle, std::string* error) {
   // Without O_NONBLOCK a FIFO at the path would wait for a writer for ever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -25,6 +25,7 @@ MethodFileLock::Attempt MethodFileLock::TryOnce(const std::string& path,
     ::close(fd);
     return Attempt::kFailed;
   }
+  if (before_lock) before_lock();
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);

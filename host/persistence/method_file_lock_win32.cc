@@ -7,9 +7,9 @@
 
 namespace velmaris {
 
-MethodFileLock::Attempt MethodFileLock::TryOnce(const std::string& path,
-                                                std::intptr_t* handle,
-                                                std::string* error) {
+MethodFileLock::Attempt MethodFileLock::TryOnce(
+    const std::string& path, const std::function<void()>& before_lock,
+    std::intptr_t* handle, std::string* error) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     *error = "cannot open " + path + ": " + WindowsErrorText(GetLastError());
@@ -34,6 +34,7 @@ MethodFileLock::Attempt MethodFileLock::TryOnce(const std::string& path,
     *error = "cannot lock " + path + ": " + WindowsErrorText(err);
     return Attempt::kFailed;
   }
+  if (before_lock) before_lock();
   OVERLAPPED whole = {};
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                   1, 0, &whole)) {

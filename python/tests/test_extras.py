@@ -62,6 +62,55 @@ def test_pictures_for_notebooks(method):
     assert "280" in page and "old" in page
 
 
+def polylines(svg):
+    """The points of each polyline of a parsed picture, by class."""
+    from lxml import etree
+    lines = {}
+    for line in etree.fromstring(svg.encode()).iter("{*}polyline"):
+        points = [tuple(float(v) for v in pair.split(","))
+                  for pair in line.get("points").split()]
+        lines.setdefault(line.get("class"), []).append(points)
+    return lines
+
+
+def test_pictures_are_xml_and_their_lines_the_methods_numbers(method):
+    etree = pytest.importorskip("lxml.etree")
+    # Time 0 to 14 (12 and 4 %, to the next tick of 2), shares 0 to 100,
+    # flow 0 to 0.6 (the round number above 1.1 times 0.5).
+    def x(t):
+        return 64 + t * 656 / 14
+
+    def share(s):
+        return 296 - s * 252 / 100
+
+    def flow(f):
+        return 296 - f * 252 / 0.6
+
+    times = [0, 10, 12]
+    expected = {
+        "vm-flow": [(x(t), flow(f)) for t, f in zip(times, [0.3, 0.5, 0.5])],
+        "vm-line vm-a": [(x(t), share(s)) for t, s in zip(times, [95, 5, 5])],
+        "vm-line vm-b": [(x(t), share(s)) for t, s in zip(times, [5, 95, 95])],
+        "vm-line vm-c": [(x(t), share(0)) for t in times],
+        "vm-line vm-d": [(x(t), share(0)) for t in times],
+    }
+    lines = polylines(method.svg())
+    assert sorted(lines) == sorted(expected)
+    for name, points in expected.items():
+        assert len(lines[name]) == 1, name
+        drawn = [v for point in lines[name][0] for v in point]
+        assert drawn == pytest.approx([v for point in points for v in point], abs=0.051), name
+    # Labels and title with markup characters stay text.
+    other = method.copy()
+    other.gradient.table.add(time=5.0, b=50)
+    page = method.diff_html(other, before="v1 <a> & b", after="v2 </svg> &amp;")
+    tree = etree.fromstring(page.encode())
+    text = "".join(tree.itertext())
+    assert "v1 <a> & b" in text and "v2 </svg> &amp;" in text
+    svg = etree.fromstring(method.svg(title="<b>My</b> & run").encode())
+    assert svg.find("{*}title").text == "<b>My</b> & run"
+
+
 def test_text_tables_round_trip(method):
     table = method.gradient.table
     text = table.to_csv()

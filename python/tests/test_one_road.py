@@ -61,10 +61,12 @@ def host():
     return path
 
 
-def clean_env():
+def clean_env(python=False):
     env = dict(os.environ)
     env.pop("VELMARIS_REGISTRY", None)
-    env.pop("LD_PRELOAD", None)
+    if not python:
+        # A sanitizer runtime preloaded into python3 is not the tool's.
+        env.pop("LD_PRELOAD", None)
     return env
 
 
@@ -78,9 +80,10 @@ class Face:
         self.pauses = pauses  # loads, then waits for a line before saving
 
     def start(self, path, value, force=False):
-        return subprocess.Popen(self._argv(str(path), value, force),
-                                stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=clean_env())
+        argv = self._argv(str(path), value, force)
+        return subprocess.Popen(argv, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=clean_env(python=argv[0] == sys.executable))
 
     def run(self, path, value, force=False, between=None):
         """Runs the face; `between` runs after its load and before its save
@@ -266,3 +269,17 @@ def test_python_load_save_against_the_tool_never_undoes_it(method_file):
     # Every save that started after the tool's edit was refused.
     assert refused >= 100
     print(f"{refused} of 200 saves refused as changed since their load")
+
+
+def test_a_save_under_another_spelling_of_the_name_is_the_same_file(
+        method_file, monkeypatch):
+    monkeypatch.chdir(method_file.parent)
+    m = velmaris.Method.load("m.vmm")
+    subprocess.run([tool(), "set", "m.vmm",
+                    "VelMarisPumpInitialConditions/RunTime=46"],
+                   env=clean_env(), check=True, capture_output=True)
+    with pytest.raises(velmaris.ChangedSinceLoad):
+        m.save("./m.vmm")
+    with pytest.raises(velmaris.ChangedSinceLoad):
+        m.save(method_file)
+    assert velmaris.Method.load(method_file).initial_conditions.run_time == 46.0

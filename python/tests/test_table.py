@@ -1,6 +1,8 @@
 """The gradient timetable as a Python sequence, on the library's own
 operations: sort-and-replace, deletes, search, order kept on load."""
 
+import sys
+
 import pytest
 
 import velmaris
@@ -137,6 +139,19 @@ def test_to_numpy_is_a_structured_copy(table):
     rows["b"][0] = 50
     assert table[0].b == 5
     assert len(velmaris.GradientTable().to_numpy()) == 0
+
+
+def test_to_numpy_without_numpy_says_what_to_install(table, monkeypatch):
+    # A None in sys.modules makes `import numpy` fail as if it were absent.
+    monkeypatch.setitem(sys.modules, "numpy", None)
+    table.add(time=0.0, b=5)
+    with pytest.raises(ImportError) as caught:
+        table.to_numpy()
+    assert "needs numpy" in str(caught.value)
+    assert "pip install numpy" in str(caught.value)
+    assert "python3-numpy" in str(caught.value)
+    assert isinstance(caught.value.__cause__, ImportError)
+    assert len(table) == 1
 
 
 def test_a_large_table_is_edited_without_a_copy_per_row():

@@ -48,6 +48,22 @@ foreach(test_file IN LISTS velmaris_python_tests)
     DEPENDS velmaris_python)
 endforeach()
 
+# The README's example and the Python page's examples print what they show.
+if(NOT VELMARIS_SANITIZE AND NOT VELMARIS_PYTHON_VALGRIND)
+  set(velmaris_check_docs "${PROJECT_SOURCE_DIR}/tests/docs/check_docs.py")
+  add_test(NAME python_readme_example
+           COMMAND "${Python3_EXECUTABLE}" "${velmaris_check_docs}"
+                   "${PROJECT_SOURCE_DIR}" run-example
+                   "${PROJECT_SOURCE_DIR}/examples/python/gradient.py"
+                   "${PROJECT_SOURCE_DIR}/examples/python/gradient.out")
+  add_test(NAME python_docs_examples
+           COMMAND "${Python3_EXECUTABLE}" "${velmaris_check_docs}"
+                   "${PROJECT_SOURCE_DIR}" run-python docs/python.md)
+  set_tests_properties(python_readme_example python_docs_examples PROPERTIES
+    ENVIRONMENT "${velmaris_python_env}"
+    DEPENDS velmaris_python)
+endif()
+
 # The installed module imports from its install folder (not under a
 # checker: the installed tree is the plain build's).
 if(NOT VELMARIS_SANITIZE AND NOT VELMARIS_PYTHON_VALGRIND)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build: the DLLs, lcmethod.exe and every test program cross-built
 # with MinGW-w64, then the whole suite run under Wine in a fresh prefix, and
-# method files carried between the Linux and the Windows build.
+# method files carried between the Linux and the Windows build, and the .zip
+# of the Windows build (cpack -G ZIP) unpacked and run.
 set -euo pipefail
 cd "$VELMARIS_ROOT"
 jobs="${VELMARIS_JOBS:-$(nproc)}"
@@ -107,6 +108,31 @@ else
     "$linux_probe" check "$files/windows.vmm"
   cross "Linux and Windows files byte-identical" \
     cmp "$files/linux.vmm" "$files/windows.vmm"
+fi
+
+echo "--- the .zip a Windows lab unpacks"
+rm -f "$build"/velmaris-*-win64.zip
+if (cd "$build" && cpack -G ZIP >/dev/null); then
+  zip_file="$(echo "$build"/velmaris-*-win64.zip)"
+  listing="$(unzip -Z1 "$zip_file")"
+  for member in bin/lcmethod.exe bin/velmaris_host.dll bin/velmaris_method.dll \
+                lib/libvelmaris_host.dll.a lib/libvelmaris_method.dll.a \
+                include/velmaris/velmaris.h lib/cmake/velmaris/velmarisConfig.cmake; do
+    if grep -qx "velmaris-[0-9.]*-win64/$member" <<<"$listing"; then
+      echo "ok: $member in $(basename "$zip_file")"
+    else
+      echo "FAILED: $member not in $(basename "$zip_file")"
+      failures+=("zip")
+    fi
+  done
+  # Unpacked anywhere, the program runs with the DLLs beside it.
+  unzip -q "$zip_file" -d "$scratch/unzipped"
+  cross "lcmethod.exe from the .zip prints a report" \
+    bash -c '"$1" "$2" demo | grep -q "^Tavik Autosampler Initial Conditions"' _ \
+    "$wine_bin" "$(echo "$scratch"/unzipped/velmaris-*-win64/bin/lcmethod.exe)"
+else
+  echo "FAILED: cpack -G ZIP"
+  failures+=("zip")
 fi
 done_at=$(date +%s)
 

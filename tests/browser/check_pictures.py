@@ -9,7 +9,8 @@ Makes a few known methods with the tool, writes their pictures and pages
   label and value of the text report, µ and ° as characters, and no script;
   hostile solvent names show as their text;
 - PNG screenshots: the line of channel B passes through the pixels its
-  rows map to, the stop-time mark stands where RunTime maps to, the page is
+  rows map to, and so does every other line (channels A to D and the flow,
+  each on its own axis) wherever no other line could hide it, the stop-time mark stands where RunTime maps to, the page is
   not blank, and the dark variant is dark. Expected coordinates are
   computed here from the methods and the drawing rules of
   render/gradient_plot.h, never taken from a saved picture.
@@ -34,6 +35,10 @@ PLOT_LEFT, PLOT_RIGHT, PLOT_TOP, PLOT_BOTTOM = 64, 720, 44, 296
 # Light colours of the style sheet in render/gradient_plot.cc.
 FRAME = (0x4D, 0x4D, 0x4D)
 CHANNEL_B = (0xD5, 0x5E, 0x00)
+# Every series the picture draws, in the order it draws them (the later on
+# top), with its light colour.
+SERIES = [("flow", (0x7A, 0x7A, 0x7A)), ("D", (0xCC, 0x79, 0xA7)),
+          ("C", (0x00, 0x9E, 0x73)), ("B", CHANNEL_B), ("A", (0x00, 0x72, 0xB2))]
 STOP = (0x6A, 0x3D, 0x9A)
 # The earlier version's stop mark, at half opacity over white.
 STOP_BEFORE = (0xB4, 0x9E, 0xCC)
@@ -116,6 +121,19 @@ def time_axis(methods):
     return covering(first, last + (last - first) * 0.04, 8)
 
 
+def flow_axis(methods):
+    """Domain of the flow axis: 0 to a round number above 1.1 times the
+    highest flow (the initial conditions' 0.3 ml/min among them)."""
+    high = max([0.3] + [row["flow"] for method in methods for row in method["rows"]])
+    return covering(0.0, high * 1.1, 5)
+
+
+def series_value(row, name):
+    if name == "A":
+        return 100 - row["B"] - row["C"] - row["D"]
+    return row[name]
+
+
 def to_svg(time, share, axis):
     t0, t1 = axis
     x = PLOT_LEFT + (time - t0) / (t1 - t0) * (PLOT_RIGHT - PLOT_LEFT)
@@ -168,6 +186,37 @@ def check_b_line(image, origin, method, axis, what):
         x, y = to_svg((a["time"] + b["time"]) / 2, (a["B"] + b["B"]) / 2, axis)
         check(near(image, origin, x, y, CHANNEL_B),
               "%s: channel B between t=%g and t=%g" % (what, a["time"], b["time"]))
+
+
+def check_every_series(image, origin, method, axis, flows, what):
+    """Each line (channels A to D and the flow) through the pixels of its
+    rows and of the middle between two rows, wherever no other line passes
+    within a few pixels there and could hide it."""
+    rows = method["rows"]
+
+    def y_of(name, values):
+        if name == "flow":
+            low, high = flows
+            return PLOT_BOTTOM - (values["flow"] - low) / (high - low) * (PLOT_BOTTOM - PLOT_TOP)
+        return to_svg(0, series_value(values, name), axis)[1]
+
+    places = [(row["time"], row) for row in rows]
+    for a, b in zip(rows, rows[1:]):
+        middle = {key: (a[key] + b[key]) / 2 for key in ("B", "C", "D", "flow")}
+        places.append(((a["time"] + b["time"]) / 2, middle))
+    checked = {name: 0 for name, _ in SERIES}
+    for time, values in places:
+        x, _ = to_svg(time, 0, axis)
+        for name, colour in SERIES:
+            y = y_of(name, values)
+            hidden = any(abs(y_of(other, values) - y) < 6 for other, _ in SERIES if other != name)
+            if hidden:
+                continue
+            checked[name] += 1
+            check(near(image, origin, x, y, colour),
+                  "%s: %s line at t=%g (%.1f, %.1f)" % (what, name, time, x, y))
+    for name, count in checked.items():
+        check(count >= 2, "%s: the %s line checked at only %d places" % (what, name, count))
 
 
 def check_stop(image, origin, run_time, axis, what, colour=STOP):
@@ -249,7 +298,9 @@ def check_report_dom(dom_text, report_text, what):
     tree = dom_tree(dom_text)
     headings, pairs, rows, texts = report_expectations(report_text)
     shown = [text_of(h) for h in tree.iter("h2")]
-    check(shown == headings, "%s: sections %r, expected %r" % (what, shown, headings))
+    # The page adds what a run consumes after the report's own sections.
+    expected = headings + ["Run"] if headings else headings
+    check(shown == expected, "%s: sections %r, expected %r" % (what, shown, expected))
     table_rows = []
     for tr in tree.iter("tr"):
         cells = [text_of(cell) for cell in tr if cell.tag in ("th", "td")]
@@ -391,6 +442,7 @@ def main():
         if check(origin is not None, "%s: plot frame found" % what):
             axis = time_axis([gradient])
             check_b_line(image, origin, gradient, axis, what)
+            check_every_series(image, origin, gradient, axis, flow_axis([gradient]), what)
             check_stop(image, origin, gradient["run_time"], axis, what)
 
     image = screenshot(diff_page, os.path.join(folder, "diff.png"), 1100, 1300)
@@ -399,6 +451,8 @@ def main():
     if check(origin is not None, "diff page: plot frame found"):
         axis = time_axis([gradient, methods["changed"]])
         check_b_line(image, origin, methods["changed"], axis, "diff page, new version")
+        check_every_series(image, origin, methods["changed"], axis,
+                           flow_axis([gradient, methods["changed"]]), "diff page, new version")
         check_stop(image, origin, methods["changed"]["run_time"], axis, "diff page, new stop")
         check_stop(image, origin, gradient["run_time"], axis, "diff page, old stop",
                    STOP_BEFORE)

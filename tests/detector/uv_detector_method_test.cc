@@ -11,17 +11,18 @@
 #include "host/persistence/persistent_field.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/stored_leaf_driver.h"
 
 namespace {
 
 using Record = CVelMarisUVDetectorMethod;
-using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectEveryStoredValueSeen;
 using component_test::ExpectFieldTable;
 using component_test::Export;
 using component_test::ExportBytes;
+using component_test::ExpectSameStoredValues;
 using component_test::ForEachCopy;
 using component_test::LoadFromBuffer;
-using component_test::MemberChange;
 using component_test::Report;
 using component_test::SaveAndLoad;
 using component_test::SaveToBuffer;
@@ -39,14 +40,6 @@ Record NonDefault() {
   return r;
 }
 
-void ExpectSameMembers(const Record& a, const Record& b) {
-  EXPECT_EQ(a.m_Wavelength1, b.m_Wavelength1);
-  EXPECT_EQ(a.m_Wavelength2, b.m_Wavelength2);
-  EXPECT_EQ(a.m_SignalRange, b.m_SignalRange);
-  EXPECT_EQ(a.m_TimeConstant, b.m_TimeConstant);
-  EXPECT_EQ(a.m_MaxOutputVoltage, b.m_MaxOutputVoltage);
-  EXPECT_EQ(a.m_DualRatio, b.m_DualRatio);
-}
 
 TEST(UVDetectorMethodTest, DefaultReportAndExport) {
   const Record r;
@@ -104,18 +97,12 @@ TEST(UVDetectorMethodTest, NullSinksPrintNothingAndReadNoConfiguration) {
             std::vector<std::string>());
 }
 
-// A difference in any one member must show in both comparisons.
+// A difference in any one stored value must show in both comparisons, and
+// copies and saves keep it.
 TEST(UVDetectorMethodTest, EveryMemberTakesPartInBothComparisons) {
-  const std::vector<MemberChange<Record>> changes = {
-      {"wavelength 1", [](Record& r) { r.m_Wavelength1 = 255; }},
-      {"wavelength 2", [](Record& r) { r.m_Wavelength2 = 255; }},
-      {"signal range", [](Record& r) { r.m_SignalRange = 2.0f; }},
-      {"time constant", [](Record& r) { r.m_TimeConstant = 0.5f; }},
-      {"max output voltage", [](Record& r) { r.m_MaxOutputVoltage = 5.0f; }},
-      {"dual ratio", [](Record& r) { r.m_DualRatio = 2; }},
-  };
   const Record base;
-  ExpectEveryChangeSeen(base, changes);
+  ExpectEveryStoredValueSeen(base);
+  ExpectEveryStoredValueSeen(NonDefault());
   EXPECT_EQ(base == Record(), 1);
   EXPECT_EQ(base != Record(), 0);
 
@@ -142,7 +129,7 @@ TEST(UVDetectorMethodTest, CopiesMakeEqualRecords) {
 
   const Record unchanged = source;
   ForEachCopy(source, [&](const Record& copy) {
-    ExpectSameMembers(copy, source);
+    ExpectSameStoredValues(copy, source);
     EXPECT_EQ(copy == source, 1);
     EXPECT_EQ(copy != source, 0);
   });
@@ -199,14 +186,14 @@ TEST(UVDetectorMethodTest, ArchiveKeepsWavelength2AndDualRatioApart) {
   Record loaded;
   ASSERT_EQ(LoadFromBuffer(buffer, loaded), 1)
       << loaded.LastError().ToString();
-  ExpectSameMembers(loaded, NonDefault());
+  ExpectSameStoredValues(loaded, NonDefault());
 }
 
 TEST(UVDetectorMethodTest, FileRoundTripKeepsEveryValue) {
   Record saving = NonDefault();
   Record loaded;
   ASSERT_TRUE(SaveAndLoad(Store::kFile, saving, loaded));
-  ExpectSameMembers(loaded, NonDefault());
+  ExpectSameStoredValues(loaded, NonDefault());
 }
 
 }  // namespace

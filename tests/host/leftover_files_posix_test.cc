@@ -1,19 +1,22 @@
 // The names a save gives its temporaries and second names, read back; the
 // writer judged by its process; a save of a target sweeping what killed
 // writers of that target left, and nothing of a live one.
+#include "host/persistence/leftover_files.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
 
 #include "gtest/gtest.h"
 #include "host/persistence/atomic_file.h"
 #include "host/persistence/file_io.h"
-#include "host/persistence/leftover_files.h"
 #include "host/persistence/save_names.h"
 #include "tests/host/persist_test_classes.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
-#include <set>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using test_support::ReadByteVector;
 using test_support::ScratchFolder;
@@ -96,6 +99,52 @@ TEST(LeftoverNameTest, AWriterIsGoneWhenItsProcessEndedOrItsIdWasGivenAgain) {
   LeftoverName earlier = own;
   earlier.m_Start = 0;
   EXPECT_FALSE(velmaris::LeftoverWriterGone("m.vmm", earlier));
+}
+
+// A writer stopped by a signal (state T) comes back and goes on writing; one
+// that ended and was not yet waited for (state Z) never writes again. Each
+// child names its leftover itself, so that the name carries its own start.
+TEST(LeftoverNameTest, AStoppedWriterIsAliveAndAnUnreapedOneIsGone) {
+  struct Case {
+    const char* m_Name;
+    bool m_Stop;  // else the child ends at once
+    bool m_Gone;
+  };
+  const Case kCases[] = {{"stopped", true, false}, {"ended, not waited for", false, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.m_Name);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string name = velmaris::SecondNameFor("m.vmm", 1);
+      const char end = '\n';
+      if (::write(channel[1], name.data(), name.size()) < 0 ||
+          ::write(channel[1], &end, 1) < 0) {
+        ::_exit(1);
+      }
+      if (c.m_Stop) ::raise(SIGSTOP);
+      ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string name;
+    char ch = 0;
+    while (::read(channel[0], &ch, 1) == 1 && ch != '\n') name += ch;
+    ::close(channel[0]);
+    int status = 0;
+    // Stopped, or ended: either way no longer running, and not reaped.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &info,
+                       (c.m_Stop ? WSTOPPED : WEXITED) | WNOWAIT),
+              0);
+    LeftoverName parsed;
+    ASSERT_TRUE(velmaris::ParseLeftoverName(name, &parsed)) << name;
+    ASSERT_EQ(parsed.m_Pid, static_cast<std::uint64_t>(pid));
+    EXPECT_EQ(velmaris::LeftoverWriterGone("m.vmm", parsed), c.m_Gone);
+    if (c.m_Stop) ::kill(pid, SIGCONT);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  }
 }
 
 TEST(LeftoverSweepTest, ASaveRemovesWhatEndedWritersOfItsTargetLeftAndNothingElse) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -97,6 +98,7 @@ TEST_F(MethodFileLockTest, TheLockFollowsTheFileThatReplacedTheLockedOne) {
     EXPECT_EQ(third_result.load(), static_cast<int>(Result::kBusy));
   }
 }
+
 
 TEST_F(MethodFileLockTest, AMissingFileCannotBeLocked) {
   MethodFileLock lock;

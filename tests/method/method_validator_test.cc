@@ -629,6 +629,54 @@ TEST_F(MethodValidatorTest, ConfiguredLimitsChangeTheVerdict) {
   EXPECT_EQ(codes, (std::set<std::string>{"P111", "S203"}));
 }
 
+// Every rule that stands on a configurable limit takes the configured one:
+// loosened far past the default, each limit lets its rule's trigger pass.
+TEST_F(MethodValidatorTest, EveryRuleTakesItsLimitsFromTheConfiguration) {
+  struct Loosened {
+    Limit m_Limit;
+    const char* m_Value;
+  };
+  const Loosened kLoosened[] = {
+      {Limit::kPumpMaxFlow, "1000"},         {Limit::kPumpMaxFlowStep, "1000"},
+      {Limit::kPumpMaxPressure, "100000"},   {Limit::kTrayMinTemperature, "-100"},
+      {Limit::kTrayMaxTemperature, "100"},   {Limit::kDetectorMinWavelength, "0.5"},
+      {Limit::kDetectorMaxWavelength, "1e6"}, {Limit::kDetectorMaxOutputVoltage, "1000"},
+  };
+  ASSERT_EQ(std::size(kLoosened), ValidationLimits::kCount);
+  for (const Loosened& l : kLoosened) {
+    m_Registry->Set(velmaris::kConfigurationKey,
+                    ValidationLimits::DefinitionOf(l.m_Limit).m_Name,
+                    velmaris::RegistryValue::String(l.m_Value));
+  }
+  const ValidationLimits limits = ValidationLimits::FromConfiguration();
+  for (const Loosened& l : kLoosened) {
+    EXPECT_TRUE(limits.IsConfigured(l.m_Limit))
+        << ValidationLimits::DefinitionOf(l.m_Limit).m_Name << ": " << limits.Reason(l.m_Limit);
+  }
+  std::set<Limit> exercised;
+  for (const RuleCase& c : Cases()) {
+    const velmaris::ValidationRule* rule = velmaris::FindValidationRule(c.m_Expected.m_Code.c_str());
+    ASSERT_NE(rule, nullptr) << c.m_Name;
+    // A rule's trigger that no limit could let pass.
+    if (rule->m_LimitCount == 0 || std::string(c.m_Name) == "output zero") continue;
+    SCOPED_TRACE(c.m_Name);
+    CVelMarisMethod triggered;
+    c.m_Trigger(triggered);
+    // Under the defaults the trigger fires, so that the quiet below is the
+    // configured limit's doing.
+    bool fires = false;
+    for (const Finding& f : MethodValidator(ValidationLimits(), c.m_GradientType).Validate(triggered)) {
+      fires = fires || f.m_Code == c.m_Expected.m_Code;
+    }
+    ASSERT_TRUE(fires);
+    for (const Finding& f : MethodValidator(limits, c.m_GradientType).Validate(triggered)) {
+      EXPECT_NE(f.m_Code, c.m_Expected.m_Code) << Describe({f});
+    }
+    for (std::size_t i = 0; i < rule->m_LimitCount; ++i) exercised.insert(rule->m_Limits[i]);
+  }
+  EXPECT_EQ(exercised.size(), ValidationLimits::kCount);
+}
+
 TEST_F(MethodValidatorTest, AnInvertedRangeKeepsBothDefaults) {
   m_Registry->Set(velmaris::kConfigurationKey, "Tray Min Temperature",
                   velmaris::RegistryValue::Dword(30));

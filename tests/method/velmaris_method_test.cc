@@ -13,6 +13,8 @@
 
 #include "tests/method/method_fixture.h"
 #include "tests/support/sample_methods.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/stored_leaf_driver.h"
 
 namespace {
 
@@ -159,6 +161,25 @@ TEST_F(MethodTest, AChangeInAnyOneComponentMakesMethodsUnequal) {
     EXPECT_EQ(copy == source, 0);
     EXPECT_EQ(source == copy, 0);
   }
+}
+
+// Every value a method stores, each row's among them, found by the walk and
+// not by a list of components: changed, the method differs; copied, saved
+// and loaded (in a buffer, and through the method file road a host takes),
+// the change comes back.
+TEST_F(MethodTest, EveryStoredValueMakesMethodsUnequalAndComesBackFromAFile) {
+  const test_support::ScratchFolder folder;
+  const std::string path = folder.File("m.vmm");
+  component_test::ExpectEveryStoredValueSeen(
+      sample_methods::Edited(2),
+      [&](const velmaris::StoredPath&, const CVelMarisMethod& changed) {
+        CVelMarisMethod saving(changed);
+        ASSERT_EQ(saving.PutMethodToDiskFile(path), 1);
+        CVelMarisMethod loaded;
+        ASSERT_EQ(loaded.GetMethodFromDiskFile(path), 1);
+        component_test::ExpectSameStoredValues(loaded, changed);
+        EXPECT_EQ(loaded == changed, 1);
+      });
 }
 
 TEST_F(MethodTest, GetChangeSetChangesOnlyThatComponent) {

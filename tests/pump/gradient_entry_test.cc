@@ -15,14 +15,14 @@
 #include "tests/support/faulty_file_io.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/stored_leaf_driver.h"
 
 namespace {
 
-using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectEveryStoredValueSeen;
 using component_test::ExpectFieldTable;
 using component_test::LoadFromBuffer;
 using component_test::LoadFromFile;
-using component_test::MemberChange;
 using test_support::ReadBytes;
 using component_test::SaveToBuffer;
 using component_test::SaveToFile;
@@ -65,24 +65,8 @@ TEST(GradientEntryTest, CopiesCarryEveryMemberBitForBit) {
 
 TEST(GradientEntryTest, EachMemberTakesPartInComparison) {
   const float time = 1.5f;
-  const std::vector<MemberChange<CVelMarisGradientEntry>> changes = {
-      {"time, last bit",
-       [&](auto& e) { e.Time() = std::nextafter(time, 2.0f); }},
-      {"A", [](auto& e) { ++e.PercentA(); }},
-      {"B", [](auto& e) { ++e.PercentB(); }},
-      {"C", [](auto& e) { ++e.PercentC(); }},
-      {"D", [](auto& e) { ++e.PercentD(); }},
-      {"flow, last bit",
-       [](auto& e) { e.Flow() = std::nextafter(e.Flow(), 10.0f); }},
-      {"loading flow", [](auto& e) { e.LoadingFlow() += 1.0f; }},
-      {"event A", [](auto& e) { ++e.EventA(); }},
-      {"event B", [](auto& e) { ++e.EventB(); }},
-      {"event 3", [](auto& e) { ++e.Event3(); }},
-      {"event 6", [](auto& e) { ++e.Event6(); }},
-      {"event 7", [](auto& e) { ++e.Event7(); }},
-      {"event 8", [](auto& e) { ++e.Event8(); }},
-  };
-  ExpectEveryChangeSeen(Entry(time, 2), changes);
+  // Each stored value by its last bit or by one.
+  ExpectEveryStoredValueSeen(Entry(time, 2));
 
   CVelMarisGradientEntry zero;
   CVelMarisGradientEntry negative_zero;

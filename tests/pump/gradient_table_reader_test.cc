@@ -89,6 +89,9 @@ TEST(GradientTableReaderTest, FindsColumnsByHeaderInEveryPublishedForm) {
       {"seconds in brackets",
        "time [s],A,B\n0,100,0\n90,50,50\n",
        {{0, 100, 0, 0, 0, kDefault}, {1.5f, 50, 50, 0, 0, kDefault}}},
+      {"seconds written out as sec",
+       "time [sec],A,B\n0,100,0\n90,50,50\n",
+       {{0, 100, 0, 0, 0, kDefault}, {1.5f, 50, 50, 0, 0, kDefault}}},
       {"seconds in parentheses, percent before the letter",
        "Time (s)\t%A\t%B\n30\t70\t30\n",
        {{0.5f, 70, 30, 0, 0, kDefault}}},
@@ -314,6 +317,56 @@ TEST(GradientTableReaderTest, FillsAnEmptyCellFromTheRowAboveOnlyWhenAsked) {
   EXPECT_EQ(Steps(reader), (std::vector<Step>{{0, 95, 5, 0, 0, 0.3f},
                                               {5, 95, 5, 0, 0, 0.3f},
                                               {10, 5, 95, 0, 0, 0.3f}}));
+}
+
+TEST(GradientTableReaderTest, ARowOfQuotedEmptyCellsIsABlankLineWithOrWithoutFilling) {
+  const std::string text = "t,A,B\n0,95,5\n\"\",\"\",\"\"\n \"\" , \"\",\"\"\n1,5,95\n";
+  for (bool fill : {false, true}) {
+    CVelMarisGradientTableReader reader;
+    Options options;
+    options.m_FillEmpty = fill;
+    ASSERT_TRUE(reader.Read(text, options)) << "fill " << fill << ": " << reader.Error();
+    EXPECT_EQ(Steps(reader), (std::vector<Step>{{0, 95, 5, 0, 0, 0.3f},
+                                                {1, 5, 95, 0, 0, 0.3f}}))
+        << "fill " << fill;
+    EXPECT_TRUE(reader.Report().empty()) << "fill " << fill;
+  }
+}
+
+struct EdgeCase {
+  const char* m_Name;
+  std::string m_Text;
+  std::string m_Error;  // empty: read
+};
+
+// Each limit once exactly at it, which reads, and once just past it.
+TEST(GradientTableReaderTest, EveryDecimalsLimitReadsAtItAndRefusesOnePast) {
+  const std::string at_float = "1." + std::string(100, '0');
+  const std::string past_float = at_float + "0";
+  const std::string at_share = "50." + std::string(16, '0');
+  const std::string past_share = at_share + "0";
+  const EdgeCase kCases[] = {
+      {"time at 100 decimals", "t,A\n" + at_float + ",100\n", ""},
+      {"time past 100 decimals", "t,A\n" + past_float + ",100\n",
+       "line 2, column 1 (t): \"" + past_float + "\" has more than 100 decimals"},
+      {"flow at 100 decimals", "t,A,flow\n0,100," + at_float + "\n", ""},
+      {"flow past 100 decimals", "t,A,flow\n0,100," + past_float + "\n",
+       "line 2, column 3 (flow): \"" + past_float + "\" has more than 100 decimals"},
+      {"share at 16 decimals", "t,A,B\n0," + at_share + "," + at_share + "\n", ""},
+      {"share past 16 decimals", "t,A,B\n0," + past_share + ",50\n",
+       "line 2, column 2 (A): \"" + past_share + "\" has more than 16 decimals"},
+  };
+  for (const EdgeCase& c : kCases) {
+    CVelMarisGradientTableReader reader;
+    const bool read = reader.Read(c.m_Text, Options());
+    if (c.m_Error.empty()) {
+      EXPECT_TRUE(read) << c.m_Name << ": " << reader.Error();
+      EXPECT_EQ(reader.Rows().size(), 1u) << c.m_Name;
+    } else {
+      EXPECT_FALSE(read) << c.m_Name;
+      EXPECT_EQ(reader.Error(), c.m_Error) << c.m_Name;
+    }
+  }
 }
 
 TEST(GradientTableReaderTest, RowsGoInThroughTheTablesOwnAdd) {

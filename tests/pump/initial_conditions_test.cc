@@ -19,15 +19,15 @@
 #include "host/report/text_report_printer.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/stored_leaf_driver.h"
 
 namespace {
 
 using Calls = std::vector<SinkCall>;
 using component_test::Export;
-using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectEveryStoredValueSeen;
 using component_test::ExpectFieldTable;
 using component_test::ForEachCopy;
-using component_test::MemberChange;
 using component_test::Report;
 using component_test::SaveAndLoad;
 using component_test::Store;
@@ -131,32 +131,14 @@ TEST_F(InitialConditionsTest, CopyAndAssignmentCarryEveryMember) {
   });
 }
 
+// Each stored value by its last bit, a text by case or a trailing blank:
+// both comparisons see it, and copies and saves keep it.
 TEST_F(InitialConditionsTest, EveryMemberTakesPartInComparison) {
-  const std::vector<MemberChange<CVelMarisInitialConditions>> changes = {
-      {"FlowRate last bit",
-       [](auto& c) { c.m_FlowRate = std::nextafter(c.m_FlowRate, 1.0f); }},
-      {"RunTime", [](auto& c) { c.m_RunTime = 2.0f; }},
-      {"PumpDComp", [](auto& c) { c.m_PumpDComp = 1; }},
-      {"PumpCComp", [](auto& c) { c.m_PumpCComp = 1; }},
-      {"PumpBComp", [](auto& c) { c.m_PumpBComp = 1; }},
-      {"PumpAComp", [](auto& c) { c.m_PumpAComp = 99; }},
-      {"SolventA case", [](auto& c) { c.m_SolventA = "solvent A"; }},
-      {"SolventB case", [](auto& c) { c.m_SolventB = "Solvent b"; }},
-      {"SolventC trailing blank", [](auto& c) { c.m_SolventC += " "; }},
-      {"SolventD", [](auto& c) { c.m_SolventD = "Solvent E"; }},
-      {"PumpBStatus", [](auto& c) { c.m_PumpBStatus = 1; }},
-      {"PumpCStatus", [](auto& c) { c.m_PumpCStatus = 1; }},
-      {"PumpDStatus", [](auto& c) { c.m_PumpDStatus = 1; }},
-      {"HighPressure", [](auto& c) { c.m_HighPressure = 3999; }},
-      {"LowPressure", [](auto& c) { c.m_LowPressure = 1; }},
-      {"HoldGradientActive", [](auto& c) { c.m_HoldGradientActive = 1; }},
-      {"FlowReducePercent", [](auto& c) { c.m_FlowReducePercent = 50; }},
-      {"FlowReduce", [](auto& c) { c.m_FlowReduce = 1; }},
-  };
   const CVelMarisInitialConditions base;
   EXPECT_EQ(base == CVelMarisInitialConditions(), 1);
   EXPECT_EQ(base != CVelMarisInitialConditions(), 0);
-  ExpectEveryChangeSeen(base, changes);
+  ExpectEveryStoredValueSeen(base);
+  ExpectEveryStoredValueSeen(Changed());
 }
 
 TEST_F(InitialConditionsTest, FieldTableIsTheStoredLayout) {

@@ -13,11 +13,13 @@
 #include "pump/external_event.h"
 #include "tests/support/component_fixture.h"
 #include "tests/support/recording_sinks.h"
+#include "tests/support/stored_leaf_driver.h"
 
 namespace {
 
 using Calls = std::vector<SinkCall>;
 using component_test::ExpectEveryChangeSeen;
+using component_test::ExpectEveryStoredValueSeen;
 using component_test::ExpectFieldTable;
 using component_test::ForEachCopy;
 using component_test::MemberChange;
@@ -79,19 +81,14 @@ TEST(InitialEventsTest, CopiesKeepOutOfRangeStates) {
 }
 
 TEST(InitialEventsTest, EveryMemberTakesPartInComparison) {
-  const std::vector<MemberChange<CVelMarisInitialEvents>> changes = {
-      {"EventsEnabled", [](auto& e) { e.m_EventsEnabled = 1; }},
-      {"Switch1", [](auto& e) { e.InitSwitch1() = 2; }},
-      {"Switch2", [](auto& e) { e.InitSwitch2() = 2; }},
-      {"Switch3", [](auto& e) { e.InitSwitch3() = 2; }},
-      {"Switch6", [](auto& e) { e.InitSwitch6() = 2; }},
-      {"Switch7", [](auto& e) { e.InitSwitch7() = 2; }},
-      {"Switch8", [](auto& e) { e.InitSwitch8() = 2; }},
-      // Both show "No Change", yet they are different states.
-      {"Switch1 0 vs 4", [](auto& e) { e.InitSwitch1() = 4; }},
-  };
   CVelMarisInitialEvents base;
   base.InitSwitch1() = 0;
+  ExpectEveryStoredValueSeen(base);
+  ExpectEveryStoredValueSeen(Changed());
+  // Both show "No Change", yet they are different states.
+  const std::vector<MemberChange<CVelMarisInitialEvents>> changes = {
+      {"Switch1 0 vs 4", [](auto& e) { e.InitSwitch1() = 4; }},
+  };
   ExpectEveryChangeSeen(base, changes);
 }
 

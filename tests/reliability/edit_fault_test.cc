@@ -136,17 +136,21 @@ TEST_F(EditFaultTest, InterruptedCallsAreMadeAgain) {
 
 TEST_F(EditFaultTest, AFileReplacedWhileTheEditHeldItIsNotOverwritten) {
   Restore();
-  MethodFileEdit edit;
-  ASSERT_TRUE(edit.Open(m_Target));
-  // A program that takes no edit lock puts another file under the name.
-  CVelMarisMethod other = sample_methods::Edited(7);
-  ASSERT_EQ(other.PutMethodToDiskFile(m_Target), 1);
-  const std::string theirs = test_support::ReadBytes(m_Target);
-  EXPECT_FALSE(edit.Commit());
-  EXPECT_EQ(edit.LastFailure(), MethodFileEdit::Failure::kChanged);
-  EXPECT_EQ(edit.Reason(),
-            "changed since it was loaded (by a program that takes no edit lock)");
+  std::string theirs;
+  {
+    MethodFileEdit edit;
+    ASSERT_TRUE(edit.Open(m_Target));
+    // A program that takes no edit lock puts another file under the name.
+    CVelMarisMethod other = sample_methods::Edited(7);
+    ASSERT_EQ(other.PutMethodToDiskFile(m_Target), 1);
+    theirs = test_support::ReadBytes(m_Target);
+    EXPECT_FALSE(edit.Commit());
+    EXPECT_EQ(edit.LastFailure(), MethodFileEdit::Failure::kChanged);
+    EXPECT_EQ(edit.Reason(),
+              "changed since it was loaded (by a program that takes no edit lock)");
+  }
   EXPECT_EQ(test_support::ReadBytes(m_Target), theirs);
+  // Once the edit is gone (with the lock file beside it, where there is one).
   EXPECT_EQ(m_Scratch.Names(), std::vector<std::string>{"method.vmm"});
 }
 

@@ -11,6 +11,7 @@
 namespace velmaris {
 namespace {
 
+using render_test::ExpectXml;
 using render_test::MethodWith;
 using render_test::Occurrences;
 
@@ -19,6 +20,7 @@ class DiffPageTest : public render_test::RenderTest {};
 TEST_F(DiffPageTest, EqualVersionsShowNoMark) {
   const CVelMarisMethod method = sample_methods::Edited(4);
   const std::string html = MethodDiffHtml(method, method, "old", "new");
+  ExpectXml(html);
   EXPECT_NE(html.find("The two versions hold the same values."), std::string::npos);
   EXPECT_EQ(html.find("class=\"old\""), std::string::npos);
   EXPECT_EQ(html.find("class=\"new\""), std::string::npos);
@@ -35,6 +37,7 @@ TEST_F(DiffPageTest, AValueTheReportDoesNotShowStillMakesTheVersionsDiffer) {
   table.AddTableEntry(row);
   after.SetGradient(table);
   const std::string html = MethodDiffHtml(before, after);
+  ExpectXml(html);
   // Listed from the stored values, with the path as the tool prints it.
   EXPECT_NE(html.find("1 value differs"), std::string::npos);
   EXPECT_NE(html.find("<th scope=\"row\">VelMarisPumpGradient/Gradient Table/Gradient Array/0/"
@@ -70,6 +73,7 @@ TEST_F(DiffPageTest, EveryDifferingValueIsListedAndMarkedOnBothSides) {
   };
   EXPECT_EQ(where, expected);
   const std::string html = page.Html();
+  ExpectXml(html);
   // Every stored value: the run time, the first row's A and B, and each of
   // the thirteen values of the row only the later version has.
   EXPECT_NE(html.find("16 values differ"), std::string::npos);
@@ -92,6 +96,7 @@ TEST_F(DiffPageTest, GivenChangesReplaceTheReportsList) {
   page.SetChanges({{"VelMarisPumpGradient/Gradient Table/Gradient Array/0/Gradient\tEvent8",
                     "0", "<1>"}});
   const std::string html = page.Html();
+  ExpectXml(html);
   EXPECT_NE(html.find("1 value differs"), std::string::npos);
   EXPECT_NE(html.find("Gradient\xE2\x90\x89" "Event8</th><td class=\"old\"><del>0</del></td>"
                       "<td class=\"new\"><ins>&lt;1&gt;</ins></td>"),

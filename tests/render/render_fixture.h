@@ -17,6 +17,7 @@
 #include "pump/gradient_table.h"
 #include "pump/initial_conditions.h"
 #include "tests/method/method_fixture.h"
+#include "tests/support/xml_document.h"
 
 namespace render_test {
 
@@ -75,6 +76,13 @@ inline CVelMarisMethod MethodWith(std::initializer_list<Row> rows, float run_tim
   initial.m_RunTime = run_time;
   method.SetInitialCons(initial);
   return method;
+}
+
+// The picture or page parsed as XML; a failure of the test when it is not.
+inline test_support::XmlDocument ExpectXml(const std::string& text) {
+  test_support::XmlDocument document = test_support::ParseXml(text);
+  EXPECT_EQ(document.m_Error, "") << text.substr(0, 2000);
+  return document;
 }
 
 inline std::size_t Occurrences(const std::string& text, const std::string& part) {

@@ -16,6 +16,7 @@
 namespace velmaris {
 namespace {
 
+using render_test::ExpectXml;
 using render_test::MethodWith;
 using render_test::Occurrences;
 
@@ -35,6 +36,7 @@ TEST_F(ReportPageTest, EverySectionLabelAndValueOfTheReportIsOnThePage) {
   sampler.m_VialReference = "Tray 2 \xB5-vial";
   method.SetSamplerInitialCons(sampler);
   const std::string html = MethodHtml(method, "Example");
+  ExpectXml(html);
 
   // What the library prints, recorded call by call on its own.
   CVelMarisMethod copy(method);
@@ -107,6 +109,7 @@ TEST_F(ReportPageTest, AMarkedCellCarriesItsReasonAndIsListedUnderItsSection) {
   page.AddMark({0, flow_line, 1, "flow-high", "above <10> & rising"});
   page.AddSectionNote(2, "A note on the timetable");
   const std::string html = page.Html();
+  ExpectXml(html);
   EXPECT_NE(html.find("<td class=\"finding\" title=\"flow-high: above &lt;10&gt; &amp; rising\">"
                       "0.300</td>"),
             std::string::npos);
@@ -170,6 +173,7 @@ TEST_F(ReportPageTest, FindingsAreMarkedOnTheCellsThatPrintTheirValue) {
                             finding("G901", rows + "0/Gradient\tEvent8", 0),
                             finding("G902", rows, -1)});
   const std::string html = page.Html();
+  ExpectXml(html);
   const auto marked = [&](const std::string& code, const std::string& cell) {
     const std::string title = " title=\"" + code + ": error, ";
     const std::size_t at = html.find(title);
@@ -217,6 +221,7 @@ TEST_F(ReportPageTest, FindingsPastTheLimitOfASectionAreCounted) {
   ReportPage page(method);
   page.AddFindings(method, findings);
   const std::string html = page.Html();
+  ExpectXml(html);
   EXPECT_EQ(Occurrences(html, "<td class=\"finding\""), ReportPage::kMaxFindingsPerSection);
   EXPECT_EQ(Occurrences(html, "<li>G112: "), ReportPage::kMaxFindingsPerSection);
   EXPECT_NE(html.find("<li>and 50 more findings, not shown here (validation lists every one)</li>"),
@@ -226,6 +231,7 @@ TEST_F(ReportPageTest, FindingsPastTheLimitOfASectionAreCounted) {
 TEST_F(ReportPageTest, WithoutConfiguredInstrumentsThePageHasOnlyThePicture) {
   ScopedRegistry empty(std::make_shared<velmaris::MemoryRegistry>());
   const std::string html = MethodHtml(CVelMarisMethod());
+  ExpectXml(html);
   EXPECT_EQ(html.find("<h2>"), std::string::npos);
   EXPECT_EQ(Occurrences(html, "<svg "), 1u);
   EXPECT_NE(html.find("<title>Method report</title>"), std::string::npos);

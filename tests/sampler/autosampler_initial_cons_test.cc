@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "host/persistence/persistent_field.h"
 #include "tests/support/component_fixture.h"
+#include "tests/support/stored_leaf_driver.h"
 #include "tests/support/recording_sinks.h"
 
 namespace {
@@ -37,18 +38,7 @@ Record NonDefault() {
   return r;
 }
 
-void ExpectSameMembers(const Record& a, const Record& b) {
-  EXPECT_EQ(a.m_VialReference, b.m_VialReference);
-  EXPECT_EQ(a.m_InjectionVolume, b.m_InjectionVolume);
-  EXPECT_EQ(a.m_SyringeVolume, b.m_SyringeVolume);
-  EXPECT_EQ(a.m_NeedleHeight, b.m_NeedleHeight);
-  EXPECT_EQ(a.m_FlushVolume, b.m_FlushVolume);
-  EXPECT_EQ(a.m_RinsingSyringeSpeed, b.m_RinsingSyringeSpeed);
-  EXPECT_EQ(a.m_SamplingSyringeSpeed, b.m_SamplingSyringeSpeed);
-  EXPECT_EQ(a.m_TubingVolume, b.m_TubingVolume);
-  EXPECT_EQ(a.m_LoopVolume, b.m_LoopVolume);
-  EXPECT_EQ(a.m_InjectionMethod, b.m_InjectionMethod);
-}
+using component_test::ExpectSameStoredValues;
 
 TEST(AutoSamplerInitialConsTest, DefaultReportCallByCall) {
   EXPECT_EQ(Report(Record()),
@@ -161,15 +151,19 @@ TEST(AutoSamplerInitialConsTest, EveryMemberTakesPartInComparison) {
                         });
   EXPECT_EQ(base == Record(), 1);
   EXPECT_EQ(base != Record(), 0);
+  // The table above is about what a print shows; whether a comparison,
+  // a copy and a save see a value is driven over every stored value.
+  component_test::ExpectEveryStoredValueSeen(base);
+  component_test::ExpectEveryStoredValueSeen(NonDefault());
 }
 
 TEST(AutoSamplerInitialConsTest, CopiesTakeEveryMember) {
   const Record source = NonDefault();
   ForEachCopy(source, [&](const Record& copy) {
-    ExpectSameMembers(copy, source);
+    ExpectSameStoredValues(copy, source);
     EXPECT_EQ(copy == source, 1);
   });
-  ExpectSameMembers(source, NonDefault());
+  ExpectSameStoredValues(source, NonDefault());
 }
 
 TEST(AutoSamplerInitialConsTest, CopiesLeaveTheBaseState) {
@@ -202,7 +196,7 @@ TEST(AutoSamplerInitialConsTest, ArchiveRoundTripKeepsEveryValue) {
   Record saving = source;
   Record loaded;
   ASSERT_TRUE(SaveAndLoad(Store::kArchive, saving, loaded));
-  ExpectSameMembers(loaded, source);
+  ExpectSameStoredValues(loaded, source);
   EXPECT_EQ(loaded == source, 1);
 }
 
@@ -211,7 +205,7 @@ TEST(AutoSamplerInitialConsTest, FileRoundTripKeepsEveryValue) {
   Record saving = source;
   Record loaded;
   ASSERT_TRUE(SaveAndLoad(Store::kFile, saving, loaded));
-  ExpectSameMembers(loaded, source);
+  ExpectSameStoredValues(loaded, source);
 }
 
 }  // namespace

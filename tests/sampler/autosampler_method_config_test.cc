@@ -10,6 +10,7 @@
 #include "host/persistence/persistent_field.h"
 #include "host/configuration/registry.h"
 #include "tests/support/component_fixture.h"
+#include "tests/support/stored_leaf_driver.h"
 #include "tests/support/recording_sinks.h"
 #include "tests/support/scratch_folder.h"
 
@@ -31,17 +32,7 @@ using test_support::ScratchFolder;
 
 constexpr char kSamplerType[] = "Sampler Type";
 
-void ExpectSameMembers(const Record& a, const Record& b) {
-  EXPECT_EQ(a.m_TrayCoolingTemperature, b.m_TrayCoolingTemperature);
-  EXPECT_EQ(a.m_LDFactor, b.m_LDFactor);
-  EXPECT_EQ(a.m_LDInjectionControl, b.m_LDInjectionControl);
-  EXPECT_EQ(a.m_TrayCooling, b.m_TrayCooling);
-  EXPECT_EQ(a.m_FirstTransportVial, b.m_FirstTransportVial);
-  EXPECT_EQ(a.m_LastTransportVial, b.m_LastTransportVial);
-  EXPECT_EQ(a.m_WellProcessOrder, b.m_WellProcessOrder);
-  EXPECT_EQ(a.m_WashMethod, b.m_WashMethod);
-  EXPECT_EQ(a.m_WashVolume, b.m_WashVolume);
-}
+using component_test::ExpectSameStoredValues;
 
 // Every test runs against its own in-memory configuration, where the sampler
 // type decides the transport vials a new record starts with.
@@ -249,6 +240,10 @@ TEST_F(AutoSamplerMethodConfigTest, EveryMemberTakesPartInComparison) {
                         });
   EXPECT_EQ(base == Record(), 1);
   EXPECT_EQ(base != Record(), 0);
+  // The table above is about what a print shows; whether a comparison,
+  // a copy and a save see a value is driven over every stored value.
+  component_test::ExpectEveryStoredValueSeen(base);
+  component_test::ExpectEveryStoredValueSeen(NonDefault());
 }
 
 TEST_F(AutoSamplerMethodConfigTest, OnValuesPrintAlikeButCompareUnequal) {
@@ -267,7 +262,7 @@ TEST_F(AutoSamplerMethodConfigTest, CopiesTakeEveryMember) {
   // Targets made now start with other vials than the source holds.
   SetSamplerType("TAVIK Well Plate");
   ForEachCopy(source, [&](const Record& copy) {
-    ExpectSameMembers(copy, source);
+    ExpectSameStoredValues(copy, source);
     EXPECT_EQ(copy == source, 1);
   });
   EXPECT_EQ(source.m_FirstTransportVial, "C,3");
@@ -311,13 +306,13 @@ TEST_F(AutoSamplerMethodConfigTest, StoredValuesComeBackUnderAnyConfiguration) {
   Record from_archive;
   ASSERT_EQ(LoadFromBuffer(buffer, from_archive), 1)
       << from_archive.LastError().ToString();
-  ExpectSameMembers(from_archive, source);
+  ExpectSameStoredValues(from_archive, source);
 
   m_Registry->Remove(velmaris::kConfigurationKey, kSamplerType);
   Record from_file;
   ASSERT_GT(LoadFromFile(from_file, path), 0)
       << from_file.LastError().ToString();
-  ExpectSameMembers(from_file, source);
+  ExpectSameStoredValues(from_file, source);
   EXPECT_EQ(from_file == source, 1);
 }
 

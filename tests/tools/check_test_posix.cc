@@ -35,13 +35,33 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-// RunTool, but without the privileges of root when the test has them.
+// RunTool, but without the privileges of root when the test has them: then
+// a copy of the tool runs as nobody, who may not reach the build tree. A run
+// that cannot be made that way is status 126, with the reason in m_Err.
 ToolRun RunUnprivileged(const std::vector<std::string>& arguments) {
   if (geteuid() != 0) return RunTool(arguments);
+  ToolRun refused;
+  refused.m_Status = 126;
+  const ReachableTool tool;
+  if (!tool.Error().empty()) {
+    refused.m_Err = tool.Error();
+    return refused;
+  }
+  // What the test closed on purpose is the last name of a path; the way to
+  // it must be open.
+  for (const std::string& argument : arguments) {
+    if (argument.find('/') == std::string::npos) continue;
+    const std::string closed =
+        FolderClosedToOthers(std::filesystem::path(argument).parent_path().string());
+    if (!closed.empty()) {
+      refused.m_Err = closed + " is closed to nobody";
+      return refused;
+    }
+  }
   char out_name[] = "/tmp/lcmethod-check-XXXXXX";
   int out = mkstemp(out_name);
   unlink(out_name);
-  ToolCommand command(arguments);
+  ToolCommand command(tool, arguments);
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out, 1);
@@ -88,7 +108,7 @@ TEST_F(CheckPosixTest, EveryEntryThatCannotBeReadIsAFailedLineOfItsOwn) {
   ASSERT_EQ(symlink(".", (lab + "/loop").c_str()), 0);
 
   ToolRun run = RunUnprivileged({"check", lab});
-  if (run.m_Status == 126) GTEST_SKIP() << "cannot run as nobody";
+  if (run.m_Status == 126) GTEST_SKIP() << "cannot run as nobody: " << run.m_Err;
   EXPECT_EQ(run.m_Status, 3) << run.m_Out;
   EXPECT_EQ(run.m_Out,
             lab + "/dangling.vmm: a symbolic link to nothing (gone.vmm)\n" +
@@ -103,7 +123,7 @@ TEST_F(CheckPosixTest, AFolderThatCannotBeOpenedSaysSoAndFails) {
   const std::string locked = Locked(m_Folder.File("locked"));
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   ToolRun run = RunUnprivileged({"check", locked});
-  if (run.m_Status == 126) GTEST_SKIP() << "cannot run as nobody";
+  if (run.m_Status == 126) GTEST_SKIP() << "cannot run as nobody: " << run.m_Err;
   EXPECT_EQ(run.m_Status, 3);
   EXPECT_EQ(run.m_Out, locked + ": cannot read folder: Permission denied\n"
                                 "1 file: 0 ok, 1 failed\n");

@@ -1,8 +1,10 @@
 // lcmethod's command line as one table: --help, the man page and the bash
-// completion list the same commands, and a group says which of its
+// completion list the same commands, the committed reference page is the
+// one the table makes, and a group says which of its
 // commands it lacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,9 +59,32 @@ TEST(CommandLineTest, HelpManPageAndCompletionListTheSameCommands) {
     EXPECT_NE(completion.m_Out.find("    '" + command + "')\n"), std::string::npos)
         << command;
   }
-  // The generator is a tool of the build, not a command a user looks for.
-  EXPECT_EQ(help.m_Out.find("generate"), std::string::npos);
-  EXPECT_EQ(man.m_Out.find("lcmethod generate\\fR"), std::string::npos);
+  // And the other way round: --help leaves out none of the man page's.
+  std::istringstream lines(man.m_Out);
+  std::string line;
+  const std::string mark = "\\fBlcmethod ";
+  std::vector<std::string> in_man;
+  while (std::getline(lines, line)) {
+    if (line.compare(0, mark.size(), mark) != 0) continue;
+    const std::size_t end = line.find("\\fR", mark.size());
+    in_man.push_back(line.substr(mark.size(), end - mark.size()));
+  }
+  EXPECT_EQ(in_man, commands);
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "generate"), commands.end());
+}
+
+TEST(CommandLineTest, TheCommittedReferencePageIsTheOneTheTableMakes) {
+  ToolRun page = RunTool({"generate", "markdown"});
+  ASSERT_EQ(page.m_Status, 0) << page.m_Err;
+  const std::string committed = ReadBytes(VELMARIS_TEST_DATA_DIR "/../../docs/lcmethod.md");
+  EXPECT_TRUE(committed == page.m_Out)
+      << "docs/lcmethod.md is not what the command table makes; remake it with\n"
+         "  cmake --build build/release --target lcmethod_markdown\n"
+         "(or build/release/tools/lcmethod/lcmethod generate markdown -o docs/lcmethod.md)"
+         " and commit it";
+  for (const std::string& command : HelpCommands(RunTool({"--help"}).m_Out)) {
+    EXPECT_NE(page.m_Out.find("### " + command), std::string::npos) << command;
+  }
 }
 
 TEST(CommandLineTest, ManPageLinesAreTextOrKnownRequests) {

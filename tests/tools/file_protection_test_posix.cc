@@ -87,7 +87,12 @@ TEST(FileProtectionPosixTest, AReplaceThatCannotKeepTheOwnerSaysSo) {
   ASSERT_EQ(::chmod(method.c_str(), 0666), 0);
   const std::string err_path = folder.File("stderr.txt");
 
-  ToolCommand command({"set", method, "VelMarisPumpInitialConditions/RunTime=9"});
+  // A copy of the tool that the other user can start wherever the build lies.
+  const ReachableTool tool;
+  if (!tool.Error().empty()) GTEST_SKIP() << "the tool out of another user's reach: " << tool.Error();
+  const std::string closed = FolderClosedToOthers(folder.Path());
+  if (!closed.empty()) GTEST_SKIP() << closed << " is closed to other users";
+  ToolCommand command(tool, {"set", method, "VelMarisPumpInitialConditions/RunTime=9"});
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);

@@ -318,6 +318,41 @@ TEST_F(LcMethodTest, DiffListsChangedValuesAndExitsByEquality) {
                              "-0.0\n");
 }
 
+// Every path a diff prints is one that set takes back: given the new values,
+// set makes the first method the second, names with a tab among them.
+TEST_F(LcMethodTest, EveryPathADiffPrintsIsOneThatSetTakesBack) {
+  const std::string a = EditedMethod("a.vmm");
+  const std::string b = m_Folder.File("b.vmm");
+  WriteBytes(b, ReadBytes(a));
+  ASSERT_EQ(RunTool({"gradient", b, "set", "1", "B=40", "eventA=1", "flow=0.5"}).m_Status, 0);
+  ASSERT_EQ(RunTool({"set", b, "VelMarisUVDetectorMethod/Wavelength 1=300"}).m_Status, 0);
+  const ToolRun differ = RunTool({"diff", a, b});
+  ASSERT_EQ(differ.m_Status, 1) << differ.m_Err;
+  const std::string rows = "VelMarisPumpGradient/Gradient Table/Gradient Array/1/";
+  EXPECT_NE(differ.m_Out.find(rows + "Gradient\\tB: 30" + std::string(kArrow) + "40\n"),
+            std::string::npos)
+      << differ.m_Out;
+  std::vector<std::string> assignments{"set", a};
+  std::size_t start = 0;
+  while (start < differ.m_Out.size()) {
+    const std::size_t end = differ.m_Out.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = differ.m_Out.substr(start, end - start);
+    start = end + 1;
+    const std::size_t colon = line.rfind(": ");
+    const std::size_t arrow = line.find(kArrow);
+    ASSERT_TRUE(colon != std::string::npos && arrow != std::string::npos) << line;
+    EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    assignments.push_back(line.substr(0, colon) + "=" +
+                          line.substr(arrow + std::string(kArrow).size()));
+  }
+  EXPECT_EQ(assignments.size(), 6u) << differ.m_Out;
+  const ToolRun set = RunTool(assignments);
+  ASSERT_EQ(set.m_Status, 0) << set.m_Err;
+  const ToolRun after = RunTool({"diff", a, b});
+  EXPECT_EQ(after.m_Status, 0) << after.m_Out;
+}
+
 TEST_F(LcMethodTest, SetChecksTypesAndChangesNothingUnlessAllHold) {
   std::string path = NewMethod("m.vmm");
   const std::string before = ReadBytes(path);

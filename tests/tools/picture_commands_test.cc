@@ -2,10 +2,13 @@
 // browser makes of the pages is the browser stage's (scripts/test.d).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/scratch_folder.h"
+#include "tests/support/xml_document.h"
 #include "tests/tools/tool_process.h"
 
 namespace {
@@ -35,6 +38,13 @@ class PictureCommandsTest : public ::testing::Test {
   ScratchFolder m_Folder;
 };
 
+// What the tool wrote, parsed as the XML it claims to be.
+test_support::XmlDocument ExpectXml(const std::string& text) {
+  test_support::XmlDocument document = test_support::ParseXml(text);
+  EXPECT_EQ(document.m_Error, "") << text.substr(0, 2000);
+  return document;
+}
+
 TEST_F(PictureCommandsTest, PlotWritesTheSameSvgToStandardOutputAndToAFile) {
   const std::string method = GradientMethod("m.vmm");
   const ToolRun to_stdout = RunTool({"plot", method});
@@ -45,11 +55,13 @@ TEST_F(PictureCommandsTest, PlotWritesTheSameSvgToStandardOutputAndToAFile) {
   ASSERT_EQ(to_file.m_Status, 0) << to_file.m_Err;
   EXPECT_EQ(to_file.m_Out, "");
   EXPECT_EQ(ReadBytes(out), to_stdout.m_Out);
+  ExpectXml(to_stdout.m_Out);
 
   const ToolRun both = RunTool({"plot", method, "--before", NewMethod("old.vmm")});
   ASSERT_EQ(both.m_Status, 0) << both.m_Err;
   EXPECT_NE(both.m_Out.find("<polyline class=\"vm-line vm-b vm-before\""), std::string::npos);
   EXPECT_NE(both.m_Out.find("old.vmm"), std::string::npos);
+  ExpectXml(both.m_Out);
   const ToolRun missing = RunTool({"plot", method, "--before", m_Folder.File("none.vmm")});
   EXPECT_EQ(missing.m_Status, 3);
   EXPECT_EQ(missing.m_Out, "");
@@ -81,6 +93,7 @@ TEST_F(PictureCommandsTest, ReportHtmlIsOnePageOfOneFile) {
   const ToolRun page = RunTool({"report", "--html", method});
   ASSERT_EQ(page.m_Status, 0) << page.m_Err;
   EXPECT_EQ(page.m_Out.rfind("<!DOCTYPE html>\n", 0), 0u);
+  ExpectXml(page.m_Out);
   EXPECT_NE(page.m_Out.find("<h2>VelMaris HPLC Pump Gradient Timetable</h2>"), std::string::npos);
   // The row after the one-minute stop time is a finding, marked on its time.
   EXPECT_NE(page.m_Out.find("<tr><td class=\"finding\" title=\"G106: warning, "), std::string::npos);
@@ -112,12 +125,14 @@ TEST_F(PictureCommandsTest, DiffHtmlExitsAsDiffDoes) {
   const ToolRun same = RunTool({"diff", "--html", a, b});
   EXPECT_EQ(same.m_Status, 0) << same.m_Err;
   EXPECT_NE(same.m_Out.find("The two versions hold the same values."), std::string::npos);
+  ExpectXml(same.m_Out);
 
   ASSERT_EQ(RunTool({"gradient", b, "add", "time=10", "B=70", "flow=0.5"}).m_Status, 0);
   const ToolRun changed = RunTool({"diff", "--html", a, b});
   EXPECT_EQ(changed.m_Status, 1) << changed.m_Err;
   EXPECT_NE(changed.m_Out.find("<td class=\"old\"><del>40</del></td>"), std::string::npos);
   EXPECT_NE(changed.m_Out.find("<td class=\"new\"><ins>70</ins></td>"), std::string::npos);
+  ExpectXml(changed.m_Out);
 
   const std::string damaged = m_Folder.File("damaged.vmm");
   const std::string bytes = ReadBytes(b);
@@ -137,11 +152,32 @@ TEST_F(PictureCommandsTest, HostileSolventNamesShowAsText) {
   const ToolRun plot = RunTool({"plot", method});
   ASSERT_EQ(plot.m_Status, 0) << plot.m_Err;
   EXPECT_EQ(plot.m_Out.find("<script"), std::string::npos);
+  ExpectXml(plot.m_Out);
   EXPECT_NE(plot.m_Out.find("B: &lt;script&gt;x&lt;/script&gt; &amp; \xC2\xB5\xC3\xA9\xE2\x82\xAC"),
             std::string::npos);
   const ToolRun page = RunTool({"report", "--html", method});
   ASSERT_EQ(page.m_Status, 0) << page.m_Err;
   EXPECT_EQ(page.m_Out.find("<script"), std::string::npos);
+  ExpectXml(page.m_Out);
+}
+
+// The names of both versions are what the legend of plot --before says,
+// as text: characters of markup in a file name stay characters.
+TEST_F(PictureCommandsTest, PlotBeforeNamesBothFilesAsText) {
+  const std::string before = GradientMethod("old & 'v1'.vmm");
+  const std::string after = GradientMethod("new &amp; (v2).vmm");
+  ASSERT_EQ(RunTool({"gradient", after, "set", "1", "B=70"}).m_Status, 0);
+  const ToolRun plot = RunTool({"plot", after, "--before", before});
+  ASSERT_EQ(plot.m_Status, 0) << plot.m_Err;
+  const test_support::XmlDocument svg = ExpectXml(plot.m_Out);
+  if (!svg.m_Skipped.empty()) GTEST_SKIP() << svg.m_Skipped;
+  std::vector<std::string> texts;
+  for (const test_support::XmlElement* text : svg.m_Root.All("text")) {
+    texts.push_back(text->m_Text);
+  }
+  for (const std::string& label : {before, after}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), label), texts.end()) << label;
+  }
 }
 
 }  // namespace

@@ -23,9 +23,13 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
 #ifndef _WIN32
 // lcmethod and its arguments as execv takes them, built before a fork so
 // that the child only has to call Exec (after it has set up its streams).
+class ReachableTool;
+
 class ToolCommand {
  public:
   explicit ToolCommand(const std::vector<std::string>& arguments);
+  // The copy's lcmethod, loading the copy's libraries.
+  ToolCommand(const ReachableTool& tool, const std::vector<std::string>& arguments);
   ToolCommand(const ToolCommand&) = delete;
   ToolCommand& operator=(const ToolCommand&) = delete;
 
@@ -36,7 +40,34 @@ class ToolCommand {
  private:
   std::vector<std::string> m_Args;
   std::vector<char*> m_Argv;
+  std::string m_LibraryPath;  // LD_LIBRARY_PATH=..., or empty
 };
+
+// lcmethod and the libraries it loads, copied to a new folder below /tmp
+// that every user may enter, for a test that runs the tool as another user:
+// the build tree may lie in a folder that only its owner can enter (a clone
+// in a folder that mktemp -d made), and then the tool cannot even be
+// started. Removed with the object. Error() says why there is no copy, for
+// the test to skip with.
+class ReachableTool {
+ public:
+  ReachableTool();
+  ~ReachableTool();
+  ReachableTool(const ReachableTool&) = delete;
+  ReachableTool& operator=(const ReachableTool&) = delete;
+
+  const std::string& Error() const { return m_Error; }
+  const std::string& Folder() const { return m_Folder; }
+  std::string Program() const { return m_Folder + "/lcmethod"; }
+
+ private:
+  std::string m_Folder;
+  std::string m_Error;
+};
+
+// The first folder on the way to `path` (itself included) that others may
+// not enter, or empty when every one is open to them.
+std::string FolderClosedToOthers(const std::string& path);
 #endif
 
 // Whether anything (a file, a folder, a dangling link) has the name; UTF-8.

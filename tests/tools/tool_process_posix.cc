@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
+#include <sys/stat.h>
 
 extern char** environ;
 
@@ -43,7 +46,25 @@ ToolCommand::ToolCommand(const std::vector<std::string>& arguments)
   m_Argv.push_back(nullptr);
 }
 
+ToolCommand::ToolCommand(const ReachableTool& tool, const std::vector<std::string>& arguments)
+    : m_Args({tool.Program()}), m_LibraryPath("LD_LIBRARY_PATH=" + tool.Folder()) {
+  m_Args.insert(m_Args.end(), arguments.begin(), arguments.end());
+  for (std::string& arg : m_Args) m_Argv.push_back(&arg[0]);
+  m_Argv.push_back(nullptr);
+}
+
 void ToolCommand::Exec(char* const* envp) {
+  // The copy's own libraries: the build tree it names may be out of reach.
+  std::vector<char*> with_path;
+  if (!m_LibraryPath.empty()) {
+    if (envp == nullptr) envp = environ;
+    for (char* const* entry = envp; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, "LD_LIBRARY_PATH=", 16) != 0) with_path.push_back(*entry);
+    }
+    with_path.push_back(&m_LibraryPath[0]);
+    with_path.push_back(nullptr);
+    envp = with_path.data();
+  }
   if (envp != nullptr) {
     ::execve(m_Argv[0], m_Argv.data(), envp);
   } else {
@@ -103,3 +124,53 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   return run;
 }
 
+
+ReachableTool::ReachableTool() {
+  namespace fs = std::filesystem;
+  std::random_device random;
+  const std::string folder = "/tmp/lcmethod-copy-" + std::to_string(random()) +
+                             std::to_string(::getpid());
+  std::error_code error;
+  if (!fs::create_directory(folder, error) || error) {
+    m_Error = "cannot make " + folder + ": " + error.message();
+    return;
+  }
+  m_Folder = folder;
+  if (::chmod(folder.c_str(), 0755) != 0) {
+    m_Error = "cannot open " + folder + " to others: " + std::strerror(errno);
+    return;
+  }
+  const std::string closed = FolderClosedToOthers(folder);
+  if (!closed.empty()) {
+    m_Error = closed + " is closed to other users";
+    return;
+  }
+  // The libraries under the names the tool asks for (their sonames).
+  const std::string files[] = {LCMETHOD_BINARY, LCMETHOD_HOST_LIBRARY, LCMETHOD_METHOD_LIBRARY};
+  for (const std::string& file : files) {
+    const fs::path to = fs::path(folder) / fs::path(file).filename();
+    fs::copy_file(file, to, error);
+    if (error || ::chmod(to.c_str(), 0755) != 0) {
+      m_Error = "cannot copy " + file + " to " + folder + ": " + error.message();
+      return;
+    }
+  }
+}
+
+ReachableTool::~ReachableTool() {
+  if (m_Folder.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(m_Folder, ignored);
+}
+
+std::string FolderClosedToOthers(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path walked;
+  for (const fs::path& part : fs::absolute(path)) {
+    walked /= part;
+    struct stat st;
+    if (::stat(walked.c_str(), &st) != 0) return walked.string();
+    if (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0) return walked.string();
+  }
+  return std::string();
+}

@@ -4,6 +4,7 @@
 
 #include "tools/lcmethod/picture_commands.h"
 #include "tools/lcmethod/tool_error.h"
+#include "tools/lcmethod/transfer_command.h"
 
 namespace {
 
@@ -215,6 +216,80 @@ std::vector<CommandEntry> MakeCommands() {
                                 c.Values("ARGS"), c.Flag("--force"), table,
                                 c.Value("--reason"));
        }},
+      {"transfer",
+       "Move a method to another column: flows, times and the injection "
+       "volume scaled, written as a new file OUT",
+       "COLUMN is LENGTHxDIAMETER/PARTICLE in mm, mm and \xC2\xB5m, with spp "
+       "for superficially porous particles: 150x4.6/5, 100x2.1/2.7spp. Every "
+       "flow becomes F2 = F1 (dc2\xC2\xB2 dp1) / (dc1\xC2\xB2 dp2), every row "
+       "time and the stop time t2 = t1 (F1/F2) (L2 dc2\xC2\xB2) / (L1 "
+       "dc1\xC2\xB2), the injection volume V2 = V1 (L2 dc2\xC2\xB2) / (L1 "
+       "dc1\xC2\xB2); shares, events, wavelengths, the loading flow and "
+       "everything else stay. With both dwell volumes the difference is made "
+       "up: an isocratic hold at the start, or an injection delay to set by "
+       "hand. --flow sets the new initial flow; times then follow it.\n\n"
+       "The report lists each factor, each changed value and the checks of "
+       "the allowed adjustments (L/dp within -25 % to +50 %, the plate "
+       "number for a change of particle kind, the flow, the injection "
+       "volume, the wavelengths); docs/transfer.md gives the rules and their "
+       "sources. FILE is never changed; an existing OUT is replaced only with "
+       "--force. Exit 0 when the new method is within the allowed "
+       "adjustments, 1 when it is written but is not.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Option("--from", "COLUMN", "The column FILE runs on (150x4.6/5)"),
+        Option("--to", "COLUMN", "The new column (100x2.1/2.7spp)"),
+        Option("--dwell-from", "ML", "The dwell volume of FILE's system (with --dwell-to)"),
+        Option("--dwell-to", "ML", "The dwell volume of the new system (with --dwell-from)"),
+        Option("--flow", "ML_PER_MIN", "The new initial flow by hand; times follow it"),
+        Option("--plates-from", "N", "The plate number of the original column"),
+        Option("--plates-to", "N", "The plate number of the new column"),
+        Option("-o,--output", "OUT", "The new method file", Completion::kFile),
+        Flag("--json", "The report as JSON"),
+        Flag("--force", "Replace an existing OUT (never FILE)")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         TransferOptions transfer;
+         transfer.m_File = c.Value("FILE");
+         transfer.m_From = c.Value("--from");
+         transfer.m_To = c.Value("--to");
+         if (transfer.m_From.empty() || transfer.m_To.empty()) {
+           throw ToolError(ToolError::kUsage, "transfer: --from and --to are required");
+         }
+         transfer.m_DwellFrom = c.Value("--dwell-from");
+         transfer.m_DwellTo = c.Value("--dwell-to");
+         transfer.m_Flow = c.Value("--flow");
+         transfer.m_PlatesFrom = c.Value("--plates-from");
+         transfer.m_PlatesTo = c.Value("--plates-to");
+         transfer.m_Output = c.Value("--output");
+         transfer.m_Json = c.Flag("--json");
+         transfer.m_Force = c.Flag("--force");
+         return CommandTransfer(o, transfer);
+       }},
+      {"summary",
+       "What a run and a sequence of runs consume: run time, volume of each "
+       "channel, steepness of each segment; with a column its volumes",
+       "Volumes are integrated exactly over the course the pump runs (the "
+       "one the plot draws and lint reads). With --column: the void volume "
+       "(void fraction 0.68 unless --void-fraction), the gradient in column "
+       "volumes and a re-equilibration time of --equilibration column "
+       "volumes (10) plus the dwell volume; with --dwell the dwell time.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Flag("--json", "As JSON"),
+        Option("--injections", "N", "Volumes for N injections too (1)"),
+        Option("--column", "COLUMN", "The column (150x4.6/5)"),
+        Option("--dwell", "ML", "The system's dwell volume"),
+        Option("--void-fraction", "F", "The column's void fraction (0.68)"),
+        Option("--equilibration", "CV", "Column volumes to re-equilibrate (10)")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         SummaryOptions summary;
+         summary.m_File = c.Value("FILE");
+         summary.m_Json = c.Flag("--json");
+         summary.m_Injections = c.Value("--injections");
+         summary.m_Column = c.Value("--column");
+         summary.m_Dwell = c.Value("--dwell");
+         summary.m_VoidFraction = c.Value("--void-fraction");
+         summary.m_Equilibration = c.Value("--equilibration");
+         return CommandSummary(o, summary);
+       }},
       {"check", "Load each file (every file below a folder) and say ok or why not",
        "One line per file: ok, or the reason (what, at which byte, in which "
        "field); every entry below a folder that cannot be read (a folder "
@@ -350,16 +425,18 @@ std::vector<CommandEntry> MakeCommands() {
          return CommandConfigSet(o, c.Value("KEY"), c.Value("VALUE"),
                                  c.Flag("--force"));
        }},
-      {"generate", "The man page or the bash completion, made from this table",
-       "",
-       {PositionalChoice("WHAT", "man or bash-completion",
-                         {"man", "bash-completion"}),
+      {"generate",
+       "The man page, the bash completion or the Markdown reference, made "
+       "from the command table",
+       "What the build installs as lcmethod(1) and the bash completion, and "
+       "the page docs/lcmethod.md of the sources.",
+       {PositionalChoice("WHAT", "man, bash-completion or markdown",
+                         {"man", "bash-completion", "markdown"}),
         Option("-o,--output", "OUT", "Write to OUT instead of standard output",
                Completion::kFile)},
        [](const GlobalOptions&, const ParsedCommand& c) {
          return CommandGenerate(c.Value("WHAT"), c.Value("--output"));
-       },
-       "", true},
+       }},
   };
 }
 

@@ -1,6 +1,7 @@
-// `lcmethod generate man|bash-completion [-o OUT]`: the man page and the
-// bash completion, made from the command table. The build runs it to make
-// the files that `cmake --install` installs.
+// `lcmethod generate man|bash-completion|markdown [-o OUT]`: the man page,
+// the bash completion and the Markdown reference, made from the command
+// table. The build runs it to make the files that `cmake --install`
+// installs; the Markdown page is committed as docs/lcmethod.md.
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "tools/lcmethod/commands.h"
 #include "tools/lcmethod/file_bytes.h"
 #include "tools/lcmethod/man_page.h"
+#include "tools/lcmethod/markdown_page.h"
 #include "tools/lcmethod/method_tree.h"
 #include "tools/lcmethod/tool_configuration.h"
 #include "host/text/value_text.h"
@@ -57,8 +59,9 @@ std::vector<std::string> StoredValueNames() {
 
 int CommandGenerate(const std::string& what, const std::string& out) {
   const std::string text =
-      what == "man" ? ManPage::Text(LCMETHOD_VERSION)
-                    : BashCompletion::Script(StoredValueNames(), GradientKeys());
+      what == "man"        ? ManPage::Text(LCMETHOD_VERSION)
+      : what == "markdown" ? MarkdownPage::Text()
+                           : BashCompletion::Script(StoredValueNames(), GradientKeys());
   if (out.empty() || out == "-") {
     WriteStandardOutput(text);
   } else {
