@@ -91,8 +91,6 @@ std::string ChangeWords(const AuditChange& change) {
     if (!change.m_New.has_value()) {
       return change.m_Path + ": row removed at " + *change.m_At + " min: " + *change.m_Old;
     }
-    return change.m_Path + " (row at " + *change.m_At + " min): " + *change.m_Old + kArrow +
-           *change.m_New;
   }
   return change.m_Path + ": " + change.m_Old.value_or("(none)") + kArrow +
          change.m_New.value_or("(none)");

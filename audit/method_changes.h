@@ -41,8 +41,9 @@ bool FindMethodChanges(const PersistentObject& before, const PersistentObject& a
                        bool by_time = true);
 
 // One change in the words `diff` and `history` share:
-//   "path: old → new"                       a value
-//   "path (row at 7.5 min): old → new"      a value of a timetable row
+//   "path: old → new"                       a value (of a row too: the path
+//                                           names the row on the new side,
+//                                           so that `set path=new` makes it)
 //   "path: row added at 7.5 min: {...}"     a row only the new side has
 //   "path: row removed at 7.5 min: {...}"   a row only the old side had
 std::string ChangeWords(const AuditChange& change);

@@ -53,11 +53,11 @@ TEST(DiffByTimeTest, EachChangeOfATimetableIsOneLine) {
        kRows + "/1: row removed at 5.0 min: " + Row("5.0", 90, 10) + "\n", {"removed"}},
       {"a row moved in time",
        {{"gradient", "FILE", "set", "2", "time=11"}},
-       kRows + "/2/Gradient Time (row at 10.0 min): 10.0" + kArrow + "11.0\n", {"changed"}},
+       kRows + "/2/Gradient Time: 10.0" + kArrow + "11.0\n", {"changed"}},
       {"a row changed in one value",
        {{"gradient", "FILE", "set", "2", "A=70", "B=30"}},
-       kRows + "/2/Gradient\\tA (row at 10.0 min): 80" + kArrow + "70\n" + kRows +
-           "/2/Gradient\\tB (row at 10.0 min): 20" + kArrow + "30\n",
+       kRows + "/2/Gradient\\tA: 80" + kArrow + "70\n" + kRows +
+           "/2/Gradient\\tB: 20" + kArrow + "30\n",
        {"changed", "changed"}},
       // A step: a second row at the time of an existing one.
       {"a step",
@@ -89,8 +89,12 @@ TEST(DiffByTimeTest, EachChangeOfATimetableIsOneLine) {
       marks.push_back(page.substr(begin, page.find('"', begin) - begin));
     }
     EXPECT_EQ(marks, c.m_Marks);
-    // --by-index keeps the row-by-row form.
-    EXPECT_NE(RunTool({"diff", "--by-index", base, copy}).m_Out, run.m_Out);
+    // --by-index keeps the row-by-row form (the same lines where no row
+    // was added or removed).
+    if (c.m_Marks != std::vector<std::string>{"changed"} &&
+        c.m_Marks != std::vector<std::string>{"changed", "changed"}) {
+      EXPECT_NE(RunTool({"diff", "--by-index", base, copy}).m_Out, run.m_Out);
+    }
     // History, of the same edit through a trail, uses the same words.
     const std::string audited = folder.File("audited.vmm");
     ASSERT_TRUE(WriteBytes(audited, ReadBytes(base)));

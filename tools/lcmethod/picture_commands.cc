@@ -86,9 +86,9 @@ int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
           item.m_Mark = !change.m_Old.has_value()   ? "added"
                         : !change.m_New.has_value() ? "removed"
                                                     : "changed";
-          item.m_Where += item.m_Mark == "changed"
-                              ? " (row at " + *change.m_At + " min)"
-                              : " (row " + item.m_Mark + " at " + *change.m_At + " min)";
+          if (item.m_Mark != "changed") {
+            item.m_Where += ": row " + item.m_Mark + " at " + *change.m_At + " min";
+          }
         }
         listed.push_back(std::move(item));
       }
