@@ -359,7 +359,8 @@ void AuditedEdit::Record(const PersistentObject& before, PersistentObject& after
 }
 
 void AuditedEdit::Record(const PersistentObject& before, const PersistentObject& after,
-                         const std::string& after_fingerprint) {
+                         const std::string& after_fingerprint,
+                         const std::set<std::string>* alike) {
   if (!m_Active) return;
   AuditRecord record = NewRecord(m_Request, m_Reading);
   record.m_Event = m_Event;
@@ -369,7 +370,8 @@ void AuditedEdit::Record(const PersistentObject& before, const PersistentObject&
   record.m_After = after_fingerprint;
   std::string error;
   MethodChanges changes;
-  if (!FindMethodChanges(before, after, AuditRecord::kMaxChanges, &changes, &error)) {
+  if (!FindMethodChanges(before, after, AuditRecord::kMaxChanges, &changes, &error, true,
+                         alike)) {
     throw AuditRefusal(3, "the changes cannot be listed: " + error);
   }
   record.m_Changes = std::move(changes.m_Changes);

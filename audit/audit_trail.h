@@ -21,6 +21,7 @@
 #define VELMARIS_AUDIT_AUDIT_TRAIL_H_
 
 #include <cstddef>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,8 +125,11 @@ class AuditedEdit {
   void Record(const PersistentObject& before, PersistentObject& after);
   // The same with the fingerprint of `after` known already (digested from
   // the bytes a save writes).
+  // `alike` names fields of the root stored alike before and after, which
+  // are not walked for changes (AlikeTopFields, method_changes.h).
   void Record(const PersistentObject& before, const PersistentObject& after,
-              const std::string& after_fingerprint);
+              const std::string& after_fingerprint,
+              const std::set<std::string>* alike = nullptr);
 
  private:
   std::string m_Trail;

@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audit/audit_trail.h"
 #include "method/method_file_edit.h"
@@ -61,6 +62,10 @@ class AuditedFileEdit {
   // The method as the file holds it, for the record's changes; kept only
   // when the file has a trail.
   std::unique_ptr<CVelMarisMethod> m_Before;
+  // The stored body as loaded (kept only when the file has a trail), so
+  // that components an edit left alone are told so from their bytes.
+  std::vector<unsigned char> m_BeforeBody;
+  bool m_HaveBeforeBody = false;
 };
 
 }  // namespace velmaris

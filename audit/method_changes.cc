@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <cstring>
 #include <stdexcept>
@@ -80,6 +81,48 @@ std::vector<Member> MembersOf(const PersistentObject& object) {
 }
 
 }  // namespace
+
+std::set<std::string> AlikeTopFields(const unsigned char* before, std::size_t size,
+                                     const std::vector<std::pair<std::size_t, std::size_t>>& changed) {
+  // object = u32 field count, field*; field = u16 name length, name, i32
+  // type code, u32 payload length, payload (secure_file.h), little-endian.
+  // The new body is this one with the `changed` ranges (ascending, apart)
+  // rewritten: while no header so far lies in a changed range, the fields
+  // have the same places in both, and one whose bytes are untouched is
+  // stored alike.
+  std::set<std::string> alike;
+  std::set<std::string> seen;
+  std::size_t next_change = 0;
+  auto touched = [&](std::size_t begin, std::size_t end) {
+    while (next_change < changed.size() && changed[next_change].second <= begin) ++next_change;
+    return next_change < changed.size() && changed[next_change].first < end;
+  };
+  auto u32 = [](const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  };
+  if (size < 4 || touched(0, 4)) return alike;
+  const std::uint32_t count = u32(before);
+  std::size_t at = 4;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (size - at < 2) return std::set<std::string>();
+    const std::size_t name = static_cast<std::size_t>(before[at]) |
+                             static_cast<std::size_t>(before[at + 1]) << 8;
+    if (size - at - 2 < name + 8) return std::set<std::string>();
+    const std::size_t header = at;
+    std::string field(reinterpret_cast<const char*>(before + at + 2), name);
+    at += 2 + name + 4;
+    const std::size_t payload = u32(before + at);
+    at += 4;
+    if (size - at < payload) return std::set<std::string>();
+    // A name stored twice is left to the walk.
+    if (!seen.insert(field).second) return std::set<std::string>();
+    if (touched(header, at)) break;  // the places after it may move
+    if (!touched(at, at + payload)) alike.insert(field);
+    at += payload;
+  }
+  return alike;
+}
 
 std::string ChangeWords(const AuditChange& change) {
   static const char kArrow[] = " \xE2\x86\x92 ";  // " → " in UTF-8
@@ -269,8 +312,9 @@ bool SameValue(const Member& a, const Member& b) {
 
 class ChangeFinder {
  public:
-  ChangeFinder(std::size_t limit, bool by_time, MethodChanges* changes)
-      : m_Limit(limit), m_ByTime(by_time), m_Changes(changes) {}
+  ChangeFinder(std::size_t limit, bool by_time, const std::set<std::string>* alike,
+               MethodChanges* changes)
+      : m_Limit(limit), m_ByTime(by_time), m_Alike(alike), m_Changes(changes) {}
 
   void Objects(const PersistentObject& a, const PersistentObject& b,
                const std::string& path) {
@@ -285,6 +329,7 @@ class ChangeFinder {
         }
       }
       if (other == nullptr) continue;
+      if (path.empty() && m_Alike != nullptr && m_Alike->count(member.m_Name) != 0) continue;
       const std::string step = Join(path, member.m_Name);
       if (IsLeaf(member) || IsLeaf(*other)) {
         if (!SameValue(member, *other)) {
@@ -423,6 +468,7 @@ class ChangeFinder {
 
   std::size_t m_Limit;
   bool m_ByTime;
+  const std::set<std::string>* m_Alike;
   MethodChanges* m_Changes;
   // The time of the timetable row whose values are being compared.
   std::optional<std::string> m_At;
@@ -432,10 +478,10 @@ class ChangeFinder {
 
 bool FindMethodChanges(const PersistentObject& before, const PersistentObject& after,
                        std::size_t limit, MethodChanges* changes, std::string* error,
-                       bool by_time) {
+                       bool by_time, const std::set<std::string>* alike) {
   *changes = MethodChanges();
   try {
-    ChangeFinder(limit, by_time, changes).Objects(before, after, std::string());
+    ChangeFinder(limit, by_time, alike, changes).Objects(before, after, std::string());
   } catch (const WalkFailure& failure) {
     *error = failure.what();
     return false;

@@ -20,7 +20,9 @@
 #define VELMARIS_AUDIT_METHOD_CHANGES_H_
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audit/audit_record.h"
@@ -36,9 +38,22 @@ struct MethodChanges {
 
 // False, with `*error`, when a method holds something the walk cannot
 // describe.
+// `alike`, when given, names fields of the root that are stored alike on
+// both sides and need no walk (AlikeTopFields).
 bool FindMethodChanges(const PersistentObject& before, const PersistentObject& after,
                        std::size_t limit, MethodChanges* changes, std::string* error,
-                       bool by_time = true);
+                       bool by_time = true,
+                       const std::set<std::string>* alike = nullptr);
+
+// The root's fields that a save left byte for byte as they were, by name:
+// `before` is the stored body as loaded, `changed` the ranges of it
+// (ascending, apart, [first, last)) in which the new body of the same size
+// differs. A component an edit left alone is then not walked, which for a
+// large timetable costs more than the save. Empty when the body is not an
+// object of uniquely named fields.
+std::set<std::string> AlikeTopFields(
+    const unsigned char* before, std::size_t size,
+    const std::vector<std::pair<std::size_t, std::size_t>>& changed);
 
 // One change in the words `diff` and `history` share:
 //   "path: old → new"                       a value (of a row too: the path
