@@ -558,19 +558,32 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
   // the whole table that fall on it among them. The earliest row (G105)
   // is known only from every time: it is looked for ahead, once, when the
   // first row with a time is later than 0 (a table that starts at 0 or
-  // before has no such finding). A row repeats a time (G104) when a row
-  // before it has that time: while the rows are in time order that is the
-  // time just before; once they are not, each time is looked up among
-  // those met, by value (0 and -0 as one).
+  // before has no such finding). Two rows at one time are a step; a row
+  // repeats a time (G104) when two rows before it have that time already:
+  // while the rows are in time order those are the rows just before; once
+  // they are not, each time is looked up among those met, by value (0 and
+  // -0 as one).
   const int count = table.GetSize();
   CVelMarisGradientEntry row_entry;
   bool looked_ahead = false;
   int earliest_row = -1;
   float earliest_time = 0.0f;
   bool ascending = true;
-  int run_first = -1;  // in time order: the first row of the last time
+  // The rows met at one time: the first two, and how many.
+  struct Met {
+    int m_First = -1;
+    int m_Second = -1;
+    int m_Count = 0;
+    // Counts `row` in; true when it is the third or a later one.
+    bool Add(int row) {
+      if (m_Count == 0) m_First = row;
+      if (m_Count == 1) m_Second = row;
+      return ++m_Count > 2;
+    }
+  };
+  Met run;  // in time order: the rows of the last time
   std::vector<std::pair<float, int>> times;  // in time order: every finite time
-  std::unordered_map<float, int> first_of;   // out of order: each time's first row
+  std::unordered_map<float, Met> met_at;     // out of order: each time's rows
   auto time_key = [](float time) { return time == 0.0f ? 0.0f : time; };
 
   int previous_row = -1;
@@ -582,7 +595,7 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
     CVelMarisGradientEntry& e = row_entry;
 
     const float time = e.Time();
-    int repeat_of = -1;
+    Met repeat_of;  // set for a third row at one time
     if (!std::isfinite(time)) {
       add(rule_G101, row, time_field, Kind::kFloat, Float(time),
           "the row has no time to run at; set a time of 0 min or more");
@@ -619,20 +632,17 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
       }
       if (ascending && earlier) {
         ascending = false;
-        first_of.reserve(times.size() + 1);
-        for (const auto& met : times) first_of.emplace(time_key(met.first), met.second);
+        met_at.reserve(times.size() + 1);
+        for (const auto& seen : times) met_at[time_key(seen.first)].Add(seen.second);
         times = std::vector<std::pair<float, int>>();
       }
       if (ascending) {
-        if (previous_row >= 0 && time == previous_time) {
-          repeat_of = run_first;
-        } else {
-          run_first = row;
-        }
+        if (!(previous_row >= 0 && time == previous_time)) run = Met();
+        if (run.Add(row)) repeat_of = run;
         times.emplace_back(time, row);
       } else {
-        const auto met = first_of.emplace(time_key(time), row);
-        if (!met.second) repeat_of = met.first->second;
+        Met& seen = met_at[time_key(time)];
+        if (seen.Add(row)) repeat_of = seen;
       }
       previous_row = row;
       previous_time = time;
@@ -707,13 +717,15 @@ void MethodValidator::Check(const CVelMarisGradient&, CVelMarisGradientTable& ta
     if (earliest_row == row && earliest_time > 0.0f) {
       add(rule_G105, earliest_row, time_field, Kind::kFloat, Float(earliest_time),
           "the earliest row is at " + Float(earliest_time) +
-              time_unit + ": until then the pump runs its initial conditions; add a row "
-              "at 0" + time_unit + " if the gradient should start at once");
+              time_unit + ": until then the pump goes from its initial conditions to that "
+              "row in a straight line; add a row at 0" + time_unit +
+              " if the gradient should start elsewhere");
     }
-    if (repeat_of >= 0) {
+    if (repeat_of.m_Count > 2) {
       add(rule_G104, row, time_field, Kind::kFloat, Float(time),
-          "row " + Int(repeat_of) + " has the same time, so the two "
-          "steps contradict each other; give each row its own time");
+          "rows " + Int(repeat_of.m_First) + " and " + Int(repeat_of.m_Second) +
+              " have the same time already, a step from the one to the other, so "
+              "this row never runs; give it its own time");
     }
     out.Flush();
   }

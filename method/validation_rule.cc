@@ -51,10 +51,12 @@ const std::vector<ValidationRule> kRules = {
     {"G103", kWarning, "row `Gradient Time`",
      "earlier than the time of the row stored before it", "ascending", {}, 0},
     {"G104", kError, "row `Gradient Time`",
-     "the same time as an earlier row", "each time once", {}, 0},
+     "the same time as two earlier rows: two rows at one time are a step, a "
+     "third never runs",
+     "each time at most twice", {}, 0},
     {"G105", kNote, "row `Gradient Time`",
-     "the earliest row comes after time 0: until then the pump runs its "
-     "initial conditions",
+     "the earliest row comes after time 0: until then the pump goes from its "
+     "initial conditions to that row in a straight line",
      "first row at 0 min", {}, 0},
     {"G106", kWarning, "row `Gradient Time`",
      "after the stop time (pump `RunTime`), so the row never runs",

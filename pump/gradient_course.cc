@@ -86,6 +86,7 @@ GradientCourse::GradientCourse(const CVelMarisInitialConditions& initial,
     std::stable_sort(rows.begin(), rows.end(), earlier);
   }
 
+  m_Rows = rows;
   if (rows.empty() || rows.front().m_Time > 0) {
     rows.insert(rows.begin(),
                 Mixed(gradient_type, 0.0, initial.PercentB(), initial.PercentC(),

@@ -76,6 +76,10 @@ class VELMARIS_METHOD_API GradientCourse {
   // time after the end (or NaN) the state at the end; m_Time is t as asked.
   GradientPoint At(double t) const;
 
+  // Every row that could be placed, as a point, in the course's time order,
+  // also those before 0 and after the end (a picture may show them).
+  const std::vector<GradientPoint>& Rows() const { return m_Rows; }
+
   // Where the course ends: the stop time when HasStopTime, else see above.
   double EndTime() const { return m_Points.back().m_Time; }
   bool HasStopTime() const { return m_HasStopTime; }
@@ -85,6 +89,7 @@ class VELMARIS_METHOD_API GradientCourse {
 
  private:
   std::vector<GradientPoint> m_Points;
+  std::vector<GradientPoint> m_Rows;
   bool m_HasStopTime = false;
   int m_UnplacedRows = 0;
   int m_GradientType = 4;

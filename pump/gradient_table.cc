@@ -73,6 +73,17 @@ int CVelMarisGradientTable::GetTableEntry(int index,
   return 1;
 }
 
+int CVelMarisGradientTable::SetTableEntry(int index,
+                                          const CVelMarisGradientEntry& entry) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_Rows.Size()) {
+    return 0;
+  }
+  // A new time may break the order the rows are known to be in.
+  m_Rows.ForgetOrder();
+  m_Rows.Stored(static_cast<std::size_t>(index)) = entry;
+  return 1;
+}
+
 int CVelMarisGradientTable::FindTableEntry(float time) {
   return IndexOrMinusOne(m_Rows.Find(time));
 }

@@ -49,6 +49,11 @@ class VELMARIS_METHOD_API CVelMarisGradientTable : public PersistentObject {
   // 1 and `out` = the entry at `index` when 0 <= index < count; else 0 and
   // `out` unchanged.
   int GetTableEntry(int index, CVelMarisGradientEntry& out);
+  // 1 and the entry at `index` becomes a copy of `entry` when 0 <= index <
+  // count; else 0 and nothing changes. Never sorts, and never replaces a
+  // row of the same time elsewhere: with SetSize it builds a table row by
+  // row as written, rows of one time (a step) included.
+  int SetTableEntry(int index, const CVelMarisGradientEntry& entry);
   // Lowest index whose time equals `time`, or -1.
   int FindTableEntry(float time);
   // The index FindTableEntry gives and `out` = that entry; -1 and `out`

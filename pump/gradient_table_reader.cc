@@ -5,9 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <algorithm>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <system_error>
 
+#include "host/text/value_text.h"
+#include "method/velmaris_method.h"
+#include "pump/initial_conditions.h"
 #include "pump/share_rounding.h"
 
 namespace velmaris {
@@ -72,6 +78,30 @@ std::string Folded(const std::string& text) {
     folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   return folded;
+}
+
+std::string EmptyCell(const std::string& cell) {
+  return cell.empty() ? std::string("empty cell") : "empty cell (\"" + cell + "\")";
+}
+
+// A cell that stands for no value, as published tables write one: empty,
+// "-", "NA" or "n/a" in any case. Asked of every cell, so without a copy.
+bool HoldsNoValue(const std::string& cell) {
+  const auto is = [&cell](std::size_t i, char lower) {
+    return (cell[i] | 0x20) == lower;
+  };
+  switch (cell.size()) {
+    case 0:
+      return true;
+    case 1:
+      return cell[0] == '-';
+    case 2:
+      return is(0, 'n') && is(1, 'a');
+    case 3:
+      return is(0, 'n') && cell[1] == '/' && is(2, 'a');
+    default:
+      return false;
+  }
 }
 
 std::string Where(int line, std::size_t column, const std::string& header) {
@@ -294,14 +324,15 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
   m_Error.clear();
   m_Rows.clear();
   m_Changes.clear();
-  m_RepeatedTimes.clear();
+  m_Steps.clear();
+  for (bool& uses : m_UsesChannel) uses = false;
   std::vector<Row> rows;
   std::vector<Change> changes;
-  std::vector<Repeat> repeats;
+  std::vector<Step> steps;
   try {
-    if (text.size() > kMaxTableBytes) {
+    if (text.size() > options.m_MaxBytes) {
       throw Failure{"the table is larger than " +
-                    Count(kMaxTableBytes >> 20) + " MiB"};
+                    Count(options.m_MaxBytes >> 20) + " MiB"};
     }
     std::size_t start = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
     // Bytes no text table holds are refused first, wherever they stand.
@@ -373,11 +404,26 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
                     ": no share column (A, B, C or D)"};
     }
 
+    // A column holds a value once a cell of it does; until then a cell
+    // without one may belong to a column that is absent in every row. Such
+    // a cell is remembered, not refused: when a value comes below it, it
+    // was an empty cell after all (with nothing above it to fill it from),
+    // and the table is refused there; when none comes, the column is
+    // absent. One pass, so a large table is read once.
+    std::vector<bool> has_value(columns.size(), false);
+    std::vector<int> waiting_line(columns.size(), 0);
+    std::vector<std::string> waiting_cell(columns.size());
     std::size_t time_column = 0;
+    std::size_t a_column = columns.size();
     for (std::size_t c = 0; c < columns.size(); ++c) {
       if (columns[c].m_Kind == Kind::kTime) time_column = c;
+      if (columns[c].m_Kind == Kind::kShare && columns[c].m_Index == 0) a_column = c;
     }
+    // Each time's first line; a map keeps -0.0 and 0.0 together, as the
+    // table's search does.
     std::map<float, int> first_line_of_time;
+    const char* const time_unit =
+        columns[time_column].m_PerStoredUnit == 1 ? " min" : " s";
     std::vector<std::string> above;  // the last row's cells, for filling
     std::vector<Change> row_changes;
     std::vector<bool> changed;
@@ -385,7 +431,7 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
       if (blank(line, separator)) continue;
       std::vector<std::string> cells = SplitCells(line, separator, line_number);
       bool all_empty = true;
-      for (const std::string& cell : cells) all_empty = all_empty && cell.empty();
+      for (const std::string& cell : cells) all_empty = all_empty && HoldsNoValue(cell);
       if (all_empty) continue;
       if (cells.size() != columns.size()) {
         throw Failure{"line " + Count(line_number) + ": " +
@@ -407,10 +453,27 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
         // Made only for a failure: most cells are fine.
         auto where = [&] { return Where(line_number, c, column.m_Header); };
         std::string& cell = cells[c];
-        if (cell.empty()) {
-          if (!options.m_FillEmpty) throw Failure{where() + "empty cell"};
+        const bool no_value = HoldsNoValue(cell);
+        if (!has_value[c]) {
+          if (no_value) {
+            if (waiting_line[c] == 0) {
+              waiting_line[c] = line_number;
+              waiting_cell[c] = cell;
+            }
+            continue;
+          }
+          has_value[c] = true;
+          if (waiting_line[c] != 0) {
+            throw Failure{Where(waiting_line[c], c, column.m_Header) +
+                          EmptyCell(waiting_cell[c]) +
+                          (options.m_FillEmpty ? ", and no row above to fill it from" : "")};
+          }
+        }
+        if (no_value) {
+          const std::string empty = EmptyCell(cell);
+          if (!options.m_FillEmpty) throw Failure{where() + empty};
           if (above.empty()) {
-            throw Failure{where() + "empty cell, and no row above to fill it from"};
+            throw Failure{where() + empty + ", and no row above to fill it from"};
           }
           cell = above[c];
         }
@@ -523,17 +586,61 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
         change.m_Share = true;
         changed[c] = true;
       }
+      // A has no value so far: absent, unless a value comes below (and the
+      // table is refused).
+      const bool a_absent = a_column == columns.size() || !has_value[a_column];
+      if (a_absent) {
+        // As `gradient add` stores a row without A; but a negative A could
+        // never be written back as a table that reads, so it is refused.
+        const int mixed = entry.PercentB() + entry.PercentC() + entry.PercentD();
+        if (mixed > 100) {
+          const std::size_t last = share_columns.back();
+          throw Failure{Where(line_number, last, columns[last].m_Header) +
+                        "the shares add up to " + Count(mixed) +
+                        " %, so A, which the table leaves to the remainder, would be below 0"};
+        }
+        entry.PercentA() = 100 - mixed;
+      }
       for (std::size_t c = 0; c < columns.size(); ++c) {
         if (changed[c]) changes.push_back(row_changes[c]);
       }
-      // A map keeps -0.0 and 0.0 together, as the table's search does.
+      // A row without a time so far waits for the refusal above.
       auto seen = first_line_of_time.emplace(entry.Time(), line_number);
-      if (!seen.second) {
-        repeats.push_back(Repeat{line_number, seen.first->second, cells[time_column]});
-        seen.first->second = line_number;
+      if (!seen.second && has_value[time_column]) {
+        Row& previous = rows.back();
+        const auto where = Where(line_number, time_column, columns[time_column].m_Header);
+        if (previous.m_Entry.Time() != entry.Time()) {
+          throw Failure{where + "time " + cells[time_column] + " repeats line " +
+                        Count(seen.first->second) +
+                        ", which is not the row before; a step is two adjacent rows"};
+        }
+        if (!steps.empty() && steps.back().m_Second == previous.m_Line) {
+          throw Failure{where + "lines " + Count(steps.back().m_First) + ", " +
+                        Count(previous.m_Line) + " and " + Count(line_number) +
+                        " are all at time " + cells[time_column] +
+                        "; a step is two rows"};
+        }
+        steps.push_back(Step{previous.m_Line, line_number,
+                             cells[time_column] + time_unit});
       }
       above = cells;
       rows.push_back(row);
+    }
+    if (rows.empty()) {
+      throw Failure{"the table holds no rows, only the header on line " +
+                    Count(header_number)};
+    }
+    if (!has_value[time_column]) {
+      throw Failure{Where(header_number, time_column, columns[time_column].m_Header) +
+                    "the time column holds no value in any row"};
+    }
+    have_share = false;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      have_share = have_share || (columns[c].m_Kind == Kind::kShare && has_value[c]);
+    }
+    if (!have_share) {
+      throw Failure{"line " + Count(header_number) +
+                    ": no share column (A, B, C or D) holds a value in any row"};
     }
   } catch (const Failure& failure) {
     m_Error = failure.m_Message;
@@ -541,7 +648,13 @@ bool CVelMarisGradientTableReader::Read(const std::string& text,
   }
   m_Rows = std::move(rows);
   m_Changes = std::move(changes);
-  m_RepeatedTimes = std::move(repeats);
+  m_Steps = std::move(steps);
+  for (Row& row : m_Rows) {
+    CVelMarisGradientEntry& entry = row.m_Entry;
+    const int shares[4] = {entry.PercentA(), entry.PercentB(), entry.PercentC(),
+                           entry.PercentD()};
+    for (int i = 0; i < 4; ++i) m_UsesChannel[i] = m_UsesChannel[i] || shares[i] != 0;
+  }
   return true;
 }
 
@@ -584,18 +697,143 @@ std::vector<std::string> CVelMarisGradientTableReader::Report() const {
                     " stored as the nearest 32-bit float, which prints "
                     "otherwise at the decimals written");
   }
-  for (const Repeat& repeat : m_RepeatedTimes) {
-    lines.push_back("line " + Count(repeat.m_Line) + ": time " +
-                    repeat.m_Time + " repeats line " +
-                    Count(repeat.m_Earlier) + ", whose row it replaces");
+  for (const Step& step : m_Steps) {
+    lines.push_back("line " + Count(step.m_First) + " and " + Count(step.m_Second) +
+                    ": a step at " + step.m_Time);
   }
   return lines;
 }
 
+namespace {
+
+// Times as the table's search compares them: 0.0 and -0.0 as one.
+float TimeKey(float time) { return time == 0.0f ? 0.0f : time; }
+
+// The entry's accessors are not const.
+float TimeOf(const CVelMarisGradientTableReader::Row& row) {
+  CVelMarisGradientEntry entry = row.m_Entry;
+  return entry.Time();
+}
+
+}  // namespace
+
+std::vector<CVelMarisGradientTableReader::Replaced>
+CVelMarisGradientTableReader::ReplacedIn(CVelMarisGradientTable& table) const {
+  std::unordered_map<float, int> line_of;
+  line_of.reserve(m_Rows.size());
+  for (const Row& row : m_Rows) line_of.emplace(TimeKey(TimeOf(row)), row.m_Line);
+  std::vector<Replaced> replaced;
+  CVelMarisGradientEntry entry;
+  const int count = table.GetSize();
+  for (int i = 0; i < count; ++i) {
+    table.GetTableEntry(i, entry);
+    const auto found = line_of.find(TimeKey(entry.Time()));
+    if (found != line_of.end()) replaced.push_back(Replaced{found->second, i, entry.Time()});
+  }
+  return replaced;
+}
+
 void CVelMarisGradientTableReader::AddTo(CVelMarisGradientTable& table,
                                          bool replace) const {
-  if (replace) table.DeleteAll();
-  for (const Row& row : m_Rows) table.AddTableEntry(row.m_Entry);
+  std::vector<CVelMarisGradientEntry> kept;
+  if (!replace) {
+    std::unordered_set<float> times;
+    times.reserve(m_Rows.size());
+    for (const Row& row : m_Rows) times.insert(TimeKey(TimeOf(row)));
+    const int count = table.GetSize();
+    kept.reserve(static_cast<std::size_t>(count));
+    CVelMarisGradientEntry entry;
+    for (int i = 0; i < count; ++i) {
+      table.GetTableEntry(i, entry);
+      if (times.count(TimeKey(entry.Time())) == 0) kept.push_back(entry);
+    }
+  }
+  // Rebuilt whole, the rows read behind those kept: the table's stable
+  // sort then gives each its place and keeps a step's two rows in order.
+  table.DeleteAll();
+  table.SetSize(static_cast<int>(kept.size() + m_Rows.size()));
+  int index = 0;
+  for (const CVelMarisGradientEntry& entry : kept) table.SetTableEntry(index++, entry);
+  kept = std::vector<CVelMarisGradientEntry>();
+  for (const Row& row : m_Rows) table.SetTableEntry(index++, row.m_Entry);
+  table.Sort();
+}
+
+bool CVelMarisGradientTableReader::ImportInto(CVelMarisMethod& method,
+                                              const ImportOptions& options,
+                                              std::vector<std::string>* said) {
+  CVelMarisGradientTable timetable = method.GetGradient();
+  CVelMarisInitialConditions initial;
+  method.GetInitialCons(initial);
+  const CVelMarisInitialConditions before = initial;
+  if (!ImportInto(timetable, initial, options, said)) return false;
+  method.SetGradient(std::move(timetable));
+  if (initial != before) method.SetInitialCons(initial);
+  return true;
+}
+
+bool CVelMarisGradientTableReader::ImportInto(CVelMarisGradientTable& timetable,
+                                              CVelMarisInitialConditions& initial,
+                                              const ImportOptions& options,
+                                              std::vector<std::string>* said) {
+  if (options.m_Strict) {
+    std::vector<std::string> refused;
+    for (const Change& change : m_Changes) {
+      refused.push_back("line " + Count(change.m_Line) + ", " + change.m_Column +
+                        ": " + change.m_From + kArrow + change.m_To);
+    }
+    if (!options.m_Replace) {
+      for (const Replaced& row : ReplacedIn(timetable)) {
+        refused.push_back("line " + Count(row.m_Line) + ": its time replaces row " +
+                          Count(row.m_Index) + " of the timetable");
+      }
+    }
+    if (!refused.empty()) {
+      m_Error = Plural(refused.size(), "value", "values") +
+                " would not be kept as written, the first " + refused.front();
+      return false;
+    }
+  }
+  std::vector<std::string> lines;
+  if (!m_Rows.empty() && !options.m_KeepRunTime) {
+    float last = TimeOf(m_Rows.front());
+    for (const Row& row : m_Rows) last = std::max(last, TimeOf(row));
+    if (last > initial.m_RunTime) {
+      lines.push_back("RunTime " + FloatText(initial.m_RunTime) + kArrow + FloatText(last));
+      initial.m_RunTime = last;
+    }
+  }
+  if (options.m_InitialFromFirstRow) {
+    const Row* first = nullptr;
+    for (const Row& row : m_Rows) {
+      if (TimeOf(row) == 0.0f) {
+        first = &row;
+        break;
+      }
+    }
+    if (first == nullptr) {
+      lines.push_back("no row at time 0: the initial conditions are kept");
+    } else {
+      CVelMarisGradientEntry row = first->m_Entry;
+      initial.m_PumpAComp = row.PercentA();
+      initial.m_PumpBComp = row.PercentB();
+      initial.m_PumpCComp = row.PercentC();
+      initial.m_PumpDComp = row.PercentD();
+      // A channel is in use when some row gives it a share: published
+      // tables carry all four columns, zeros for the channels they leave.
+      initial.m_PumpBStatus = m_UsesChannel[1] ? 1 : 0;
+      initial.m_PumpCStatus = m_UsesChannel[2] ? 1 : 0;
+      initial.m_PumpDStatus = m_UsesChannel[3] ? 1 : 0;
+      initial.m_FlowRate = row.Flow();
+      lines.push_back("initial conditions from line " + Count(first->m_Line) + ": A " +
+                      IntText(row.PercentA()) + " %, B " + IntText(row.PercentB()) +
+                      " %, C " + IntText(row.PercentC()) + " %, D " +
+                      IntText(row.PercentD()) + " %, FlowRate " + FloatText(row.Flow()));
+    }
+  }
+  AddTo(timetable, options.m_Replace);
+  if (said != nullptr) *said = std::move(lines);
+  return true;
 }
 
 }  // namespace velmaris

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "pump/gradient_entry.h"
+#include "pump/gradient_table_reader.h"
 
 namespace velmaris {
 
@@ -57,6 +58,25 @@ std::string CVelMarisGradientTableWriter::Write(CVelMarisGradientTable& table,
     text += '\n';
   }
   return text;
+}
+
+std::string CVelMarisGradientTableWriter::Unreadable(const std::string& written) {
+  CVelMarisGradientTableReader::Options options;
+  options.m_MaxBytes = written.size();
+  CVelMarisGradientTableReader reader;
+  if (reader.Read(written, options)) return std::string();
+  const std::string& error = reader.Error();
+  // "line L, column C (...): why": the header is line 1, row 0 line 2.
+  int line = 0;
+  std::size_t i = 5;
+  if (error.compare(0, 5, "line ") == 0) {
+    while (i < error.size() && error[i] >= '0' && error[i] <= '9') {
+      line = line * 10 + (error[i++] - '0');
+      if (line > (1 << 30)) break;
+    }
+  }
+  if (line < 2) return error;
+  return "row " + velmaris::FormatValue("%d", line - 2) + ": " + error;
 }
 
 }  // namespace velmaris

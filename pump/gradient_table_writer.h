@@ -11,8 +11,9 @@
 // and B follow as two more columns ("event A", "event B") only on request.
 //
 // What the reader refuses is written all the same (a negative or
-// non-finite time, a share outside 0 to 100), and then does not read back:
-// the reader names the line and column.
+// non-finite time, a share outside 0 to 100, three rows at one time), and
+// then does not read back: Unreadable says which row, before anything is
+// written anywhere.
 //
 // Pure; the table is only read, but through its non-const interface.
 #ifndef VELMARIS_PUMP_GRADIENT_TABLE_WRITER_H_
@@ -31,6 +32,9 @@ class VELMARIS_METHOD_API CVelMarisGradientTableWriter {
 
   static std::string Write(CVelMarisGradientTable& table, Separator separator,
                            bool events = false);
+  // Empty when CVelMarisGradientTableReader reads `written` (a Write of a
+  // table with rows) back; else which row it refuses and why.
+  static std::string Unreadable(const std::string& written);
   // The shortest fixed-point text that reads back to exactly `value`;
   // "nan", "inf" and "-inf" for the non-finite ones.
   static std::string NumberText(float value);

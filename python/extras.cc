@@ -94,7 +94,7 @@ py::str DiffHtml(MethodState& self, MethodState& other, py::handle before,
                                           Utf8Title(before), Utf8Title(after)));
 }
 
-py::str ToCsv(TableRef& self, const std::string& sep, bool events) {
+py::str ToCsv(TableRef& self, const std::string& sep, bool events, bool force) {
   CVelMarisGradientTableWriter::Separator separator;
   if (sep == ",") {
     separator = CVelMarisGradientTableWriter::Separator::kComma;
@@ -104,12 +104,22 @@ py::str ToCsv(TableRef& self, const std::string& sep, bool events) {
     throw py::value_error("sep must be ',' or '\\t'");
   }
   Access access(*self.m_State);
-  return py::str(CVelMarisGradientTableWriter::Write(
-      self.m_State->Table(false), separator, events));
+  CVelMarisGradientTable& table = self.m_State->Table(false);
+  const std::string text = CVelMarisGradientTableWriter::Write(table, separator, events);
+  // As the tool's export: a table from_csv would refuse is no way back.
+  if (!force && table.GetSize() > 0) {
+    const std::string unreadable = CVelMarisGradientTableWriter::Unreadable(text);
+    if (!unreadable.empty()) {
+      RaiseDataError(std::string(), unreadable + " (from_csv would refuse the table; "
+                                                 "force=True writes it)");
+    }
+  }
+  return py::str(text);
 }
 
 py::list FromCsv(TableRef& self, py::handle text, bool replace,
-                 py::handle default_flow, bool fill_empty) {
+                 py::handle default_flow, bool fill_empty, bool strict,
+                 bool keep_run_time, bool initial_from_first_row) {
   std::string bytes;
   if (PyUnicode_Check(text.ptr())) {
     bytes = py::str(text).cast<std::string>();
@@ -128,9 +138,22 @@ py::list FromCsv(TableRef& self, py::handle text, bool replace,
   if (!reader.Read(bytes, options)) {
     RaiseDataError(std::string(), reader.Error());
   }
-  reader.AddTo(self.m_State->Table(true), replace);
+  CVelMarisGradientTableReader::ImportOptions import;
+  import.m_Replace = replace;
+  import.m_Strict = strict;
+  import.m_KeepRunTime = keep_run_time;
+  import.m_InitialFromFirstRow = initial_from_first_row;
+  std::vector<std::string> said;
+  // As the tool imports, on the table and the pump's initial conditions in
+  // place.
+  if (!reader.ImportInto(self.m_State->Table(true),
+                         self.m_State->Component<CVelMarisInitialConditions>(), import,
+                         &said)) {
+    RaiseDataError(std::string(), "strict: " + reader.Error());
+  }
   py::list notes;
   for (const std::string& line : reader.Report()) notes.append(py::str(line));
+  for (const std::string& line : said) notes.append(py::str(line));
   return notes;
 }
 
@@ -194,25 +217,37 @@ void BindExtras(py::module_& module) {
   py::class_<TableRef> table =
       py::reinterpret_borrow<py::class_<TableRef>>(module.attr("GradientTable"));
   table.def("to_csv", &ToCsv, py::arg("sep") = ",", py::arg("events") = false,
+            py::kw_only(), py::arg("force") = false,
             "The rows in their order as a text table ('t [min]', 'A [%]' to "
             "'D [%]', 'flow rate [ml/min]', with events=True also 'event A' "
             "and 'event B'), comma- or tab-separated; from_csv reads it back "
-            "to the same rows.");
+            "to the same rows. A table from_csv would refuse (a NaN time, a "
+            "share outside 0 to 100, three rows at one time) raises "
+            "MethodDataError naming the row, unless force=True.");
   table.def("_repr_svg_", [](TableRef& self) {
     return Svg(*self.m_State, py::str(""));
   });
   table.def("from_csv", &FromCsv, py::arg("text"), py::kw_only(),
             py::arg("replace") = true, py::arg("default_flow") = py::none(),
-            py::arg("fill_empty") = false,
-            "Adds the rows of a text table (CSV or TSV, as papers and "
+            py::arg("fill_empty") = false, py::arg("strict") = false,
+            py::arg("keep_run_time") = false, py::arg("initial_from_first_row") = false,
+            "Puts the rows of a text table (CSV or TSV, as papers and "
             "spreadsheets publish them: header names with units, any column "
-            "order) through add(), after clearing the table when `replace`. "
-            "Rows without a flow take `default_flow`, by default the "
-            "method's initial flow rate. "
-            "A table that is not acceptable raises MethodDataError naming "
-            "the line and column and changes nothing. Returns what the "
-            "stored form could not keep exactly (shares rounded to whole "
-            "percent, times and flows rounded to 32 bits, repeated times), "
+            "order) into the timetable as the tool's gradient import does: "
+            "as add() puts them, two adjacent rows at one time kept as a "
+            "step, after clearing the table when `replace`. Absent columns "
+            "are filled as add() fills them (A the remainder 100 - B - C - D, "
+            "flow `default_flow`, by default the method's initial flow rate); "
+            "a column without a value in any row (empty, NA, n/a, -) is "
+            "absent. A last row after the run time becomes the run time "
+            "unless `keep_run_time`; `initial_from_first_row` sets the "
+            "pump's initial shares and flow from the row at time 0. "
+            "A table that is not acceptable (a table without rows among "
+            "them), or under `strict` one not kept exactly as written, "
+            "raises MethodDataError naming the line and column and changes "
+            "nothing. Returns what the stored form could not keep exactly "
+            "(shares rounded to whole percent, times and flows rounded to 32 "
+            "bits), each step, and a run time or initial conditions changed, "
             "one line each; empty when kept exactly.");
 }
 

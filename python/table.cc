@@ -1,5 +1,6 @@
 #include <pybind11/numpy.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -312,6 +313,11 @@ void BindTable(py::module_& module) {
         } else {
           entry = EntryFromKeywords(values);
         }
+        // As the tool's add: a row that can never be found again by its
+        // time would be stored and lost to every later add and delete.
+        if (!std::isfinite(entry.Time())) {
+          throw py::value_error("a row's time must be a finite number of minutes");
+        }
         Access access(*self.m_State);
         return self.m_State->Table(true).AddTableEntry(entry);
       },
@@ -319,7 +325,8 @@ void BindTable(py::module_& module) {
       "Adds a row (a GradientEntry, or keyword arguments as GradientEntry "
       "takes them: time=, a=, b=, c=, d=, flow=, ...): a row of equal time is "
       "replaced, otherwise the row is appended; then the table is sorted. "
-      "Returns the row's index (-1 for a NaN time, which is never found).");
+      "Returns the row's index. A time that is not a finite number raises "
+      "ValueError, as the tool refuses it.");
   table.def(
       "delete",
       [](TableRef& self, py::handle time) {

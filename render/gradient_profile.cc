@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/configuration/configuration_values.h"
-#include "host/configuration/registry.h"
 #include "host/report/format.h"
+#include "pump/gradient_course.h"
 #include "pump/gradient_entry.h"
 #include "pump/gradient_table.h"
 #include "pump/initial_conditions.h"
@@ -14,19 +13,6 @@
 namespace velmaris {
 
 namespace {
-
-struct Shares {
-  std::int64_t m_Percent[4];  // A to D
-};
-
-// The shares the timetable report prints for stored B, C and D under the
-// type `type`. Widened, so that stored extremes cannot overflow.
-Shares ShownShares(int type, std::int64_t b, std::int64_t c, std::int64_t d) {
-  const std::int64_t shown_b = type == 1 ? 0 : b;
-  const std::int64_t shown_c = (type == 1 || type == 2) ? 0 : c;
-  const std::int64_t shown_d = (type >= 1 && type <= 3) ? 0 : d;
-  return Shares{{100 - shown_b - shown_c - shown_d, shown_b, shown_c, shown_d}};
-}
 
 int ChannelCount(int type) { return type >= 2 && type <= 4 ? type : 1; }
 
@@ -37,11 +23,7 @@ std::string Count(int count, const char* one, const char* many) {
 }  // namespace
 
 int GradientProfile::ConfiguredGradientType() {
-  int type = 4;
-  if (!ReadRegistryPath(kGradientTypeValue.Path(), type, HKEY_LOCAL_MACHINE)) {
-    return 4;
-  }
-  return type;
+  return GradientCourse::ConfiguredGradientType();
 }
 
 GradientProfile::GradientProfile(const CVelMarisMethod& method,
@@ -50,7 +32,7 @@ GradientProfile::GradientProfile(const CVelMarisMethod& method,
   CVelMarisInitialConditions initial;
   method.GetInitialCons(initial);
   CVelMarisGradientTable table = method.GetGradient();
-  table.Sort();
+  const GradientCourse course(initial, table, gradient_type);
 
   const std::string* names[4] = {&initial.m_SolventA, &initial.m_SolventB,
                                  &initial.m_SolventC, &initial.m_SolventD};
@@ -60,64 +42,59 @@ GradientProfile::GradientProfile(const CVelMarisMethod& method,
   }
 
   m_RowCount = table.GetSize();
-  int unplaced = 0;
-  int negative = 0;
-  CVelMarisGradientEntry entry;
-  const std::size_t reserve = static_cast<std::size_t>(m_RowCount) + 2;
+  const std::vector<GradientPoint>& rows = course.Rows();
+  const std::vector<GradientPoint>& run = course.Points();
+  const std::size_t reserve = rows.size() + 3;
   for (Channel& channel : m_Channels) channel.m_Points.reserve(reserve);
   m_Flow.reserve(reserve);
-  m_EventA.reserve(reserve);
-  m_EventB.reserve(reserve);
-  m_RowTimes.reserve(reserve);
-
-  const auto add = [&](double time, const Shares& shares, double flow) {
+  const auto add = [&](const GradientPoint& point) {
     for (Channel& channel : m_Channels) {
-      channel.m_Points.push_back(Point{
-          time, static_cast<double>(shares.m_Percent[channel.m_Letter - 'A'])});
+      channel.m_Points.push_back(Point{point.m_Time, point.m_Share[channel.m_Letter - 'A']});
     }
-    m_Flow.push_back(Point{time, flow});
+    m_Flow.push_back(Point{point.m_Time, point.m_Flow});
   };
+  // The line is the pump's course over the run; rows due before it starts
+  // or after it stops are drawn beyond it, on the same straight lines, so
+  // that a mistimed row stays in sight.
+  int negative = 0;
+  for (const GradientPoint& row : rows) {
+    if (row.m_Time >= 0) break;
+    ++negative;
+    add(row);
+  }
+  for (const GradientPoint& point : run) add(point);
+  for (const GradientPoint& row : rows) {
+    if (row.m_Time > course.EndTime()) add(row);
+  }
 
-  bool started = false;
+  // Events hold from each row to the next, in the course's order.
+  struct Marked {
+    double m_Time;
+    int m_EventA;
+    int m_EventB;
+  };
+  std::vector<Marked> marked;
+  marked.reserve(rows.size());
+  CVelMarisGradientEntry entry;
   for (int i = 0; i < m_RowCount; ++i) {
     table.GetTableEntry(i, entry);
-    const double time = entry.Time();
-    if (!std::isfinite(time)) {
-      ++unplaced;
-      continue;
-    }
-    if (time < 0) ++negative;
-    if (!started && time > 0) {
-      // The pump runs the initial conditions until the first row.
-      add(0, ShownShares(gradient_type, initial.PercentB(), initial.PercentC(),
-                         initial.PercentD()),
-          initial.m_FlowRate);
-    }
-    started = true;
-    add(time, ShownShares(gradient_type, entry.PercentB(), entry.PercentC(),
-                          entry.PercentD()),
-        entry.Flow());
-    m_EventA.push_back(Point{time, static_cast<double>(entry.EventA())});
-    m_EventB.push_back(Point{time, static_cast<double>(entry.EventB())});
-    m_RowTimes.push_back(time);
+    if (!std::isfinite(entry.Time())) continue;
+    marked.push_back(Marked{entry.Time() + 0.0, entry.EventA(), entry.EventB()});
   }
-  if (!started) {
-    add(0, ShownShares(gradient_type, initial.PercentB(), initial.PercentC(),
-                       initial.PercentD()),
-        initial.m_FlowRate);
+  std::stable_sort(marked.begin(), marked.end(),
+                   [](const Marked& a, const Marked& b) { return a.m_Time < b.m_Time; });
+  m_EventA.reserve(marked.size());
+  m_EventB.reserve(marked.size());
+  m_RowTimes.reserve(marked.size());
+  for (const Marked& row : marked) {
+    m_EventA.push_back(Point{row.m_Time, static_cast<double>(row.m_EventA)});
+    m_EventB.push_back(Point{row.m_Time, static_cast<double>(row.m_EventB)});
+    m_RowTimes.push_back(row.m_Time);
   }
+  const int unplaced = course.UnplacedRows();
 
   m_RunTime = initial.m_RunTime;
-  m_HasStopMark = std::isfinite(m_RunTime) && m_RunTime >= 0;
-  const double last_row = m_Flow.back().m_Time;
-  if (m_HasStopMark && m_RunTime > last_row) {
-    // The last values hold until the pump stops.
-    for (Channel& channel : m_Channels) {
-      channel.m_Points.push_back(
-          Point{m_RunTime, channel.m_Points.back().m_Value});
-    }
-    m_Flow.push_back(Point{m_RunTime, m_Flow.back().m_Value});
-  }
+  m_HasStopMark = course.HasStopTime();
 
   m_FirstTime = std::min(0.0, m_Flow.front().m_Time);
   m_LastTime = std::max(m_Flow.back().m_Time, m_HasStopMark ? m_RunTime : 0.0);

@@ -9,17 +9,16 @@
 //   3, A to D for 4. The shares are those the report prints: B to D as
 //   stored (zero where the type mixes no such channel), A the remainder to
 //   100 of them.
-// - Rows in the order that the timetable's own Sort gives (the report's
-//   order), straight segments between them; two rows at one time make a
-//   vertical step.
-// - When the first row is later than 0 (or there is none), the initial
-//   conditions stand at time 0 (their shares in use, after the same rule,
-//   and their flow rate), and the profile runs from there to the first row.
-// - After the last row the last values hold until RunTime, when RunTime is
-//   later.
+// - From 0 to the stop time the lines are the pump's course as
+//   GradientCourse (pump/gradient_course.h) gives it: from the initial
+//   conditions (unless a row is due at 0 or before) straight to each row in
+//   turn, two rows at one time a vertical step, the last values held until
+//   RunTime, the course cut at RunTime on its way to a later row.
+// - Rows due before 0 or after the stop time are drawn beyond the course,
+//   on the same straight lines; rows at negative times are named in a note.
 // - Rows whose time is NaN or infinite cannot be placed; they are counted,
-//   left out and named in a note, as are rows at negative times (drawn) and
-//   a RunTime that is not a finite number of zero or more (no stop mark).
+//   left out and named in a note, as is a RunTime that is not a finite
+//   number of zero or more (no stop mark; the course ends at the last row).
 // - Events A and B hold each row's value from its time to the next row's.
 //
 // Times in minutes, flows in ml/min, shares in percent. Not thread-safe

@@ -69,20 +69,37 @@ std::string FloatText(float value) {
   return text;
 }
 
+namespace {
+
+// ASCII only, so that no locale decides what a spelling is.
+std::string LowerAscii(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
 bool ParseNonFiniteText(const std::string& text, float* value) {
-  if (text == "Infinity") {
+  // The spellings FloatText writes and those a user types after them
+  // ("nan", "INFINITY") read alike.
+  if (text.size() > 14) return false;
+  const std::string lower = LowerAscii(text);
+  if (lower == "infinity") {
     *value = std::numeric_limits<float>::infinity();
     return true;
   }
-  if (text == "-Infinity") {
+  if (lower == "-infinity") {
     *value = -std::numeric_limits<float>::infinity();
     return true;
   }
-  if (text == "NaN") {
+  if (lower == "nan") {
     *value = BitsFloat(kQuietNan);
     return true;
   }
-  if (text.size() == 14 && text.compare(0, 6, "NaN:0x") == 0) {
+  if (text.size() == 14 && lower.compare(0, 6, "nan:0x") == 0) {
     std::uint32_t bits = 0;
     for (std::size_t i = 6; i < text.size(); ++i) {
       int digit = HexDigit(text[i]);

@@ -5,7 +5,8 @@
 // ".0" added to whole numbers so that a float never looks like an int
 // ("0.3", "1.0", "-0.0", "1e+10"); non-finite values as "Infinity",
 // "-Infinity", "NaN" (the usual quiet NaN) or "NaN:0x7FC00001" (any other
-// NaN, by its bits), so that every float round-trips bit for bit.
+// NaN, by its bits), so that every float round-trips bit for bit. They
+// are read case-blind ("nan", "infinity", "-INFINITY"), as users type them.
 //
 // Texts are code-page bytes; as text they are UTF-8 with escapes: "\\" a
 // backslash, "\t" "\n" "\r", "\xHH" any other control byte or a byte with no
@@ -23,7 +24,8 @@ namespace velmaris {
 
 VELMARIS_HOST_API std::string IntText(int value);
 VELMARIS_HOST_API std::string FloatText(float value);
-// The non-finite forms of FloatText alone; false for anything else.
+// The non-finite forms of FloatText alone, in any case; false for anything
+// else.
 VELMARIS_HOST_API bool ParseNonFiniteText(const std::string& text, float* value);
 
 // Strict parsers: the whole text must be the number. On failure `*error`

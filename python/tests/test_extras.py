@@ -119,7 +119,7 @@ def test_text_tables_round_trip(method):
     assert table.to_csv(sep="\t").splitlines()[1] == "0\t95\t5\t0\t0\t0.3"
     assert "event A" in table.to_csv(events=True)
     copy = velmaris.GradientTable()
-    assert copy.from_csv(text) == []
+    assert copy.from_csv(text, keep_run_time=True) == []
     assert copy == table
     assert copy.to_csv() == text
     with pytest.raises(ValueError):
@@ -135,6 +135,89 @@ def test_reading_a_published_table(method):
         (0.0, 6, 0.25), (5.0, 40, 0.25), (10.0, 95, 0.5)]
     table.from_csv(b"t,A,B,flow\n1,50,50,1.0\n", default_flow=2.0)
     assert [(r.time, r.a, r.flow) for r in table] == [(1.0, 50, 1.0)]
+
+
+PUBLISHED = "t [min]\tA [%]\tB [%]\tC [%]\tD [%]\tflow rate [ml/min]\n"
+
+
+# The shapes of published tables, as the tool's own test imports them:
+# the rows stored afterwards, or the error a refused table raises.
+@pytest.mark.parametrize("text, options, rows, error", [
+    (PUBLISHED + "0\t95\t5\t0\t0\t0.3\n8.2\t0\t100\t0\t0\t0.3\n"
+     "8.2\t95\t5\t0\t0\t0.3\n", {},
+     [(0.0, 95, 5, 0.3), (8.2, 0, 100, 0.3), (8.2, 95, 5, 0.3)], None),
+    (PUBLISHED + "0\t95\t5\t0\t0\t0.3\n8.2\t0\t100\t0\t0\t0.3\n"
+     "8.2\t50\t50\t0\t0\t0.3\n8.2\t95\t5\t0\t0\t0.3\n", {}, None,
+     "lines 3, 4 and 5 are all at time 8.2"),
+    (PUBLISHED + "0\t95\t5\t0\t0\t0.3\n8.2\t0\t100\t0\t0\t0.3\n"
+     "9\t0\t100\t0\t0\t0.3\n8.2\t95\t5\t0\t0\t0.3\n", {}, None,
+     "time 8.2 repeats line 3"),
+    (PUBLISHED, {}, None, "holds no rows"),
+    (PUBLISHED, {"replace": False}, None, "holds no rows"),
+    ("Time (s),%B\n0,5\n90,95\n", {}, [(0.0, 95, 5, 0.25), (1.5, 5, 95, 0.25)], None),
+    (PUBLISHED + "0\t95\t5\t0\t0\t\n10\t5\t95\t0\t0\t\n", {},
+     [(0.0, 95, 5, 0.25), (10.0, 5, 95, 0.25)], None),
+    (PUBLISHED + "0\t95\t5\t0\t0\tNA\n10\t5\t95\t0\t0\tn/a\n", {},
+     [(0.0, 95, 5, 0.25), (10.0, 5, 95, 0.25)], None),
+    (PUBLISHED + "0\t95\t5\t0\t0\t0.4\n10\t5\t95\t0\t0\tNA\n", {}, None,
+     'empty cell \\("NA"\\)'),
+    (PUBLISHED + "0\t95\t5\t0\t0\t0.4\n10\t5\t95\t0\t0\tNA\n", {"fill_empty": True},
+     [(0.0, 95, 5, 0.4), (10.0, 5, 95, 0.4)], None),
+    (PUBLISHED + "2\t95\t5\t0\t0\t0.3\n28\t5\t95\t0\t0\t0.3\n", {},
+     [(2.0, 95, 5, 0.3), (28.0, 5, 95, 0.3)], None),
+])
+def test_published_shapes_import_as_the_tool_imports_them(text, options, rows, error):
+    method = velmaris.Method()
+    method.initial_conditions.flow_rate = 0.25
+    method.gradient.table.add(time=0.5, b=50)
+    before = method.gradient.table.to_csv()
+    if error is not None:
+        with pytest.raises(velmaris.MethodDataError, match=error):
+            method.gradient.table.from_csv(text, **options)
+        assert method.gradient.table.to_csv() == before
+        assert method.initial_conditions.run_time == 1.0
+        return
+    method.gradient.table.from_csv(text, **options)
+    table = method.gradient.table
+    assert [(r.time, r.a, r.b, r.flow) for r in table] == [
+        pytest.approx(row) for row in rows]
+    # The run time runs the rows; the export reads back to the same bytes.
+    assert method.initial_conditions.run_time == pytest.approx(rows[-1][0])
+    exported = table.to_csv(sep="\t")
+    assert table.from_csv(exported, strict=True) == [
+        line for line in table.from_csv(exported) if "a step" in line]
+    assert table.to_csv(sep="\t") == exported
+
+
+def test_a_table_from_csv_would_refuse_is_not_written(method):
+    table = method.gradient.table
+    table.clear()
+    table.add(time=0.0)
+    table.add(time=1.0)
+    table.resize(3)  # a row at 0 again, behind the row at 1
+    with pytest.raises(velmaris.MethodDataError,
+                       match="row 2: line 4, column 1 .*time 0 repeats line 2"):
+        table.to_csv()
+    assert len(table.to_csv(force=True).splitlines()) == 4
+
+
+def test_run_time_and_initial_conditions_from_a_table(method):
+    method.gradient.table.clear()
+    method.initial_conditions.run_time = 1.0
+    notes = method.gradient.table.from_csv(
+        PUBLISHED + "0\t90\t10\t0\t0\t0.45\n28\t5\t95\t0\t0\t0.45\n",
+        initial_from_first_row=True)
+    assert "RunTime 1.0 \u2192 28.0" in notes
+    assert method.initial_conditions.run_time == 28.0
+    assert method.initial_conditions.pump_a_comp == 90
+    assert method.initial_conditions.pump_b_comp == 10
+    assert method.initial_conditions.flow_rate == pytest.approx(0.45)
+    method.initial_conditions.run_time = 5.0
+    method.gradient.table.from_csv(PUBLISHED + "0\t90\t10\t0\t0\t0.45\n28\t5\t95\t0\t0\t0.45\n",
+                                   keep_run_time=True)
+    assert method.initial_conditions.run_time == 5.0
+    with pytest.raises(velmaris.MethodDataError, match="strict: 2 values"):
+        method.gradient.table.from_csv("t,A,B\n0,99.5,0.5\n", strict=True)
 
 
 def test_a_refused_table_changes_nothing(method):

@@ -24,8 +24,11 @@ def test_add_sorts_and_replaces_a_row_of_equal_time(table):
     assert len(table) == 3
     row = table[1]
     assert (row.a, row.b, row.flow) == (60, 40, 0.5)
-    assert table.add(time=float("nan")) == -1
-    assert len(table) == 4
+    # A time that could never be found again is refused, as the tool does.
+    for time in (float("nan"), float("inf"), -float("inf")):
+        with pytest.raises(ValueError, match="finite number"):
+            table.add(time=time)
+    assert len(table) == 3
 
 
 def test_a_row_takes_the_remainder_of_a_unless_given():

@@ -211,12 +211,14 @@ std::vector<RuleCase> Cases() {
       {"times not ascending", rows({Row(0.0f), Row(2.0f), Row(1.0f)}),
        {"G103", kW, RowPath(2, "Gradient Time"), 2, "1.0"},
        rows({Row(0.0f), Row(1.0f), Row(2.0f)})},
-      {"time repeated", rows({Row(0.0f), Row(1.0f), Row(1.0f, 0, 0.6f)}),
-       {"G104", kE, RowPath(2, "Gradient Time"), 2, "1.0"},
-       rows({Row(0.0f), Row(1.0f), Row(std::nextafter(1.0f, 2.0f))})},
-      {"time repeated out of order", rows({Row(0.0f), Row(3.0f), Row(2.0f), Row(0.0f)}),
-       {"G104", kE, RowPath(3, "Gradient Time"), 3, "0.0"},
-       rows({Row(0.0f), Row(2.0f), Row(3.0f)})},
+      // Two rows at one time are a step; a third never runs.
+      {"time three times", rows({Row(0.0f), Row(1.0f), Row(1.0f, 0, 0.6f), Row(1.0f)}),
+       {"G104", kE, RowPath(3, "Gradient Time"), 3, "1.0"},
+       rows({Row(0.0f), Row(1.0f), Row(1.0f, 0, 0.6f), Row(std::nextafter(1.0f, 2.0f))})},
+      {"time three times out of order",
+       rows({Row(0.0f), Row(3.0f), Row(2.0f), Row(0.0f), Row(-0.0f)}),
+       {"G104", kE, RowPath(4, "Gradient Time"), 4, "-0.0"},
+       rows({Row(0.0f), Row(-0.0f), Row(2.0f), Row(3.0f)})},
       {"first row after 0", rows({Row(0.5f), Row(1.0f)}),
        {"G105", kN, RowPath(0, "Gradient Time"), 0, "0.5"},
        rows({Row(0.0f), Row(1.0f)})},
@@ -460,17 +462,18 @@ TEST_F(MethodValidatorTest, FindingsComeInStoredOrder) {
 // findings of the rows around it, in the list and to a visitor alike.
 TEST_F(MethodValidatorTest, WholeTableFindingsComeWithTheirRow) {
   CVelMarisMethod method;
-  SetRows(method, {Row(5.0f), Row(3.0f, 0, -1.0f), Row(5.0f), Row(3.0f, 150), Row(7.0f)});
+  SetRows(method, {Row(5.0f), Row(3.0f, 0, -1.0f), Row(5.0f), Row(5.0f), Row(3.0f, 150),
+                   Row(3.0f), Row(7.0f)});
   EditDetector(method, [](CVelMarisUVDetectorMethod& c) { c.m_Wavelength1 = 10; });
   const std::vector<std::string> expected = {
       "G103 " + RowPath(1, "Gradient Time"),
       "G105 " + RowPath(1, "Gradient Time"),
       "G111 " + RowPath(1, "Gradient Flow"),
-      "G104 " + RowPath(2, "Gradient Time"),
-      "G103 " + RowPath(3, "Gradient Time"),
       "G104 " + RowPath(3, "Gradient Time"),
-      "G110 " + RowPath(3, "Gradient\tA"),
-      "G107 " + RowPath(3, "Gradient\tB"),
+      "G103 " + RowPath(4, "Gradient Time"),
+      "G110 " + RowPath(4, "Gradient\tA"),
+      "G107 " + RowPath(4, "Gradient\tB"),
+      "G104 " + RowPath(5, "Gradient Time"),
       "D101 " + kDetector + "Wavelength 1",
   };
   const MethodValidator validator;
@@ -482,9 +485,9 @@ TEST_F(MethodValidatorTest, WholeTableFindingsComeWithTheirRow) {
   validator.Validate(method, [&visited](Finding& f) { visited.push_back(f); });
   EXPECT_EQ(visited, validator.Validate(method));
   ASSERT_EQ(visited.size(), expected.size());
-  // The repeats name the first row of their time; row 3's is row 1.
-  EXPECT_EQ(visited[3].m_Message.substr(0, 6), "row 0 ");
-  EXPECT_EQ(visited[5].m_Message.substr(0, 6), "row 1 ");
+  // The repeats name the two rows of the step they come after.
+  EXPECT_EQ(visited[3].m_Message.substr(0, 15), "rows 0 and 2 ha");
+  EXPECT_EQ(visited[7].m_Message.substr(0, 15), "rows 1 and 4 ha");
   EXPECT_EQ(visited[1].m_Value, "3.0");
 
   // The timetable alone hands on the same, row by row.

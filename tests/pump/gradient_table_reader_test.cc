@@ -99,9 +99,29 @@ TEST(GradientTableReaderTest, FindsColumnsByHeaderInEveryPublishedForm) {
        "B (%),Flow Rate (mL/min),Time (min),A (%)\n"
        "40,0.5,3,60\n",
        {{3, 60, 40, 0, 0, 0.5f}}},
-      {"missing channels are 0, missing flow is the initial flow",
+      {"missing channels are 0, missing A the remainder, missing flow the initial flow",
        "t,B\n0,5\n",
-       {{0, 0, 5, 0, 0, kDefault}}},
+       {{0, 95, 5, 0, 0, kDefault}}},
+      {"no A column: A is the remainder of the rounded shares, as add stores it",
+       "Time (s),%B,%C\n0,5,2.5\n90,95,5\n",
+       {{0, 92, 5, 3, 0, kDefault}, {1.5f, 0, 95, 5, 0, kDefault}}},
+      {"columns without a single value are absent",
+       "t [min]\tA [%]\tB [%]\tC [%]\tD [%]\tflow rate [ml/min]\n"
+       "0\t95\t5\t\t-\t\n10\t5\t95\t\tn/a\t\n",
+       {{0, 95, 5, 0, 0, kDefault}, {10, 5, 95, 0, 0, kDefault}}},
+      {"a flow of NA in every row is absent, case-blind",
+       "t,B,flow\n0,5,NA\n8,95,na\n",
+       {{0, 95, 5, 0, 0, kDefault}, {8, 5, 95, 0, 0, kDefault}}},
+      {"an A without a value anywhere is the remainder",
+       "t,A,B\n0,NA,40\n",
+       {{0, 60, 40, 0, 0, kDefault}}},
+      {"a line of NA alone is no row",
+       "t,A,B\n0,60,40\nNA,NA,-\n",
+       {{0, 60, 40, 0, 0, kDefault}}},
+      {"a step: two adjacent rows at one time, in the order written",
+       "t [min]\tA [%]\tB [%]\n0\t95\t5\n8.2\t0\t100\n8.2\t95\t5\n10\t95\t5\n",
+       {{0, 95, 5, 0, 0, kDefault}, {8.2f, 0, 100, 0, 0, kDefault},
+        {8.2f, 95, 5, 0, 0, kDefault}, {10, 95, 5, 0, 0, kDefault}}},
       {"only D, letter before percent, bare unit header",
        "TIME [MIN]\tD%\tml/min\n1\t100\t0.7\n",
        {{1, 0, 0, 0, 100, 0.7f}}},
@@ -127,7 +147,6 @@ TEST(GradientTableReaderTest, FindsColumnsByHeaderInEveryPublishedForm) {
       {"no-break spaces in a header copied from a page",
        "t\xC2\xA0[min]\tA\xC2\xA0[%]\n2\t100\n",
        {{2, 100, 0, 0, 0, kDefault}}},
-      {"header only", "t [min]\tA [%]\n", {}},
   };
   for (const HeaderCase& c : kCases) {
     CVelMarisGradientTableReader reader;
@@ -199,10 +218,15 @@ TEST(GradientTableReaderTest, ListsEveryValueTheStoredFormCannotKeep) {
         "otherwise at the decimals written"}},
       {"ordinary times and flows are kept",
        "t,A,flow\n0.1,100,0.3\n2.35,100,0.275\n120.05,100,1.20\n", {}},
-      {"a repeated time", "t,A\n1,100\n2,100\n1.0,50\n",
-       {"line 4: time 1.0 repeats line 2, whose row it replaces"}},
-      {"times equal as floats repeat too", "t,A\n0,100\n-0,100\n",
-       {"line 3: time -0 repeats line 2, whose row it replaces"}},
+      {"a step", "t,A\n1,100\n2,100\n2.0,50\n",
+       {"line 3 and 4: a step at 2.0 min"}},
+      {"times equal as floats make a step too", "t [s],A\n0,100\n-0,100\n",
+       {"line 2 and 3: a step at -0 s"}},
+      {"a rounded share in a step", "t,A,B\n0,99.5,0.5\n0,100,0\n",
+       {"line 2, A: 99.5 \xE2\x86\x92 99", "line 2, B: 0.5 \xE2\x86\x92 1",
+        "2 shares in 1 row rounded to whole percent, each row keeping its "
+        "total; largest deviation 0.5 (line 2, A)",
+        "line 2 and 3: a step at 0 min"}},
   };
   for (const ReportCase& c : kCases) {
     CVelMarisGradientTableReader reader;
@@ -258,11 +282,38 @@ TEST(GradientTableReaderTest, RefusesABadTableWithOneMessageNamingLineAndColumn)
        "flow, event A, event B); columns are separated by tabs or commas"},
       {"ragged short", "t\tA\tB\n0\t100\n", "line 2: 2 cells where the header has 3"},
       {"ragged long", "t,A\n0,100\n\n1,50,50\n", "line 4: 3 cells where the header has 2"},
-      {"empty cell", "t\tA\tB\n0\t\t0\n", "line 2, column 2 (A): empty cell"},
-      {"empty cell, nothing to fill from", "t\tA\tB\n0\t\t0\n",
+      {"empty cell", "t\tA\tB\n0\t\t0\n1\t100\t0\n", "line 2, column 2 (A): empty cell"},
+      {"empty cell, nothing to fill from", "t\tA\tB\n0\t\t0\n1\t100\t0\n",
        "line 2, column 2 (A): empty cell, and no row above to fill it from", true},
-      {"NA", "t [min]\tA [%]\tB [%]\n0\t100\t0\n1\tNA\t0\n",
-       "line 3, column 2 (A [%]): \"NA\" is not a number"},
+      {"NA in some rows only", "t [min]\tA [%]\tB [%]\n0\t100\t0\n1\tNA\t0\n",
+       "line 3, column 2 (A [%]): empty cell (\"NA\")"},
+      {"a flow of - in some rows only, nothing to fill from",
+       "t,A,flow\n0,100,-\n1,100,0.3\n",
+       "line 2, column 3 (flow): empty cell (\"-\"), and no row above to fill it from",
+       true},
+      {"NA above the first value of its column", "t,A,B\n0,100,NA\n1,60,\n2,60,40\n",
+       "line 2, column 3 (B): empty cell (\"NA\")"},
+      {"NA above the first value, filling", "t,A,B\n0,100,NA\n1,60,40\n",
+       "line 2, column 3 (B): empty cell (\"NA\"), and no row above to fill it from", true},
+      {"header only", "t [min]\tA [%]\n",
+       "the table holds no rows, only the header on line 1"},
+      {"header and empty lines only", "\nt [min]\tA [%]\n\t\n\n",
+       "the table holds no rows, only the header on line 2"},
+      {"a time column without a value", "t,A\n,100\nNA,50\n",
+       "line 1, column 1 (t): the time column holds no value in any row"},
+      {"share columns without a value", "t,A,B,flow\n0,,NA,0.3\n",
+       "line 1: no share column (A, B, C or D) holds a value in any row"},
+      {"no A column, and the shares leave none",
+       "t,B,C\n0,60,30\n1,70,40\n",
+       "line 3, column 3 (C): the shares add up to 110 %, so A, which the table leaves "
+       "to the remainder, would be below 0"},
+      {"three rows at one time",
+       "t,A\n0,100\n8.2,0\n8.2,50\n8.2,100\n",
+       "line 5, column 1 (t): lines 3, 4 and 5 are all at time 8.2; a step is two rows"},
+      {"a time again after another",
+       "t [min]\tA [%]\n0\t100\n8.2\t0\n9\t0\n8.20\t100\n",
+       "line 5, column 1 (t [min]): time 8.20 repeats line 3, which is not the row "
+       "before; a step is two adjacent rows"},
       {"decimal comma", "t\tA\tB\n0\t99,5\t0,5\n",
        "line 2, column 2 (A): \"99,5\" is not a number (decimals take a point)"},
       {"exponent", "t,A\n1e3,100\n", "line 2, column 1 (t): \"1e3\" is not a number"},
@@ -369,7 +420,7 @@ TEST(GradientTableReaderTest, EveryDecimalsLimitReadsAtItAndRefusesOnePast) {
   }
 }
 
-TEST(GradientTableReaderTest, RowsGoInThroughTheTablesOwnAdd) {
+TEST(GradientTableReaderTest, RowsGoInAsAddPutsThemAndAStepStaysWhole) {
   auto existing = [] {
     CVelMarisGradientTable table;
     CVelMarisGradientEntry e;
@@ -383,16 +434,30 @@ TEST(GradientTableReaderTest, RowsGoInThroughTheTablesOwnAdd) {
   CVelMarisGradientTableReader reader;
   ASSERT_TRUE(reader.Read("t,A,B\n5,50,50\n2,80,20\n2,70,30\n", Options()));
 
+  // The row at 5 replaces the timetable's; the step at 2 goes in whole.
   CVelMarisGradientTable merged = existing();
+  ASSERT_EQ(reader.ReplacedIn(merged).size(), 1u);
+  EXPECT_EQ(reader.ReplacedIn(merged)[0].m_Line, 2);
+  EXPECT_EQ(reader.ReplacedIn(merged)[0].m_Index, 1);
   reader.AddTo(merged, false);
   EXPECT_EQ(Steps(merged), (std::vector<Step>{{0, 100, 0, 0, 0, 0.3f},
+                                              {2, 80, 20, 0, 0, 0.3f},
                                               {2, 70, 30, 0, 0, 0.3f},
                                               {5, 50, 50, 0, 0, 0.3f}}));
 
   CVelMarisGradientTable replaced = existing();
   reader.AddTo(replaced, true);
-  EXPECT_EQ(Steps(replaced), (std::vector<Step>{{2, 70, 30, 0, 0, 0.3f},
+  EXPECT_EQ(Steps(replaced), (std::vector<Step>{{2, 80, 20, 0, 0, 0.3f},
+                                                {2, 70, 30, 0, 0, 0.3f},
                                                 {5, 50, 50, 0, 0, 0.3f}}));
+
+  // Without a step the table ends as adding row by row leaves it.
+  ASSERT_TRUE(reader.Read("t,A,B\n5,50,50\n2,80,20\n0,90,10\n", Options()));
+  CVelMarisGradientTable added = existing();
+  CVelMarisGradientTable through_add = existing();
+  reader.AddTo(added, false);
+  for (const auto& row : reader.Rows()) through_add.AddTableEntry(row.m_Entry);
+  EXPECT_EQ(added == through_add, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pump/gradient_course.h"
 #include "tests/render/render_fixture.h"
 
 namespace velmaris {
@@ -57,11 +58,12 @@ TEST_F(GradientProfileTest, RowsRunFromTheInitialConditionsToTheStopTime) {
 }
 
 TEST_F(GradientProfileTest, ARowAtTimeZeroReplacesTheInitialConditions) {
-  // A run time before the last row: the row stands, nothing is held.
+  // A run time before the last row: the run stops on the way to it, and
+  // the row is drawn beyond, on the same line.
   const CVelMarisMethod method = MethodWith({{0, 5, 0, 0, 1, 0, 0}, {4, 50, 0, 0, 1, 0, 0}}, 3);
   const GradientProfile profile(method, 4);
   ASSERT_EQ(profile.Channels().size(), 4u);
-  EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{0, 5}, {4, 50}}));
+  EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{0, 5}, {3, 38.75}, {4, 50}}));
   EXPECT_EQ(profile.LastTime(), 4);
   EXPECT_TRUE(profile.HasStopMark());
 }
@@ -117,7 +119,8 @@ TEST_F(GradientProfileTest, TwoRowsAtOneTimeMakeAVerticalStep) {
   method.SetGradient(table);
   const GradientProfile profile(method, 2);
   ASSERT_EQ(profile.Channels().size(), 2u);
-  EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{0, 50}, {0, 0}, {5, 20}}));
+  // The run stops at 1 min, on the way to the row at 5.
+  EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{0, 50}, {0, 0}, {1, 4}, {5, 20}}));
 }
 
 TEST_F(GradientProfileTest, TimesThatCannotBePlacedAreLeftOutAndNamed) {
@@ -130,7 +133,8 @@ TEST_F(GradientProfileTest, TimesThatCannotBePlacedAreLeftOutAndNamed) {
   const GradientProfile profile(method, 2);
   EXPECT_EQ(profile.RowCount(), 4);
   ASSERT_EQ(profile.Channels().size(), 2u);
-  EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{-2, 20}, {3, 40}}));
+  // The run starts where the line from the row at -2 crosses 0.
+  EXPECT_EQ(Pairs(profile.Channels()[1].m_Points), (Pairs_t{{-2, 20}, {0, 28}, {3, 40}}));
   EXPECT_FALSE(profile.HasStopMark());
   EXPECT_EQ(profile.FirstTime(), -2);
   const std::vector<std::string> expected = {
@@ -139,6 +143,72 @@ TEST_F(GradientProfileTest, TimesThatCannotBePlacedAreLeftOutAndNamed) {
       "The stop time (RunTime) is not a time of zero or more: no stop mark.",
       "A flow that is not a finite number leaves a gap in the flow line."};
   EXPECT_EQ(profile.Notes(), expected);
+}
+
+// The value a drawn line has at `time`: straight between its points, the
+// later point at a step.
+double LineAt(const std::vector<Point>& line, double time) {
+  std::size_t after = 0;
+  while (after < line.size() && line[after].m_Time <= time) ++after;
+  if (after == 0) return line.front().m_Value;
+  const Point& from = line[after - 1];
+  if (after == line.size()) return from.m_Value;
+  const Point& to = line[after];
+  return from.m_Value +
+         (to.m_Value - from.m_Value) * (time - from.m_Time) / (to.m_Time - from.m_Time);
+}
+
+// The picture and the pump's course are one meaning of the gradient: at
+// every row, between rows, before the first and after the last, up to the
+// stop time, every drawn line has the course's value.
+TEST_F(GradientProfileTest, TheLinesAreThePumpsCourseAtEveryRowAndBetween) {
+  struct Case {
+    const char* m_Name;
+    std::initializer_list<render_test::Row> m_Rows;
+    float m_RunTime;
+    int m_Type;
+  };
+  const Case cases[] = {
+      {"a first row after 0", {{2, 60, 0, 0, 0.5f, 0, 0}, {10, 95, 0, 0, 1, 0, 0}}, 15, 2},
+      {"a published gradient with a wash and its step back",
+       {{0, 5, 0, 0, 0.3f, 0, 0}, {8, 100, 0, 0, 0.3f, 0, 0}, {8.2f, 100, 0, 0, 0.4f, 0, 0},
+        {12, 5, 0, 0, 0.3f, 0, 0}},
+       15, 4},
+      {"rows after the stop time", {{0, 0, 10, 0, 1, 0, 0}, {6, 60, 30, 0, 2, 0, 0},
+                                    {9, 90, 0, 10, 2, 0, 0}},
+       4, 4},
+      {"a row before 0", {{-2, 0, 0, 0, 1, 0, 0}, {2, 40, 0, 0, 2, 0, 0}}, 3, 3},
+      {"no rows", {}, 5, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.m_Name);
+    CVelMarisMethod method = MethodWith(c.m_Rows, c.m_RunTime);
+    if (std::string(c.m_Name) == "a published gradient with a wash and its step back") {
+      // Two rows at 12: a step, as loading keeps it.
+      CVelMarisGradientTable table = method.GetGradient();
+      table.SetSize(table.GetSize() + 1);
+      table.SetTableEntry(table.GetSize() - 1, render_test::EntryOf({12, 50, 0, 0, 0.3f, 0, 0}));
+      method.SetGradient(table);
+    }
+    const GradientProfile profile(method, c.m_Type);
+    const GradientCourse course = GradientCourse::Of(method, c.m_Type);
+    std::vector<double> times = {0, course.EndTime()};
+    for (const GradientPoint& row : course.Rows()) {
+      times.push_back(row.m_Time);
+      times.push_back(row.m_Time + 0.37);
+      times.push_back(row.m_Time - 0.37);
+    }
+    for (double time : times) {
+      if (time < 0 || time > course.EndTime()) continue;
+      SCOPED_TRACE(time);
+      const GradientPoint at = course.At(time);
+      for (const GradientProfile::Channel& channel : profile.Channels()) {
+        EXPECT_NEAR(LineAt(channel.m_Points, time), at.m_Share[channel.m_Letter - 'A'], 1e-9)
+            << channel.m_Letter;
+      }
+      EXPECT_NEAR(LineAt(profile.Flow(), time), at.m_Flow, 1e-9);
+    }
+  }
 }
 
 TEST_F(GradientProfileTest, TheConfiguredTypeIsReadAndNeverStored) {

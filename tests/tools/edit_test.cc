@@ -98,16 +98,10 @@ TEST_F(EditTest, SetOfARowTimeOutOfOrderWarnsAndStoresIt) {
            "comes earlier; store the rows in time order\n"},
       {std::string(kRow) + "2/Gradient Time=0.5",
        "lcmethod: warning: " + path +
-           ": the timetable is out of time order: row 1 at 0.5 follows row 0 at 1.0\n" +
-           path + ": G104 error: " + kRow +
-           "2/Gradient Time = 0.5: row 1 has the same time, so the two steps contradict "
-           "each other; give each row its own time\n"},
+           ": the timetable is out of time order: row 1 at 0.5 follows row 0 at 1.0\n"},
       {std::string(kRow) + "1/Gradient Time=1",
        "lcmethod: warning: " + path +
-           ": the timetable is out of time order: rows 0 and 1 have the same time 1.0\n" +
-           path + ": G104 error: " + kRow +
-           "1/Gradient Time = 1.0: row 0 has the same time, so the two steps contradict "
-           "each other; give each row its own time\n"},
+           ": the timetable is out of time order: rows 0 and 1 have the same time 1.0\n"},
       // Other columns say nothing, whatever the order.
       {std::string(kRow) + "1/Gradient Flow=0.7", ""},
   };
@@ -128,8 +122,8 @@ TEST_F(EditTest, AnEditTellsWhatItBroughtInOnceEachInStoredOrder) {
   const std::string path = WithRows("m.vmm");
   const std::string row = path + ": G104 error: " + kRow;
   const std::string same_time =
-      "/Gradient Time = 1.0: row 0 has the same time, so the two steps contradict "
-      "each other; give each row its own time\n";
+      "/Gradient Time = 1.0: rows 0 and 1 have the same time already, a step from the one "
+      "to the other, so this row never runs; give it its own time\n";
   const std::string late =
       "/Gradient Time = 1.0: the row comes after the stop time of 0.5 min and never runs; "
       "set a time up to the stop time or a longer RunTime\n";
@@ -142,8 +136,9 @@ TEST_F(EditTest, AnEditTellsWhatItBroughtInOnceEachInStoredOrder) {
   };
   // In turn, on the same file.
   const Case cases[] = {
-      {{"set", std::string(kRow) + "1/Gradient Time=1"}, order + row + "1" + same_time},
-      // Rows 1 and 2 now repeat row 0's time: row 1's finding it had.
+      // Two rows at one time are a step: nothing to find.
+      {{"set", std::string(kRow) + "1/Gradient Time=1"}, order},
+      // A third row at that time never runs.
       {{"set", std::string(kRow) + "2/Gradient Time=1"}, order + row + "2" + same_time},
       {{"set", "VelMarisPumpInitialConditions/RunTime=0.5",
         "VelMarisPumpInitialConditions/FlowRate=-1"},

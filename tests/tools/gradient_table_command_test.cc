@@ -82,17 +82,18 @@ TEST_F(GradientTableCommandTest, MergesThroughTheTablesAddOrReplacesTheWholeTime
   ASSERT_EQ(run.m_Status, 0) << run.m_Err;
   EXPECT_EQ(run.m_Out, method + ": merged the 2 rows of " + table +
                            "; the timetable holds 4 rows (it held 3)\n");
-  // The row at 5 min is replaced whole (its event too); A is absent, so 0.
+  // The row at 5 min is replaced whole (its event too); A is absent, so
+  // the remainder, as add stores it.
   EXPECT_EQ(Export(method, "--events"),
             "t [min]\tA [%]\tB [%]\tC [%]\tD [%]\tflow rate [ml/min]\tevent A\tevent B\n"
             "0\t100\t0\t0\t0\t0.3\t1\t0\n"
-            "5\t0\t40\t0\t0\t0.3\t0\t0\n"
-            "10\t0\t90\t0\t0\t0.3\t0\t0\n"
+            "5\t60\t40\t0\t0\t0.3\t0\t0\n"
+            "10\t10\t90\t0\t0\t0.3\t0\t0\n"
             "30\t100\t0\t0\t0\t0.3\t1\t0\n");
   run = RunTool({"gradient", method, "import", table, "--replace"});
   ASSERT_EQ(run.m_Status, 0) << run.m_Err;
   EXPECT_EQ(run.m_Out, method + ": the timetable is now the 2 rows of " + table + "\n");
-  EXPECT_EQ(Export(method), std::string(kHeader) + "5\t0\t40\t0\t0\t0.3\n10\t0\t90\t0\t0\t0.3\n");
+  EXPECT_EQ(Export(method), std::string(kHeader) + "5\t60\t40\t0\t0\t0.3\n10\t10\t90\t0\t0\t0.3\n");
 }
 
 TEST_F(GradientTableCommandTest, TheFindingsAnImportBringsInFollowOnStandardError) {
@@ -133,13 +134,13 @@ TEST_F(GradientTableCommandTest, ARefusedTableWritesNothing) {
     std::string m_Error;  // after "lcmethod: TABLE: "
   };
   const Refusal kRefusals[] = {
-      {{}, "t,A,B\n0,100,0\n1,NA,0\n", "line 3, column 2 (A): \"NA\" is not a number"},
+      {{}, "t,A,B\n0,100,0\n1,NA,0\n", "line 3, column 2 (A): empty cell (\"NA\")"},
       {{"--replace"}, "t\tA\tB\n0\t100\n", "line 2: 2 cells where the header has 3"},
       {{}, "t,A,pressure\n0,100,200\n",
        "line 1, column 3: unknown column \"pressure\" (columns: time, A, B, C, D, "
        "flow, event A, event B)"},
       {{}, "t,A\n-0.5,100\n", "line 2, column 1 (t): \"-0.5\" is a negative time"},
-      {{}, "t,A,B\n0,60,\n", "line 2, column 3 (B): empty cell"},
+      {{}, "t,A,B\n0,60,\n1,60,40\n", "line 2, column 3 (B): empty cell"},
       {{}, std::string("\x89PNG\r\n\x1A\n\0\0", 10), "line 2: not a text table (byte 0x1A)"},
       {{"--strict"}, "t,A,B\n0,100,0\n5,99.9,0.1\n",
        "--strict: 2 values would not be kept as written, the first line 3, A: "

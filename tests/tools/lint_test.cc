@@ -144,7 +144,16 @@ TEST_F(LintTest, JsonGivesOneObjectPerFinding) {
   EXPECT_EQ(nlohmann::json::parse(clean.m_Out), nlohmann::json::array());
   ToolRun unread = RunTool({"lint", "--json", m_Folder.File("missing.vmm")});
   EXPECT_EQ(unread.m_Status, 3);
-  EXPECT_EQ(nlohmann::json::parse(unread.m_Out), nlohmann::json::array());
+  // An unreadable file is an object of its own, with its reason, so that
+  // the array alone never passes it for a clean file.
+  const nlohmann::json objects = nlohmann::json::parse(unread.m_Out);
+  ASSERT_EQ(objects.size(), 1u) << unread.m_Out;
+  EXPECT_EQ(objects[0]["file"], m_Folder.File("missing.vmm"));
+  ASSERT_TRUE(objects[0]["reason"].is_string());
+  EXPECT_EQ(objects[0].size(), 2u);
+  // The reason the system gives, as standard error says it.
+  EXPECT_EQ(unread.m_Err, "lcmethod: " + m_Folder.File("missing.vmm") + ": " +
+                              objects[0]["reason"].get<std::string>() + "\n");
   EXPECT_EQ(unread.m_Err.rfind("lcmethod: " + m_Folder.File("missing.vmm") + ": ", 0), 0u)
       << unread.m_Err;
 }

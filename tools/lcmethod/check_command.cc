@@ -420,11 +420,34 @@ int CommandClean(const GlobalOptions& options,
   bool any_folder = false;
   const std::vector<FileEntry> entries = CollectFileEntries(paths, false, &any_folder);
   LeftoverLines leftovers;
+  // A folder that is not there (or cannot be read) is not a clean one.
+  std::string errors;
   for (const FileEntry& entry : entries) {
     if (entry.m_Kind == FileEntry::Kind::kLeftover) leftovers.Add(entry);
+    std::string reason;
+    if (entry.m_Kind == FileEntry::Kind::kUnreadable) reason = entry.m_Reason;
+    if (entry.m_Kind == FileEntry::Kind::kFile) {
+      // A named path that is neither a folder nor a leftover: when nothing
+      // is there, a mistyped folder must not pass for a clean one.
+      std::error_code error;
+      const bool there = std::filesystem::exists(
+          std::filesystem::symlink_status(std::filesystem::u8path(entry.m_Path), error));
+      if (!there) {
+        reason = "cannot open: " +
+                 (error ? error : std::make_error_code(std::errc::no_such_file_or_directory))
+                     .message();
+      }
+    }
+    if (!reason.empty()) {
+      errors += "lcmethod: " + OneLine(entry.m_Path) + ": " + OneLine(reason) + "\n";
+    }
   }
   std::string text = leftovers.Text(true);
-  if (leftovers.Empty()) text = "nothing left by interrupted saves\n";
+  if (leftovers.Empty() && errors.empty()) text = "nothing left by interrupted saves\n";
   WriteStandardOutput(text);
+  if (!errors.empty()) {
+    WriteStandardError(errors);
+    return ToolError::kFile;
+  }
   return leftovers.Failed() ? ToolError::kFile : 0;
 }

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/lcmethod/command_table.h"
+#include "tools/lcmethod/finding_text.h"
 #include "tools/lcmethod/tool_error.h"
 #include "host/text/value_text.h"
 
@@ -144,6 +145,17 @@ int CommandLine::Run(const std::vector<std::string>& arguments) {
   GlobalOptions options;
   options.m_Registry = globals.Value("--registry");
   options.m_Quiet = globals.Flag("--quiet");
+  const std::string max_findings = globals.Value("--max-findings");
+  if (!max_findings.empty()) {
+    int limit = 0;
+    std::string error;
+    if (!velmaris::ParseIntText(max_findings, &limit, &error) || limit < 0) {
+      std::cerr << "lcmethod: --max-findings: \"" << OneLine(max_findings)
+                << "\" is not a count of 0 or more\n";
+      return ToolError::kUsage;
+    }
+    SetFindingLimit(static_cast<std::size_t>(limit));
+  }
 
   // The deepest parsed entry is the command; a parsed group with no
   // command below it is a usage error.

@@ -158,7 +158,7 @@ std::vector<CommandEntry> MakeCommands() {
       {"gradient",
        "The gradient timetable: FILE list | FILE add time=T [A=..] [B=..] "
        "[C=..] [D=..] [flow=..] [eventA=..] [eventB=..] | FILE set INDEX "
-       "KEY=VALUE... | FILE delete TIME | FILE import TABLE | FILE export",
+       "KEY=VALUE... | FILE delete TIME | FILE clear | FILE import TABLE | FILE export",
        "list prints the rows. add sorts the new row in and replaces a row of "
        "equal time; without A= a row stores 100 - B - C - D. set INDEX "
        "changes only the named columns of the row at INDEX, which keeps its "
@@ -169,19 +169,26 @@ std::vector<CommandEntry> MakeCommands() {
        "import TABLE reads a tab- or comma-separated table (- for standard "
        "input) with a header naming its columns: time (t, time; [min] or "
        "[s]), shares A to D ([%]), flow (flow, flow rate; [ml/min]), event A, "
-       "event B, in any order. An absent share is 0, an absent flow the "
-       "method's initial flow. Rows go in as add puts them, all or nothing; "
-       "with --replace the timetable becomes exactly the table's rows. "
-       "Shares with decimals are rounded to whole percent by largest "
-       "remainder, keeping each row's total, and every rounded value is "
-       "listed.\n\n"
+       "event B, in any order. Absent columns are filled as add fills them: "
+       "A is 100 - B - C - D, B to D are 0, the flow is the method's initial "
+       "flow; a column without a value in any row (empty, NA, n/a, -) is "
+       "absent. Rows go in as add puts them, all or nothing, except that two "
+       "adjacent rows at one time are kept as a step (three, or two apart, "
+       "are refused); with --replace the timetable becomes exactly the "
+       "table's rows. A table without a row is refused. Shares with decimals "
+       "are rounded to whole percent by largest remainder, keeping each row's "
+       "total, and every rounded value and every step is listed; --strict "
+       "refuses a rounding and a row that would replace one of the "
+       "timetable's. When the last row comes after RunTime, RunTime becomes "
+       "its time (never shorter), said on standard error, unless "
+       "--keep-run-time. clear empties the timetable.\n\n"
        "export writes the timetable as such a table (t [min], A [%] to D [%], "
        "flow rate [ml/min]) in stored order, numbers in their shortest text, "
        "so that export, import and export again give the same bytes.",
        {Positional("FILE", "Method file", Completion::kFile),
-        Suggesting(Positional("ACTION", "list, add, set, delete, import or export",
+        Suggesting(Positional("ACTION", "list, add, set, delete, clear, import or export",
                               Completion::kChoices),
-                   {"list", "add", "set", "delete", "import", "export"}),
+                   {"list", "add", "set", "delete", "clear", "import", "export"}),
         Positionals("ARGS",
                     "add: KEY=VALUE (time required; A defaults to "
                     "100-B-C-D, the rest to a new row's defaults; also "
@@ -197,6 +204,10 @@ std::vector<CommandEntry> MakeCommands() {
         Flag("--strict", "import: refuse a table with a value the method "
                          "cannot keep as written (exit 3)"),
         Flag("--fill-empty", "import: an empty cell takes the value above it"),
+        Flag("--keep-run-time", "import: keep RunTime even when the table's last "
+                                "row comes after it"),
+        Flag("--initial-from-first-row",
+             "import: the pump's initial composition and flow from the row at time 0"),
         Flag("--tsv", "export: tab-separated (the default)"),
         Flag("--csv", "export: comma-separated"),
         Flag("--events", "export: event A and event B columns after the flow"),
@@ -208,6 +219,8 @@ std::vector<CommandEntry> MakeCommands() {
          table.m_Replace = c.Flag("--replace");
          table.m_Strict = c.Flag("--strict");
          table.m_FillEmpty = c.Flag("--fill-empty");
+         table.m_KeepRunTime = c.Flag("--keep-run-time");
+         table.m_InitialFromFirstRow = c.Flag("--initial-from-first-row");
          table.m_Tsv = c.Flag("--tsv");
          table.m_Csv = c.Flag("--csv");
          table.m_Events = c.Flag("--events");
@@ -461,6 +474,9 @@ const std::vector<CommandArgument>& GlobalArguments() {
       Flag("--quiet",
            "No progress line on standard error (it shows only on a terminal, "
            "for work longer than about a second)"),
+      Option("--max-findings", "N",
+             "Findings written before the rest are counted, one line a code "
+             "(0: all); editing commands default to 100, lint to all"),
   };
   return arguments;
 }

@@ -60,6 +60,8 @@ struct GradientTableOptions {
   bool m_Replace = false;    // import: the timetable becomes the table's rows
   bool m_Strict = false;     // import: refuse a table the method cannot keep as written
   bool m_FillEmpty = false;  // import: an empty cell takes the cell above
+  bool m_KeepRunTime = false;  // import: leave RunTime, however long the table
+  bool m_InitialFromFirstRow = false;  // import: initial conditions from the row at 0
   bool m_Tsv = false;        // export: tab-separated (the default)
   bool m_Csv = false;        // export: comma-separated
   bool m_Events = false;     // export: event A and event B columns too

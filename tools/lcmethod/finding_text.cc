@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/report/format.h"
 #include "method/validation_limits.h"
 #include "host/text/cp1252.h"
 #include "host/text/value_text.h"
@@ -83,6 +84,16 @@ std::string FindingJson(const std::string& file, const Finding& finding) {
          (finding.m_Row < 0 ? std::string("null") : IntText(finding.m_Row)) +
          ", \"value\": " + JsonValue(finding) + ", \"message\": " +
          Json(finding.m_Message) + "}";
+}
+
+std::string UnreadJson(const std::string& file, const std::string& reason) {
+  return "{\"file\": " +
+         nlohmann::json(file).dump(-1, ' ', false,
+                                   nlohmann::json::error_handler_t::replace) +
+         ", \"reason\": " +
+         nlohmann::json(reason).dump(-1, ' ', false,
+                                     nlohmann::json::error_handler_t::replace) +
+         "}";
 }
 
 std::size_t FindingBaseline::PlaceId(const Finding& finding, bool add) {
@@ -184,6 +195,7 @@ IntroducedWarnings::IntroducedWarnings(const std::string& file, FindingBaseline 
 
 void IntroducedWarnings::Take(const Finding& finding) {
   if (!m_Before.Introduces(finding)) return;
+  if (!m_Past.Take(finding)) return;
   // Written in pieces: a new method of many implausible rows has a line
   // for each.
   m_Text += FindingLine(m_File, finding);
@@ -198,8 +210,53 @@ velmaris::MethodValidator::Visitor IntroducedWarnings::Visitor() {
 }
 
 void IntroducedWarnings::Finish() {
+  m_Text += m_Past.Lines(m_File);
   WriteStandardError(m_Text);
   m_Text.clear();
+}
+
+namespace {
+
+// 100 for an edit: an import of many implausible rows must not bury the
+// lines that matter under hundreds of thousands of the same kind.
+std::size_t g_FindingLimit = 100;
+bool g_FindingLimitGiven = false;
+
+}  // namespace
+
+void SetFindingLimit(std::size_t limit) {
+  g_FindingLimit = limit;
+  g_FindingLimitGiven = true;
+}
+
+std::size_t EditFindingLimit() { return g_FindingLimit; }
+
+std::size_t LintFindingLimit() { return g_FindingLimitGiven ? g_FindingLimit : 0; }
+
+bool FindingsPastLimit::Take(const Finding& finding) {
+  if (m_Limit == 0 || m_Taken < m_Limit) {
+    ++m_Taken;
+    return true;
+  }
+  for (Rest& rest : m_Rest) {
+    if (rest.m_Code == finding.m_Code) {
+      ++rest.m_Count;
+      return false;
+    }
+  }
+  m_Rest.push_back(Rest{finding.m_Code, finding.m_Severity, 1});
+  return false;
+}
+
+std::string FindingsPastLimit::Lines(const std::string& file) const {
+  std::string lines;
+  for (const Rest& rest : m_Rest) {
+    lines += OneLine(file) + ": " + rest.m_Code + " " +
+             velmaris::SeverityName(rest.m_Severity) + ": " +
+             velmaris::FormatDecimal(static_cast<std::uint64_t>(rest.m_Count)) +
+             " more not shown (--max-findings 0 shows all)\n";
+  }
+  return lines;
 }
 
 void WriteStandardError(const std::string& bytes) {

@@ -25,6 +25,9 @@
 std::string FindingLine(const std::string& file, const velmaris::Finding& finding);
 // One JSON object on one line, without a line end.
 std::string FindingJson(const std::string& file, const velmaris::Finding& finding);
+// A file lint could not read, in the same array as the findings:
+// {"file": ..., "reason": ...}; a finding never has "reason".
+std::string UnreadJson(const std::string& file, const std::string& reason);
 
 // What an edit needs to know of the findings of a method before it: for
 // each finding at or above a threshold, its code, its path without the row
@@ -82,6 +85,34 @@ class FindingBaseline {
 // limit keeps its default.
 velmaris::MethodValidator ToolValidator();
 
+// How many findings a command writes before it counts the rest, one line
+// a code: --max-findings N (0: all). Editing commands write 100 unless
+// told; lint writes all unless told.
+void SetFindingLimit(std::size_t limit);
+std::size_t EditFindingLimit();
+std::size_t LintFindingLimit();
+
+// The findings past a limit, counted by code in the order first met.
+class FindingsPastLimit {
+ public:
+  explicit FindingsPastLimit(std::size_t limit) : m_Limit(limit) {}
+  // False when `finding` is past the limit (then it is counted).
+  bool Take(const velmaris::Finding& finding);
+  // "FILE: G106 warning: 1569 more not shown (--max-findings 0 shows
+  // all)", one line a code; empty when none were held back.
+  std::string Lines(const std::string& file) const;
+
+ private:
+  struct Rest {
+    std::string m_Code;
+    velmaris::Severity m_Severity;
+    std::size_t m_Count;
+  };
+  std::size_t m_Limit;
+  std::size_t m_Taken = 0;
+  std::vector<Rest> m_Rest;
+};
+
 // For the editing commands: the findings at warning and above of the
 // method as it is, before it is changed.
 FindingBaseline WarningBaseline(const CVelMarisMethod& before);
@@ -112,6 +143,7 @@ class IntroducedWarnings {
   const std::string& m_File;
   FindingBaseline m_Before;
   std::string m_Text;
+  FindingsPastLimit m_Past{EditFindingLimit()};
 };
 
 // Writes `bytes` to standard error; a failure to do so is ignored.

@@ -1,4 +1,4 @@
-// `lcmethod gradient FILE list | add KEY=VALUE... | delete TIME`: the
+// `lcmethod gradient FILE list | add KEY=VALUE... | delete TIME | clear`: the
 // timetable through the table's own operations, so that the file holds
 // exactly what the library makes of an edit (add sorts, and replaces the row
 // of an equal time).
@@ -352,6 +352,17 @@ int Delete(const std::string& file, ToolEdit& edit,
   return 0;
 }
 
+// Empties the timetable on purpose, which an import never does.
+int Clear(const std::string& file, ToolEdit& edit) {
+  CVelMarisGradientTable& table = MethodTimetable(edit.Method());
+  const int count = table.GetSize();
+  table.DeleteAll();
+  edit.Commit();
+  ReportChange(file, file + ": removed " + IntText(count) +
+                         (count == 1 ? " row" : " rows") + "; the timetable is empty\n");
+  return 0;
+}
+
 }  // namespace
 
 CVelMarisGradientTable& MethodTimetable(CVelMarisMethod& method) {
@@ -399,13 +410,13 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::vector<std::string>& arguments, bool force,
                     const GradientTableOptions& table, const std::string& reason) {
   if (action != "list" && action != "add" && action != "set" && action != "delete" &&
-      action != "import" && action != "export") {
+      action != "clear" && action != "import" && action != "export") {
     throw ToolError(ToolError::kUsage,
                     "gradient: unknown action \"" + action +
-                        "\" (list, add, set, delete, import or export)");
+                        "\" (list, add, set, delete, clear, import or export)");
   }
-  if (action == "list" && !arguments.empty()) {
-    throw ToolError(ToolError::kUsage, "gradient list takes no arguments");
+  if ((action == "list" || action == "clear") && !arguments.empty()) {
+    throw ToolError(ToolError::kUsage, "gradient " + action + " takes no arguments");
   }
   CheckGradientTableOptions(action, arguments, table);
   UseConfiguration(options);
@@ -435,6 +446,8 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
     status = Add(file, *edit, arguments);
   } else if (action == "set") {
     status = SetRow(file, *edit, arguments);
+  } else if (action == "clear") {
+    status = Clear(file, *edit);
   } else {
     status = Delete(file, *edit, arguments);
   }

@@ -3,6 +3,7 @@
 // the method library's own reader and writer (pump/gradient_table_reader.h,
 // pump/gradient_table_writer.h), so that the tool and every other caller of
 // the library read and write a table alike.
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ void CheckGradientTableOptions(const std::string& action,
     if (table.m_Replace) refuse("--replace", "import");
     if (table.m_Strict) refuse("--strict", "import");
     if (table.m_FillEmpty) refuse("--fill-empty", "import");
+    if (table.m_KeepRunTime) refuse("--keep-run-time", "import");
+    if (table.m_InitialFromFirstRow) refuse("--initial-from-first-row", "import");
   }
   if (action != "export") {
     if (table.m_Tsv) refuse("--tsv", "export");
@@ -85,19 +88,27 @@ int ImportGradientTable(const std::string& file, ToolEdit& edit,
     throw ToolError(ToolError::kFile, name + ": " + reader.Error());
   }
   const std::vector<std::string> report = reader.Report();
-  if (table.m_Strict && !reader.Changes().empty()) {
-    const std::size_t count = reader.Changes().size();
-    throw ToolError(ToolError::kFile,
-                    name + ": --strict: " + IntText(static_cast<int>(count)) +
-                        (count == 1 ? " value" : " values") +
-                        " would not be kept as written, the first " +
-                        report.front() + "; nothing written");
-  }
+  CVelMarisGradientTableReader::ImportOptions import;
+  import.m_Replace = table.m_Replace;
+  import.m_Strict = table.m_Strict;
+  import.m_KeepRunTime = table.m_KeepRunTime;
+  import.m_InitialFromFirstRow = table.m_InitialFromFirstRow;
   CVelMarisGradientTable& timetable = MethodTimetable(method);
   const int before = timetable.GetSize();
-  reader.AddTo(timetable, table.m_Replace);
+  std::vector<std::string> said;
+  CVelMarisInitialConditions changed = initial;
+  if (!reader.ImportInto(timetable, changed, import, &said)) {
+    throw ToolError(ToolError::kFile,
+                    name + ": --strict: " + reader.Error() + "; nothing written");
+  }
+  if (changed != initial) method.SetInitialCons(changed);
   const int after = timetable.GetSize();
   edit.Commit();
+  // What the import changed beside the timetable, where a lab sees it even
+  // when the report goes to a file.
+  for (const std::string& line : said) {
+    std::cerr << "lcmethod: " << velmaris::OneLine(file) << ": " << line << "\n";
+  }
 
   const int rows = static_cast<int>(reader.Rows().size());
   std::string text_out = file + ": ";
@@ -125,6 +136,18 @@ int ExportGradientTable(CVelMarisMethod& method, const GradientTableOptions& tab
       table.m_Csv ? CVelMarisGradientTableWriter::Separator::kComma
                   : CVelMarisGradientTableWriter::Separator::kTab,
       table.m_Events);
+  // An export that import refuses is no way back into a method: said
+  // before anything is written, and with --force written all the same.
+  const std::string unreadable =
+      timetable.GetSize() > 0 ? CVelMarisGradientTableWriter::Unreadable(text) : std::string();
+  if (!unreadable.empty()) {
+    const std::string message = "gradient export: " + unreadable +
+                                " (gradient import would refuse the table)";
+    if (!force) {
+      throw ToolError(ToolError::kFile, message + "; nothing written (--force writes it)");
+    }
+    std::cerr << "lcmethod: warning: " << velmaris::OneLine(message) << "\n";
+  }
   if (to_file) {
     WriteFileAtomically(out, text, force);
   } else {

@@ -47,6 +47,8 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
   std::string text = json ? "[" : "";
   bool first_object = true;
   std::string errors;
+  // JSON is for programs, which take every finding.
+  const std::size_t limit = json ? 0 : LintFindingLimit();
   CVelMarisMethod method;
   for (const FileEntry& entry : entries) {
     std::string reason;
@@ -72,6 +74,11 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
       ++unread;
       const std::string line = OneLine(entry.m_Path) + ": " + OneLine(reason) + "\n";
       if (json) {
+        // In the array too: a reader of the JSON alone must not take an
+        // unreadable file for a clean one.
+        text += first_object ? "\n" : ",\n";
+        first_object = false;
+        text += UnreadJson(entry.m_Path, reason);
         errors += "lcmethod: " + line;
       } else {
         text += line;
@@ -80,9 +87,11 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
     }
     // Each finding is written as the validator makes it: a large timetable
     // has several a row, many times the method's own size together.
+    FindingsPastLimit past(limit);
     validator.Validate(method, [&](const Finding& finding) {
       if (finding.m_Severity < threshold) return;
       ++counts[static_cast<int>(finding.m_Severity)];
+      if (!past.Take(finding)) return;
       if (json) {
         text += first_object ? "\n" : ",\n";
         first_object = false;
@@ -95,6 +104,7 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
         text.clear();
       }
     });
+    if (!json) text += past.Lines(entry.m_Path);
     // Keeps memory flat over thousands of files.
     if (text.size() > 64 * 1024) {
       WriteStandardOutput(text);

@@ -411,6 +411,11 @@ int CommandDemo(const GlobalOptions& options, bool raw) {
 
 int CommandNew(const GlobalOptions& options, const std::string& file,
                bool force, bool audit, const std::string& reason) {
+  if (file == "-") {
+    throw ToolError(ToolError::kUsage,
+                    "new: FILE is -, but a method file is not written to "
+                    "standard output; name the file to create");
+  }
   UseConfiguration(options);
   {
     ToolEdit edit(file, ToolEdit::Mode::kCreate, force, "new", reason);
