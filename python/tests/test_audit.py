@@ -50,6 +50,8 @@ def test_fingerprint_survives_the_tools_round_trips(tmp_path, lcmethod):
     # The columns a gradient table holds: its round trip keeps every value.
     method = velmaris.Method()
     method.initial_conditions.solvent_b = "Acetonitrile \xb5"
+    # A run time that runs the whole table, which an import keeps.
+    method.initial_conditions.run_time = 15.0
     table = method.gradient.table
     table.add(time=0.0, b=5)
     table.add(time=7.5, b=40, flow=0.5, event_a=1)
