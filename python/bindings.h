@@ -15,6 +15,7 @@ void BindConfiguration(pybind11::module_& module);  // configuration.cc
 void BindExtras(pybind11::module_& module);       // extras.cc
 void BindEdit(pybind11::module_& module);         // edit.cc
 void BindMethodDict(pybind11::module_& module);   // method_dict.cc
+void BindAudit(pybind11::module_& module);        // audit.cc
 void BindTransfer(pybind11::module_& module);     // transfer.cc
 
 }  // namespace velmaris_python

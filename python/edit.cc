@@ -17,7 +17,10 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 
+#include "audit/audit_trail.h"
+#include "audit/audited_file_edit.h"
 #include "method/method_file_edit.h"
 #include "python/bindings.h"
 #include "python/errors.h"
@@ -40,9 +43,22 @@ std::string Canonical(const std::string& native) {
 
 // The edits open in this process, by the file they hold (GIL held when
 // used).
-std::map<std::string, velmaris::MethodFileEdit*>& HeldFiles() {
-  static std::map<std::string, velmaris::MethodFileEdit*> held;
+std::map<std::string, velmaris::AuditedFileEdit*>& HeldFiles() {
+  static std::map<std::string, velmaris::AuditedFileEdit*> held;
   return held;
+}
+
+// What an audit record names as the program and the command of an edit
+// from Python; the configuration's required reason length with it.
+velmaris::AuditRequest PythonAuditRequest(const std::string& command,
+                                          const std::string& reason, bool force) {
+  velmaris::AuditRequest request;
+  request.m_Program = "velmaris (Python)";
+  request.m_Command = command;
+  request.m_Reason = reason;
+  request.m_Force = force;
+  request.m_MinReasonCharacters = velmaris::RequiredReasonCharacters();
+  return request;
 }
 
 int WaitMs(py::handle timeout) {
@@ -63,9 +79,9 @@ void KeepStamp(MethodState& state, const velmaris::MethodFileStamp& saved) {
 
 class MethodEdit {
  public:
-  MethodEdit(std::string native, int wait_ms, bool force)
+  MethodEdit(std::string native, int wait_ms, bool force, std::string reason)
       : m_Native(std::move(native)), m_Key(Canonical(m_Native)),
-        m_WaitMs(wait_ms), m_Force(force) {}
+        m_WaitMs(wait_ms), m_Force(force), m_Reason(std::move(reason)) {}
   MethodEdit(MethodEdit&&) = default;
   MethodEdit& operator=(MethodEdit&&) = default;
   // An edit dropped without __exit__ changes nothing and leaves no entry
@@ -85,17 +101,31 @@ class MethodEdit {
     options.m_Force = m_Force;
     options.m_WaitMs = m_WaitMs;
     bool opened = false;
+    std::string refused;
+    int refused_status = 0;
+    // The configuration is read with the GIL held, as everywhere else.
+    velmaris::AuditRequest request = PythonAuditRequest("Method.edit", m_Reason, m_Force);
     {
       py::gil_scoped_release release;
       std::lock_guard<std::recursive_mutex> lock(state->Busy());
-      m_Edit = std::make_unique<velmaris::MethodFileEdit>(&state->Write());
-      opened = m_Edit->Open(m_Native, options);
+      m_Edit = std::make_unique<velmaris::AuditedFileEdit>(std::move(request),
+                                                           &state->Write());
+      try {
+        opened = m_Edit->Open(m_Native, options);
+      } catch (const velmaris::AuditRefusal& refusal) {
+        refused = refusal.what();
+        refused_status = refusal.Status();
+      }
+    }
+    if (refused_status != 0) {
+      m_Edit.reset();
+      RaiseAuditRefusal(refused_status, m_Native, refused);
     }
     if (!opened) {
-      const std::unique_ptr<velmaris::MethodFileEdit> failed = std::move(m_Edit);
-      RaiseEditError(*failed, m_Native);
+      const std::unique_ptr<velmaris::AuditedFileEdit> failed = std::move(m_Edit);
+      RaiseEditError(failed->Edit(), m_Native);
     }
-    state->SetStamp(m_Edit->Stamp());
+    state->SetStamp(m_Edit->Edit().Stamp());
     HeldFiles()[m_Key] = m_Edit.get();
     m_State = std::move(state);
     return m_State;
@@ -110,10 +140,10 @@ class MethodEdit {
         committed = m_Edit->Commit(&m_State->Read());
       }
       if (!committed) {
-        const std::unique_ptr<velmaris::MethodFileEdit> failed = Release();
-        RaiseEditError(*failed, m_Native);
+        const std::unique_ptr<velmaris::AuditedFileEdit> failed = Release();
+        RaiseEditError(failed->Edit(), m_Native);
       }
-      KeepStamp(*m_State, m_Edit->Stamp());
+      KeepStamp(*m_State, m_Edit->Edit().Stamp());
     }
     Release();
     return false;
@@ -121,7 +151,7 @@ class MethodEdit {
 
  private:
   // Ends the edit (the lock goes with it) and hands it back for a message.
-  std::unique_ptr<velmaris::MethodFileEdit> Release() {
+  std::unique_ptr<velmaris::AuditedFileEdit> Release() {
     HeldFiles().erase(m_Key);
     m_State.reset();
     return std::move(m_Edit);
@@ -131,29 +161,30 @@ class MethodEdit {
   std::string m_Key;
   int m_WaitMs;
   bool m_Force;
-  std::unique_ptr<velmaris::MethodFileEdit> m_Edit;
+  std::string m_Reason;
+  std::unique_ptr<velmaris::AuditedFileEdit> m_Edit;
   MethodStatePtr m_State;
 };
 
 }  // namespace
 
 void SaveMethod(MethodState& self, const std::string& native,
-                py::handle timeout, bool force) {
+                py::handle timeout, bool force, const std::string& reason) {
   const int wait_ms = WaitMs(timeout);
   const auto held = HeldFiles().find(Canonical(native));
   if (held != HeldFiles().end()) {
-    velmaris::MethodFileEdit& edit = *held->second;
+    velmaris::AuditedFileEdit& edit = *held->second;
     bool committed = false;
     {
       py::gil_scoped_release release;
       std::lock_guard<std::recursive_mutex> lock(self.Busy());
       committed = edit.Commit(&self.Read());
     }
-    if (!committed) RaiseEditError(edit, native);
-    KeepStamp(self, edit.Stamp());
+    if (!committed) RaiseEditError(edit.Edit(), native);
+    KeepStamp(self, edit.Edit().Stamp());
     return;
   }
-  velmaris::MethodFileEdit edit;
+  velmaris::AuditedFileEdit edit(PythonAuditRequest("Method.save", reason, force));
   velmaris::MethodFileEdit::Options options;
   options.m_Mode = velmaris::MethodFileEdit::Mode::kReplace;
   options.m_Force = force;
@@ -161,13 +192,21 @@ void SaveMethod(MethodState& self, const std::string& native,
   const velmaris::MethodFileStamp expected = self.Stamp();
   options.m_Expected = &expected;
   bool saved = false;
+  std::string refused;
+  int refused_status = 0;
   {
     py::gil_scoped_release release;
     std::lock_guard<std::recursive_mutex> lock(self.Busy());
-    saved = edit.Open(native, options) && edit.Commit(&self.Read());
+    try {
+      saved = edit.Open(native, options) && edit.Commit(&self.Read());
+    } catch (const velmaris::AuditRefusal& refusal) {
+      refused = refusal.what();
+      refused_status = refusal.Status();
+    }
   }
-  if (!saved) RaiseEditError(edit, native);
-  KeepStamp(self, edit.Stamp());
+  if (refused_status != 0) RaiseAuditRefusal(refused_status, native, refused);
+  if (!saved) RaiseEditError(edit.Edit(), native);
+  KeepStamp(self, edit.Edit().Stamp());
 }
 
 void BindEdit(py::module_& module) {
@@ -192,18 +231,20 @@ void BindEdit(py::module_& module) {
           module.attr("Method"));
   method.def_static(
       "edit",
-      [](py::handle path, py::handle timeout, bool force) {
-        return MethodEdit(PathBytes(path), WaitMs(timeout), force);
+      [](py::handle path, py::handle timeout, bool force, const std::string& reason) {
+        return MethodEdit(PathBytes(path), WaitMs(timeout), force, reason);
       },
       py::arg("path"), py::kw_only(), py::arg("timeout") = 10.0,
-      py::arg("force") = false,
+      py::arg("force") = false, py::arg("reason") = "",
       "Edits the method file `path` by the road the tool's editing "
       "commands take (see MethodEdit): a symbolic link is followed and "
       "stays, the edit lock is held from the load to the replace, and a "
       "read-only file or one stored in another version's form (which may "
       "hold fields this version would drop) is refused unless force=True. "
       "Waits at most `timeout` seconds for another edit, then raises "
-      "MethodFileError.");
+      "MethodFileError. A file with an audit trail (path + '.audit') gets "
+      "a record of the change with `reason` before it is replaced; what "
+      "the trail refuses raises AuditRefused.");
 }
 
 }  // namespace velmaris_python

@@ -16,6 +16,7 @@ PyObject* g_method_error = nullptr;
 PyObject* g_file_error = nullptr;
 PyObject* g_changed_error = nullptr;
 PyObject* g_data_error = nullptr;
+PyObject* g_audit_error = nullptr;
 
 std::string ReasonText(PersistError::Kind kind) {
   // The library's words for the kind start its own description.
@@ -89,6 +90,15 @@ void AddExceptions(py::module_& module) {
       "and repeat the change, or save with force=True to replace it all\n"
       "the same. A MethodFileError.",
       py::make_tuple(py::handle(g_file_error)));
+  g_audit_error = MakeType(
+      module, "AuditRefused",
+      "An edit of a method file refused by its audit trail: a trail that\n"
+      "is broken or cannot be read, a reason the configuration requires\n"
+      "and that is missing or short, or a file changed outside its trail\n"
+      "(force=True with a reason edits it all the same and records so).\n"
+      ".status is 2 for a reason, 3 for the trail or the file. Nothing was\n"
+      "changed.",
+      py::make_tuple(py::handle(g_method_error)));
   g_data_error = MakeType(
       module, "MethodDataError",
       "Bytes or a dict that are not a valid method (a ValueError).",
@@ -131,6 +141,21 @@ void RaiseEditError(const velmaris::MethodFileEdit& edit,
   }
   const std::string message = path + ": " + edit.Reason() + hint;
   Raise(type, message, reason, py::none(), std::string(), message, &path);
+}
+
+void RaiseAuditRefusal(int status, const std::string& path,
+                       const std::string& message) {
+  const std::string text = path + ": " + message;
+  py::object error = py::reinterpret_steal<py::object>(
+      PyObject_CallFunction(g_audit_error, "s", text.c_str()));
+  if (!error) throw py::error_already_set();
+  error.attr("status") = status;
+  error.attr("reason") = status == 2 ? "reason required" : "audit trail";
+  error.attr("offset") = py::none();
+  error.attr("field") = "";
+  error.attr("message") = text;
+  PyErr_SetObject(g_audit_error, error.ptr());
+  throw py::error_already_set();
 }
 
 void RaiseDataError(const PersistError& error) {

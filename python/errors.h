@@ -6,6 +6,9 @@
 //       changed since the method was loaded from it
 //   velmaris.MethodDataError(MethodError, ValueError)  bytes or a dict
 //       that are not a method
+//   velmaris.AuditRefused(MethodError)  an edit of a file whose audit
+//       trail does not allow it (broken, a required reason missing, the
+//       file changed outside its trail); .status 2 or 3 as the tool exits
 // Each carries the library's PersistError: .reason (what failed, as the
 // library names it: "bad checksum", "truncated", "file error", ...),
 // .offset (byte offset in the stored form), .field (the stored field path,
@@ -32,6 +35,9 @@ namespace velmaris_python {
 [[noreturn]] void RaiseEditError(const velmaris::MethodFileEdit& edit,
                                  const std::string& path);
 [[noreturn]] void RaiseDataError(const PersistError& error);
+// An edit the audit trail of `path` refused, `status` as AuditRefusal's.
+[[noreturn]] void RaiseAuditRefusal(int status, const std::string& path,
+                                    const std::string& message);
 // A data error without a stored-form position (a dict of the wrong shape):
 // `field` is the path of names that leads to the fault.
 [[noreturn]] void RaiseDataError(const std::string& field,

@@ -169,11 +169,12 @@ void BindMethod(py::module_& module) {
                  "is read.");
   cls.def(
       "save",
-      [](MethodState& self, py::handle path, py::handle timeout, bool force) {
-        SaveMethod(self, PathBytes(path), timeout, force);
+      [](MethodState& self, py::handle path, py::handle timeout, bool force,
+         const std::string& reason) {
+        SaveMethod(self, PathBytes(path), timeout, force, reason);
       },
       py::arg("path"), py::kw_only(), py::arg("timeout") = 10.0,
-      py::arg("force") = false,
+      py::arg("force") = false, py::arg("reason") = "",
       "Saves the method to `path` atomically, by the edit road the tool's "
       "commands take: a temporary beside the file, flushed and renamed over "
       "it, so an existing file is either replaced whole or left as it was; "
@@ -184,8 +185,9 @@ void BindMethod(py::module_& module) {
       "method was loaded from it, unchanged since: a file changed since the "
       "load raises ChangedSinceLoad, so that a save never undoes another "
       "program's change without a word. force=True lifts those refusals. "
-      "Raises MethodFileError. The GIL is released while the file is "
-      "written.");
+      "Raises MethodFileError. A file with an audit trail gets a record "
+      "of the change with `reason` first (AuditRefused when the trail "
+      "refuses it). The GIL is released while the file is written.");
   cls.def_static("from_bytes", &FromBytes, py::arg("data"),
                  "A method from the bytes of a method file (as to_bytes() "
                  "or a file gives them), with every check a load makes. "

@@ -19,8 +19,9 @@ namespace velmaris_python {
 MethodStatePtr LoadMethod(const std::string& native);
 // Under the edit lock when the file exists, unless this process's own
 // edit of it holds the lock already (edit.cc); `timeout` in seconds.
+// `reason` goes into the record of a file with an audit trail.
 void SaveMethod(MethodState& state, const std::string& native,
-                pybind11::handle timeout, bool force);
+                pybind11::handle timeout, bool force, const std::string& reason);
 
 }  // namespace velmaris_python
 

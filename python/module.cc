@@ -15,5 +15,6 @@ PYBIND11_MODULE(_velmaris, module) {
   velmaris_python::BindExtras(module);
   velmaris_python::BindEdit(module);
   velmaris_python::BindMethodDict(module);
+  velmaris_python::BindAudit(module);
   velmaris_python::BindTransfer(module);
 }

@@ -294,7 +294,9 @@ std::string DiffPage::Html() const {
            MarkupText::FromUtf8(m_BeforeLabel) + "</th><th scope=\"col\">" +
            MarkupText::FromUtf8(m_AfterLabel) + "</th></tr></thead><tbody>\n";
     for (const Change& change : changes) {
-      out += "<tr><th scope=\"row\">" + MarkupText::FromUtf8(change.m_Where) +
+      out += (change.m_Mark.empty() ? std::string("<tr>")
+                                    : "<tr class=\"row-" + change.m_Mark + "\">") +
+             "<th scope=\"row\">" + MarkupText::FromUtf8(change.m_Where) +
              "</th><td class=\"old\"><del>" + MarkupText::FromUtf8(change.m_Before) +
              "</del></td><td class=\"new\"><ins>" + MarkupText::FromUtf8(change.m_After) +
              "</ins></td></tr>\n";

@@ -32,6 +32,9 @@ class DiffPage {
     std::string m_Where;
     std::string m_Before;
     std::string m_After;
+    // For a timetable row: "added", "removed" or "changed", which the row
+    // of the list carries as its class ("row-added", ...); empty otherwise.
+    std::string m_Mark{};
   };
 
   DiffPage(const CVelMarisMethod& before, const CVelMarisMethod& after,

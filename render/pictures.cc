@@ -34,6 +34,15 @@ std::string MethodHtml(const CVelMarisMethod& method, const std::string& title) 
   return page.Html();
 }
 
+std::string MethodHtml(const CVelMarisMethod& method, const std::string& title,
+                       const std::vector<std::pair<std::string, std::string>>& standing) {
+  ReportPage page(method);
+  page.SetTitle(title);
+  page.SetStanding(standing);
+  page.AddFindings(method, ValidateMethod(method));
+  return page.Html();
+}
+
 std::string MethodHtmlFragment(const CVelMarisMethod& method, const std::string& title) {
   ReportPage page(method);
   page.SetTitle(title);

@@ -11,6 +11,8 @@
 #define VELMARIS_RENDER_PICTURES_H_
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "method/velmaris_method.h"
 
@@ -29,6 +31,10 @@ std::string MethodDiffSvg(const CVelMarisMethod& before,
 // A complete HTML page of the method report (report_page.h).
 std::string MethodHtml(const CVelMarisMethod& method,
                        const std::string& title = std::string());
+// The same with where the method stands above the picture
+// (ReportPage::SetStanding).
+std::string MethodHtml(const CVelMarisMethod& method, const std::string& title,
+                       const std::vector<std::pair<std::string, std::string>>& standing);
 // The same report as one <div> to put inside another page (a notebook's
 // output), its styles confined to that element.
 std::string MethodHtmlFragment(const CVelMarisMethod& method,

@@ -193,8 +193,21 @@ std::string ReportPage::SectionHtml(std::size_t index) const {
   return out;
 }
 
+void ReportPage::SetStanding(
+    const std::vector<std::pair<std::string, std::string>>& lines) {
+  m_Standing = lines;
+}
+
 std::string ReportPage::Html() const {
   std::string out = HtmlPage::Start(MarkupText::FromUtf8(m_Title.empty() ? "Method report" : m_Title));
+  if (!m_Standing.empty()) {
+    out += "<section class=\"standing\">\n<table class=\"values\"><tbody>\n";
+    for (const auto& [label, value] : m_Standing) {
+      out += "<tr><th>" + MarkupText::FromUtf8(label) + "</th><td>" +
+             MarkupText::FromUtf8(value) + "</td></tr>\n";
+    }
+    out += "</tbody></table>\n</section>\n";
+  }
   out += "<figure>" + m_Svg + "</figure>\n";
   out += Sections();
   out += HtmlPage::End();

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "method/validation_finding.h"
@@ -44,6 +45,10 @@ class ReportPage {
 
   // UTF-8; "Method report" when empty.
   void SetTitle(const std::string& title);
+  // Where the printed method stands, shown above the picture as a table of
+  // label and value (UTF-8): its fingerprint, the last record of its audit
+  // trail and whether the file is that record's state. Empty: not shown.
+  void SetStanding(const std::vector<std::pair<std::string, std::string>>& lines);
   void AddMark(const Mark& mark);
   // A remark on a section as a whole (no cell to mark).
   void AddSectionNote(std::size_t section, const std::string& text);
@@ -68,6 +73,7 @@ class ReportPage {
   ReportDocument m_Document;
   std::string m_Run;  // the "Run" section (run_section.h)
   std::string m_Title;
+  std::vector<std::pair<std::string, std::string>> m_Standing;
   std::vector<Mark> m_Marks;
   std::vector<std::pair<std::size_t, std::string>> m_SectionNotes;
   std::vector<std::string> m_OtherNotes;  // of no section the report prints

@@ -49,9 +49,15 @@ constexpr ConfigurationValue kSamplerTypeValue = {
 constexpr ConfigurationValue kDetectorCountValue = {
     velmaris::kInstrumentsKey, "Detectors", ConfigurationValue::Form::kDword};
 
+// The fewest characters the reason of an edit of a method with an audit
+// trail must have; absent or 0: a reason is not required.
+constexpr ConfigurationValue kAuditReasonRequiredValue = {
+    velmaris::kConfigurationKey, "Audit Reason Required",
+    ConfigurationValue::Form::kDword};
+
 constexpr ConfigurationValue kConfigurationValues[] = {
     kGradientTypeValue, kColumnCrpValue, kSamplerTypeValue,
-    kDetectorCountValue};
+    kDetectorCountValue, kAuditReasonRequiredValue};
 
 }  // namespace velmaris
 

@@ -24,6 +24,15 @@ IoResult FileIo::RenameNoReplace(const std::string& /*from*/,
   return result;
 }
 
+IoResult FileIo::OpenAppend(const std::string& /*path*/, bool /*create*/,
+                            FileHandle* handle) {
+  *handle = kInvalidFileHandle;
+  IoResult result;
+  result.m_Code = IoResult::Code::kUnsupported;
+  result.m_Message = "appending is not supported";
+  return result;
+}
+
 IoResult FileIo::ResolveLinks(const std::string& path, std::string* target) {
   *target = path;
   return IoResult::Success();

@@ -99,6 +99,12 @@ class VELMARIS_HOST_API FileIo {
   // kUnsupported, and a save then goes ahead without the undo.
   virtual IoResult KeepBackup(const std::string& target,
                               std::string* backup_path);
+  // Opens `path` for appending, creating it (with the permissions a new
+  // file gets) when `create` and it does not exist: every Write then goes
+  // to the end of the file. kNotFound when it does not exist and `create`
+  // is false. The default implementation reports kUnsupported.
+  virtual IoResult OpenAppend(const std::string& path, bool create,
+                              FileHandle* handle);
   // Opens (creating) `path` and takes an exclusive advisory lock on it,
   // waiting for other holders. Close releases the lock.
   virtual IoResult LockExclusive(const std::string& path,

@@ -263,6 +263,30 @@ class PosixFileIo final : public FileIo {
     return Error(EEXIST, "cannot keep the old " + target);
   }
 
+  IoResult OpenAppend(const std::string& path, bool create,
+                      FileHandle* handle) override {
+    *handle = kInvalidFileHandle;
+    int fd = ::open(path.c_str(),
+                    O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0),
+                    0666);
+    if (fd < 0) return Error(errno, "cannot open " + path + " to append");
+    // O_NONBLOCK keeps a FIFO from waiting for a reader; only a regular
+    // file is appended to, and then in blocking mode.
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return Error(err, "cannot open " + path + " to append");
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return Error(EINVAL, "cannot append to " + path + ": not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, O_APPEND);
+    *handle = fd;
+    return IoResult::Success();
+  }
+
   IoResult LockExclusive(const std::string& path, FileHandle* handle) override {
     *handle = kInvalidFileHandle;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -337,6 +337,21 @@ class Win32FileIo : public FileIo {
     return result;
   }
 
+  IoResult OpenAppend(const std::string& path, bool create,
+                      FileHandle* handle) override {
+    *handle = kInvalidFileHandle;
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end.
+    HANDLE file = CreateFileA(
+        path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      return LastFailure();
+    }
+    *handle = FromHandle(file);
+    return IoResult::Success();
+  }
+
   IoResult LockExclusive(const std::string& path,
                          FileHandle* handle) override {
     HANDLE file = CreateFileA(

@@ -24,6 +24,11 @@ use_registry_file(), use_memory_registry() and configuration().
 """
 
 from ._velmaris import (
+    AuditRefused,
+    Verification,
+    fingerprint,
+    history,
+    verify,
     Finding,
     Gradient,
     GradientEntry,
@@ -49,6 +54,11 @@ from ._velmaris import (
 )
 
 __all__ = [
+    "AuditRefused",
+    "Verification",
+    "fingerprint",
+    "history",
+    "verify",
     "Finding",
     "Gradient",
     "GradientEntry",

@@ -92,6 +92,7 @@ const char* FaultyFileIo::OpName(Op op) {
     case Op::kRenameNoReplace: return "RenameNoReplace";
     case Op::kResolveLinks: return "ResolveLinks";
     case Op::kIdentify: return "Identify";
+    case Op::kOpenAppend: return "OpenAppend";
   }
   return "?";
 }
@@ -267,6 +268,18 @@ velmaris::IoResult FaultyFileIo::LockExclusive(const std::string& path,
     return Injected(Op::kLockExclusive, fault);
   }
   velmaris::IoResult result = m_Inner->LockExclusive(path, handle);
+  Opened(result, *handle);
+  return result;
+}
+
+velmaris::IoResult FaultyFileIo::OpenAppend(const std::string& path, bool create,
+                                            velmaris::FileHandle* handle) {
+  Fault fault;
+  if (Arrive(Op::kOpenAppend, &fault) && fault != Fault::kShort) {
+    *handle = velmaris::kInvalidFileHandle;
+    return Injected(Op::kOpenAppend, fault);
+  }
+  velmaris::IoResult result = m_Inner->OpenAppend(path, create, handle);
   Opened(result, *handle);
   return result;
 }

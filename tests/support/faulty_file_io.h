@@ -33,7 +33,7 @@
 //   sweeps that save hundreds of times and test no durability, which would
 //   otherwise wait for the disk on every save.
 // - Every call is counted (Calls, TotalCalls, Log), faulted or not, and
-//   handles handed out by OpenRead, CreateTemp and LockExclusive are tracked
+//   handles handed out by OpenRead, CreateTemp, OpenAppend and LockExclusive are tracked
 //   until closed, so OpenHandles() shows a descriptor left open.
 //
 // Thread-safe: counters and rules are guarded by one mutex, which is not
@@ -70,8 +70,9 @@ class FaultyFileIo : public velmaris::FileIo {
     kRenameNoReplace,
     kResolveLinks,
     kIdentify,
+    kOpenAppend,
   };
-  static constexpr std::size_t kOpCount = 15;
+  static constexpr std::size_t kOpCount = 16;
 
   enum class Fault : int { kFail, kInterrupt, kShort, kNotFound, kUnsupported };
 
@@ -128,6 +129,8 @@ class FaultyFileIo : public velmaris::FileIo {
                                   std::string* target) override;
   velmaris::IoResult Identify(const std::string& path,
                               velmaris::FileIdentity* identity) override;
+  velmaris::IoResult OpenAppend(const std::string& path, bool create,
+                                velmaris::FileHandle* handle) override;
 
  private:
   struct Rule {

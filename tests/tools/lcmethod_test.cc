@@ -354,7 +354,7 @@ TEST_F(LcMethodTest, DiffListsChangedValuesAndExitsByEquality) {
 
   ASSERT_EQ(RunTool({"set", b, std::string(kUvVoltage) + "=12"}).m_Status, 0);
   ASSERT_EQ(RunTool({"gradient", b, "add", "time=1.5", "B=20"}).m_Status, 0);
-  ToolRun differ = RunTool({"diff", a, b});
+  ToolRun differ = RunTool({"diff", "--by-index", a, b});
   EXPECT_EQ(differ.m_Status, 1) << differ.m_Err;
   EXPECT_NE(differ.m_Out.find(std::string(kUvVoltage) + ": 10.0" + kArrow + "12.0\n"),
             std::string::npos)
@@ -726,7 +726,7 @@ TEST_F(LcMethodTest, DiffComparesStoredValuesSideBySide) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.m_What);
-    const ToolRun run = RunTool({"diff", c.m_A, c.m_B});
+    const ToolRun run = RunTool({"diff", "--by-index", c.m_A, c.m_B});
     EXPECT_EQ(run.m_Status, c.m_Status) << run.m_Err;
     EXPECT_EQ(run.m_Out, c.m_Out);
     EXPECT_EQ(run.m_Err, "");

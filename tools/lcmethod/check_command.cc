@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audit/fingerprint.h"
+
 #include "host/persistence/file_io.h"
 #include "host/persistence/leftover_files.h"
 #include "method/velmaris_method.h"
@@ -52,6 +54,16 @@ struct LeftoverItem {
 };
 
 // One report line, or one JSON object, per entry.
+// The file's fingerprint as a JSON text, or null when it cannot be read
+// again (gone since its load).
+std::string FingerprintJson(const std::string& path) {
+  std::string fingerprint;
+  std::string error;
+  return velmaris::FileFingerprint(NativePath(path), &fingerprint, &error)
+             ? JsonText(fingerprint)
+             : std::string("null");
+}
+
 class Report {
  public:
   // `lint`: every file that loads is validated too, and its findings at
@@ -74,7 +86,8 @@ class Report {
                 ", \"byte\": " +
                 (failure.m_HasByte ? std::to_string(failure.m_Byte) : "null") +
                 ", \"field\": " +
-                (failure.m_Field.empty() ? "null" : JsonText(failure.m_Field));
+                (failure.m_Field.empty() ? "null" : JsonText(failure.m_Field)) +
+                ", \"fingerprint\": " + (ok ? FingerprintJson(path) : "null");
       if (m_Lint) m_Text += ", \"findings\": [";
     }
     // Each finding is told as the validator makes it, none of them held.

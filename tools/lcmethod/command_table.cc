@@ -8,6 +8,10 @@
 
 namespace {
 
+const char kReason[] =
+    "Why: kept in the record of the change when FILE has an audit trail "
+    "(required there when the configuration's Audit Reason Required is set)";
+
 const char kForceRewrite[] =
     "Rewrite a file stored by another version (drops fields this version "
     "does not know)";
@@ -28,11 +32,15 @@ std::vector<CommandEntry> MakeCommands() {
          return CommandDemo(o, c.Flag("--raw"));
        }},
       {"new", "Save a method with all defaults under the configuration",
-       "An existing FILE is replaced only with --force.",
+       "An existing FILE is replaced only with --force. With --audit the "
+       "new method starts an audit trail (FILE.audit) with a first record.",
        {Positional("FILE", "Method file to create", Completion::kFile),
-        Flag("--force", "Replace an existing file")},
+        Flag("--force", "Replace an existing file"),
+        Flag("--audit", "Start an audit trail for the new method"),
+        Option("--reason", "TEXT", kReason)},
        [](const GlobalOptions& o, const ParsedCommand& c) {
-         return CommandNew(o, c.Value("FILE"), c.Flag("--force"));
+         return CommandNew(o, c.Value("FILE"), c.Flag("--force"), c.Flag("--audit"),
+                           c.Value("--reason"));
        }},
       {"report", "Print the method report",
        "In UTF-8; with --raw, the bytes of the host code page. Every file is "
@@ -45,14 +53,19 @@ std::vector<CommandEntry> MakeCommands() {
         Flag("--html", "One HTML page (of one FILE) with the gradient picture"),
         Option("-o,--output", "OUT", "--html: write to OUT instead of standard output",
                Completion::kFile),
-        Flag("--force", "--html: replace an existing OUT")},
+        Flag("--force", "--html: replace an existing OUT"),
+        Flag("--fingerprint",
+             "End each report with the file's fingerprint and, when it has an "
+             "audit trail, its last record and whether the file is that state "
+             "(--html always shows them)")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          if (c.Flag("--html")) {
            return CommandReportHtml(o, c.Values("FILE"), c.Flag("--raw"),
                                     c.Value("--output"), c.Flag("--force"));
          }
          RequireHtml("report", c.Value("--output"), c.Flag("--force"));
-         return CommandReport(o, c.Values("FILE"), c.Flag("--raw"));
+         return CommandReport(o, c.Values("FILE"), c.Flag("--raw"),
+                              c.Flag("--fingerprint"));
        }},
       {"plot", "The gradient picture as SVG",
        "The solvent composition of the channels the gradient type shows and "
@@ -96,13 +109,18 @@ std::vector<CommandEntry> MakeCommands() {
        "byte-identical file. An existing OUT is replaced only with --force.",
        {Positional("JSON", "JSON file, - for standard input", Completion::kFile),
         Positional("OUT", "Method file to create", Completion::kFile),
-        Flag("--force", "Replace an existing OUT")},
+        Flag("--force", "Replace an existing OUT"),
+        Option("--reason", "TEXT", kReason)},
        [](const GlobalOptions& o, const ParsedCommand& c) {
-         return CommandImport(o, c.Value("JSON"), c.Value("OUT"), c.Flag("--force"));
+         return CommandImport(o, c.Value("JSON"), c.Value("OUT"), c.Flag("--force"),
+                              c.Value("--reason"));
        }},
       {"diff", "The values that differ; exit 0 when equal, 1 when not",
-       "One line per differing value, component/field: old \xE2\x86\x92 new; "
-       "timetable rows by index.\n\n"
+       "One line per differing value, component/field: old \xE2\x86\x92 new. "
+       "Timetable rows are matched by time: a row inserted or removed is one "
+       "line (\"row added at 7.5 min: {...}\"), a changed row names each value "
+       "that changed and the row's time, a row moved in time is a change of its "
+       "time; --by-index compares the rows by their index and counts them.\n\n"
        "With --html, one HTML page: both profiles in one picture (A dashed, B "
        "solid), every differing value, and the report of both side by side "
        "with each difference marked.",
@@ -111,14 +129,15 @@ std::vector<CommandEntry> MakeCommands() {
         Flag("--html", "One HTML page with both versions side by side"),
         Option("-o,--output", "OUT", "--html: write to OUT instead of standard output",
                Completion::kFile),
-        Flag("--force", "--html: replace an existing OUT")},
+        Flag("--force", "--html: replace an existing OUT"),
+        Flag("--by-index", "Timetable rows by index, with the row counts")},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          if (c.Flag("--html")) {
            return CommandDiffHtml(o, c.Value("A"), c.Value("B"), c.Value("--output"),
-                                  c.Flag("--force"));
+                                  c.Flag("--force"), c.Flag("--by-index"));
          }
          RequireHtml("diff", c.Value("--output"), c.Flag("--force"));
-         return CommandDiff(o, c.Value("A"), c.Value("B"));
+         return CommandDiff(o, c.Value("A"), c.Value("B"), c.Flag("--by-index"));
        }},
       {"set",
        "Change stored values, all or nothing, e.g. "
@@ -130,10 +149,11 @@ std::vector<CommandEntry> MakeCommands() {
         Positionals("NAME=VALUE",
                     "Component/field=value; \\/ \\= \\t \\\\ \\xHH escape in names",
                     Completion::kFieldAssignment),
-        Flag("--force", kForceRewrite)},
+        Flag("--force", kForceRewrite),
+        Option("--reason", "TEXT", kReason)},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          return CommandSet(o, c.Value("FILE"), c.Values("NAME=VALUE"),
-                           c.Flag("--force"));
+                           c.Flag("--force"), c.Value("--reason"));
        }},
       {"gradient",
        "The gradient timetable: FILE list | FILE add time=T [A=..] [B=..] "
@@ -192,7 +212,8 @@ std::vector<CommandEntry> MakeCommands() {
         Flag("--csv", "export: comma-separated"),
         Flag("--events", "export: event A and event B columns after the flow"),
         Option("-o,--output", "OUT", "export: write to OUT instead of standard output",
-               Completion::kFile)},
+               Completion::kFile),
+        Option("--reason", "TEXT", kReason)},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          GradientTableOptions table;
          table.m_Replace = c.Flag("--replace");
@@ -205,7 +226,8 @@ std::vector<CommandEntry> MakeCommands() {
          table.m_Events = c.Flag("--events");
          table.m_Output = c.Value("--output");
          return CommandGradient(o, c.Value("FILE"), c.Value("ACTION"),
-                                c.Values("ARGS"), c.Flag("--force"), table);
+                                c.Values("ARGS"), c.Flag("--force"), table,
+                                c.Value("--reason"));
        }},
       {"transfer",
        "Move a method to another column: flows, times and the injection "
@@ -338,6 +360,52 @@ std::vector<CommandEntry> MakeCommands() {
        {Positionals("FOLDER", "Folders (or leftover files)", Completion::kFileOrFolder)},
        [](const GlobalOptions& o, const ParsedCommand& c) {
          return CommandClean(o, c.Values("FOLDER"));
+       }},
+      {"fingerprint",
+       "The SHA-256 of each method's stored values, one line per file as "
+       "sha256sum prints it",
+       "The digest of the bytes a method file's envelope wraps (after magic "
+       "and version, before the checksum): files that store the same values "
+       "have the same fingerprint. JSON, reports and the audit trail write it "
+       "sha256:HEX. Exit 3 when a file cannot be read.",
+       {Positionals("FILE", "Method files", Completion::kFile)},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandFingerprint(o, c.Values("FILE"));
+       }},
+      {"history", "The records of a method's audit trail, oldest first",
+       "Each record with its time, user, host, reason and its changes as diff "
+       "words them. With --head only the trail's head (the last record's "
+       "hash), to keep elsewhere and check with verify --expect-head.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Flag("--json", "The records as a JSON array"),
+        Flag("--head", "Only the head")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandHistory(o, c.Value("FILE"), c.Flag("--json"), c.Flag("--head"));
+       }},
+      {"verify",
+       "Check each method's audit trail: whole, and the file its last recorded state",
+       "Exit 0 when every chain is whole and each file's fingerprint is its "
+       "trail's last; 1 naming the first broken record and why (a line that "
+       "is not the record it claims to be, a sequence gap, a time that goes "
+       "backwards, a record whose before is not the previous after, a file "
+       "changed outside its trail, an edit that did not reach the file); 3 "
+       "when a file cannot be read. --expect-head also holds the head against "
+       "one kept elsewhere, which catches a trail cut back with its method.",
+       {Positionals("FILE", "Method files", Completion::kFile),
+        Flag("--json", "One JSON object per file"),
+        Option("--expect-head", "HEX", "The head the trail must have (history --head)")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandVerify(o, c.Values("FILE"), c.Flag("--json"),
+                              c.Value("--expect-head"));
+       }},
+      {"audit", "The audit trail of a method", "", {}, nullptr, "audit"},
+      {"audit start", "Start an audit trail (FILE.audit) for an existing method",
+       "The first record holds the method's fingerprint as it is; every edit "
+       "after it appends its own record.",
+       {Positional("FILE", "Method file", Completion::kFile),
+        Option("--reason", "TEXT", "Why the trail starts")},
+       [](const GlobalOptions& o, const ParsedCommand& c) {
+         return CommandAuditStart(o, c.Value("FILE"), c.Value("--reason"));
        }},
       {"config", "The configuration the tool runs on", "", {}, nullptr,
        "configuration"},

@@ -9,6 +9,7 @@
 #define LCMETHOD_COMMANDS_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "method/velmaris_method.h"
@@ -28,22 +29,31 @@ std::string ConfigurationPath(const GlobalOptions& options);
 ToolConfiguration UseConfiguration(const GlobalOptions& options);
 
 int CommandDemo(const GlobalOptions& options, bool raw);
+// `audit`: the new method starts an audit trail (audit_commands.cc).
 int CommandNew(const GlobalOptions& options, const std::string& file,
-               bool force);
+               bool force, bool audit = false,
+               const std::string& reason = std::string());
+// `fingerprint`: each report ends with where the file stands
+// (StandingLines).
 int CommandReport(const GlobalOptions& options,
-                  const std::vector<std::string>& files, bool raw);
+                  const std::vector<std::string>& files, bool raw,
+                  bool fingerprint = false);
 int CommandExport(const GlobalOptions& options, const std::string& file,
                   const std::string& section, const std::string& out,
                   bool force);
 int CommandShow(const GlobalOptions& options, const std::string& file,
                 bool json);
 int CommandImport(const GlobalOptions& options, const std::string& json,
-                  const std::string& out, bool force);
+                  const std::string& out, bool force,
+                  const std::string& reason = std::string());
+// Timetable rows matched by time unless `by_index` (row by row, as stored).
 int CommandDiff(const GlobalOptions& options, const std::string& a,
-                const std::string& b);
+                const std::string& b, bool by_index = false);
 // `force`: rewrite a file that another version stored (method_file.h).
+// `reason`: the audit trail's reason, for a file that has one.
 int CommandSet(const GlobalOptions& options, const std::string& file,
-               const std::vector<std::string>& assignments, bool force);
+               const std::vector<std::string>& assignments, bool force,
+               const std::string& reason = std::string());
 // The options of `gradient import` and `gradient export`; each belongs to
 // one of the two (CheckGradientTableOptions).
 struct GradientTableOptions {
@@ -60,7 +70,8 @@ struct GradientTableOptions {
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
                     const std::vector<std::string>& arguments, bool force,
-                    const GradientTableOptions& table = GradientTableOptions());
+                    const GradientTableOptions& table = GradientTableOptions(),
+                    const std::string& reason = std::string());
 // Parts of `gradient` kept in gradient_table_command.cc. Check throws a
 // usage error for an option of the other action or a wrong argument count.
 void CheckGradientTableOptions(const std::string& action,
@@ -89,6 +100,25 @@ int CommandLint(const GlobalOptions& options, const std::vector<std::string>& pa
 // gone, and names what it removed and what it kept.
 int CommandClean(const GlobalOptions& options,
                  const std::vector<std::string>& paths);
+// The audit commands (audit_commands.cc).
+// Where a method file stands, for a printout: its fingerprint, the last
+// record of its audit trail and whether the file is that record's state.
+std::vector<std::pair<std::string, std::string>> StandingLines(const std::string& file);
+// One line per file as sha256sum prints it; exit 3 when one cannot be read.
+int CommandFingerprint(const GlobalOptions& options,
+                       const std::vector<std::string>& files);
+// The records of FILE's trail; `head`: only the head.
+int CommandHistory(const GlobalOptions& options, const std::string& file,
+                   bool json, bool head);
+// Exit 0 when every trail is whole and its file its last state, 1 when one
+// is not, 3 when a file cannot be read.
+int CommandVerify(const GlobalOptions& options, const std::vector<std::string>& files,
+                  bool json, const std::string& expect_head);
+int CommandAuditStart(const GlobalOptions& options, const std::string& file,
+                      const std::string& reason);
+// Starts the trail of the method file `file` under its edit lock.
+void StartTrail(const std::string& file, const std::string& command,
+                const std::string& reason);
 int CommandConfigShow(const GlobalOptions& options);
 int CommandConfigInit(const GlobalOptions& options, const std::string& file,
                       bool force);

@@ -166,8 +166,8 @@ int CommandConfigSet(const GlobalOptions& options, const std::string& key,
         ToolError::kUsage,
         "config set: " + key + ": not a value the line reads (below " +
             std::string(velmaris::kConfigurationKey) +
-            ": Gradient, Sampler Type, Column\\CRP and the "
-            "validation limits such as Pump Max Pressure; below " +
+            ": Gradient, Sampler Type, Column\\CRP, Audit Reason Required and "
+            "the validation limits such as Pump Max Pressure; below " +
             std::string(velmaris::kInstrumentsKey) +
             ": Detectors, PUMP\\Make, AUTOSAMPLER\\Make, "
             "DETECTOR<n>\\Make and Type); --force stores it anyway");

@@ -408,7 +408,7 @@ std::vector<std::string> GradientKeys() {
 int CommandGradient(const GlobalOptions& options, const std::string& file,
                     const std::string& action,
                     const std::vector<std::string>& arguments, bool force,
-                    const GradientTableOptions& table) {
+                    const GradientTableOptions& table, const std::string& reason) {
   if (action != "list" && action != "add" && action != "set" && action != "delete" &&
       action != "clear" && action != "import" && action != "export") {
     throw ToolError(ToolError::kUsage,
@@ -433,7 +433,7 @@ int CommandGradient(const GlobalOptions& options, const std::string& file,
   {
     ProgressLine progress("gradient " + action + " " + file, options.m_Quiet);
     progress.Phase("loading");
-    edit.emplace(file, ToolEdit::Mode::kEdit, force);
+    edit.emplace(file, ToolEdit::Mode::kEdit, force, "gradient " + action, reason);
   }
   CVelMarisMethod& method = edit->Method();
   FindingBaseline before = WarningBaseline(method);

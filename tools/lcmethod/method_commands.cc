@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit/method_changes.h"
 #include "host/persistence/secure_archive.h"
 #include "host/persistence/secure_file.h"
 #include "host/report/text_export_record.h"
@@ -409,20 +410,23 @@ int CommandDemo(const GlobalOptions& options, bool raw) {
 }
 
 int CommandNew(const GlobalOptions& options, const std::string& file,
-               bool force) {
+               bool force, bool audit, const std::string& reason) {
   if (file == "-") {
     throw ToolError(ToolError::kUsage,
                     "new: FILE is -, but a method file is not written to "
                     "standard output; name the file to create");
   }
   UseConfiguration(options);
-  ToolEdit edit(file, ToolEdit::Mode::kCreate, force);
-  edit.Commit();
+  {
+    ToolEdit edit(file, ToolEdit::Mode::kCreate, force, "new", reason);
+    edit.Commit();
+  }
+  if (audit) StartTrail(file, "new --audit", reason);
   return 0;
 }
 
 int CommandReport(const GlobalOptions& options,
-                  const std::vector<std::string>& files, bool raw) {
+                  const std::vector<std::string>& files, bool raw, bool fingerprint) {
   UseConfiguration(options);
   // Every file is loaded before anything is printed: a damaged file among
   // them gives its error and no half report.
@@ -436,6 +440,13 @@ int CommandReport(const GlobalOptions& options,
       WriteStandardOutput((i > 0 ? "\n==> " : "==> ") + files[i] + " <==\n");
     }
     PrintReport(*methods[i], raw);
+    if (fingerprint) {
+      std::string standing;
+      for (const auto& [label, value] : StandingLines(files[i])) {
+        standing += label + ":\t" + value + "\n";
+      }
+      WriteStandardOutput(standing);
+    }
   }
   return 0;
 }
@@ -477,7 +488,7 @@ int CommandShow(const GlobalOptions& options, const std::string& file,
 }
 
 int CommandImport(const GlobalOptions& options, const std::string& json,
-                  const std::string& out, bool force) {
+                  const std::string& out, bool force, const std::string& reason) {
   if (out == "-") {
     throw ToolError(ToolError::kUsage,
                     "import: OUT is -, but a method file is not written to "
@@ -486,7 +497,7 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
   UseConfiguration(options);
   // Opened first: a name that is taken is refused before the document is
   // read, and a replace holds the edit lock from here on.
-  ToolEdit edit(out, ToolEdit::Mode::kCreate, force);
+  ToolEdit edit(out, ToolEdit::Mode::kCreate, force, "import", reason);
   FileInput input(json, kMaxJsonBytes);
   ProgressLine progress("import " + input.Name(), options.m_Quiet);
   progress.Phase("reading");
@@ -505,7 +516,7 @@ int CommandImport(const GlobalOptions& options, const std::string& json,
 }
 
 int CommandDiff(const GlobalOptions& options, const std::string& a,
-                const std::string& b) {
+                const std::string& b, bool by_index) {
   UseConfiguration(options);
   CVelMarisMethod method_a;
   LoadMethodFile(a, &method_a);
@@ -514,7 +525,29 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
   // Checked whole first, so that what is printed is never half a diff.
   MethodTree::RequireShowable(method_a);
   MethodTree::RequireShowable(method_b);
-  const bool differ = WriteMethodDiff(method_a, method_b, WriteStandardOutput);
+  bool differ = false;
+  if (by_index) {
+    differ = WriteMethodDiff(method_a, method_b, WriteStandardOutput);
+  } else {
+    // Timetable rows matched by time, in the words the audit trail's
+    // history uses.
+    velmaris::MethodChanges changes;
+    std::string error;
+    if (!velmaris::FindMethodChanges(method_a, method_b, static_cast<std::size_t>(-1),
+                                     &changes, &error)) {
+      throw ToolError(ToolError::kFile, error + " (this tool cannot show it)");
+    }
+    std::string out;
+    for (const velmaris::AuditChange& change : changes.m_Changes) {
+      out += velmaris::ChangeWords(change) + "\n";
+      if (out.size() >= kOutputPiece) {
+        WriteStandardOutput(out);
+        out.clear();
+      }
+    }
+    WriteStandardOutput(out);
+    differ = !changes.m_Changes.empty();
+  }
   // A value that differs is stored differently. With none, equal when
   // stored alike, byte for byte (the classes' own comparison would call a
   // NaN unequal to itself and -0.0 equal to 0.0); files of the same bytes
@@ -528,11 +561,12 @@ int CommandDiff(const GlobalOptions& options, const std::string& a,
 }
 
 int CommandSet(const GlobalOptions& options, const std::string& file,
-               const std::vector<std::string>& assignments, bool force) {
+               const std::vector<std::string>& assignments, bool force,
+               const std::string& reason) {
   UseConfiguration(options);
   ProgressLine progress("set " + file, options.m_Quiet);
   progress.Phase("loading");
-  ToolEdit edit(file, ToolEdit::Mode::kEdit, force);
+  ToolEdit edit(file, ToolEdit::Mode::kEdit, force, "set", reason);
   CVelMarisMethod& method = edit.Method();
   progress.Phase("checking");
   std::vector<Assignment> parsed;

@@ -143,8 +143,6 @@ void RefuseToReplace(const std::string& path, bool replace) {
   }
 }
 
-namespace {
-
 int LockWaitMs() {
   const char* text = std::getenv("LCMETHOD_LOCK_WAIT_MS");
   if (text == nullptr || *text == '\0') {
@@ -160,32 +158,50 @@ int LockWaitMs() {
   return static_cast<int>(value);
 }
 
-}  // namespace
 
-ToolEdit::ToolEdit(const std::string& file, Mode mode, bool force)
-    : m_File(file) {
+std::string ToolProgram() { return std::string("lcmethod ") + LCMETHOD_VERSION; }
+
+velmaris::AuditRequest ToolAuditRequest(const std::string& command,
+                                        const std::string& reason, bool force) {
+  velmaris::AuditRequest request;
+  request.m_Program = ToolProgram();
+  request.m_Command = command;
+  request.m_Reason = reason;
+  request.m_Force = force;
+  request.m_MinReasonCharacters = velmaris::RequiredReasonCharacters();
+  return request;
+}
+
+ToolEdit::ToolEdit(const std::string& file, Mode mode, bool force,
+                   const std::string& command, const std::string& reason)
+    : m_File(file), m_Edit(ToolAuditRequest(command, reason, force)) {
   velmaris::MethodFileEdit::Options options;
   options.m_Mode = mode;
   options.m_Force = force;
   options.m_WaitMs = LockWaitMs();
-  if (!m_Edit.Open(NativePath(file), options)) Throw();
+  try {
+    if (!m_Edit.Open(NativePath(file), options)) Throw();
+  } catch (const velmaris::AuditRefusal& refusal) {
+    throw ToolError(refusal.Status(), m_File + ": " + refusal.what());
+  }
 }
 
 void ToolEdit::Commit(const CVelMarisMethod* method) {
   // An interrupted save takes its temporary with it.
   velmaris::RemovePendingFilesOnSignals();
   if (!m_Edit.Commit(method)) Throw();
-  if (!m_Edit.OwnershipNote().empty()) {
-    std::cerr << "lcmethod: " << OneLine(m_Edit.OwnershipNote()) << "\n";
+  if (!m_Edit.Edit().OwnershipNote().empty()) {
+    std::cerr << "lcmethod: " << OneLine(m_Edit.Edit().OwnershipNote()) << "\n";
   }
 }
 
 void ToolEdit::Throw() const {
   using Why = velmaris::MethodFileEdit::Failure;
-  std::string reason = m_Edit.Reason();
-  switch (m_Edit.LastFailure()) {
+  const velmaris::MethodFileEdit& edit = m_Edit.Edit();
+  std::string reason = edit.Reason();
+  switch (edit.LastFailure()) {
     case Why::kLoad:
-      reason = Failure(m_Edit.LoadError(), m_Edit.Target(), "does not load").m_Reason;
+      reason = Failure(edit.LoadError(), edit.Target(), "does not load").m_Reason;
       break;
     case Why::kReadOnly:
       reason += " (--force replaces it all the same)";

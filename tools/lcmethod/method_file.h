@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audit/audited_file_edit.h"
 #include "method/method_file_edit.h"
 #include "method/velmaris_method.h"
 
@@ -52,9 +53,18 @@ class ToolEdit {
   // kEdit loads FILE, refusing a read-only file or one of another
   // version's form unless `force`; kCreate refuses an existing FILE unless
   // `force`, which replaces it unread.
-  ToolEdit(const std::string& file, Mode mode, bool force);
+  //
+  // A file with an audit trail beside it (audit/audit_trail.h) is edited
+  // through it: `command` and `reason` go into the record appended before
+  // the replace, and what the trail refuses (a broken trail, a missing
+  // reason the configuration requires, a change outside the trail without
+  // --force and a reason) is a ToolError with the refusal's status.
+  ToolEdit(const std::string& file, Mode mode, bool force,
+           const std::string& command = std::string(),
+           const std::string& reason = std::string());
 
   CVelMarisMethod& Method() { return m_Edit.Method(); }
+  bool Audited() const { return m_Edit.Audited(); }
   // Puts `method` (Method() when null) in the file's place. An interrupted
   // commit takes its temporary with it.
   void Commit(const CVelMarisMethod* method = nullptr);
@@ -63,8 +73,19 @@ class ToolEdit {
   [[noreturn]] void Throw() const;
 
   std::string m_File;
-  velmaris::MethodFileEdit m_Edit;
+  velmaris::AuditedFileEdit m_Edit;
 };
+
+// How long an edit waits for another edit's lock: LCMETHOD_LOCK_WAIT_MS
+// milliseconds, 10 000 by default; a usage error for a value that is none.
+int LockWaitMs();
+
+// What the tool writes into an audit record as its program: "lcmethod 1.0.0".
+std::string ToolProgram();
+// The request of an audited edit by `command`, with the configuration's
+// required reason length (the configuration must be installed).
+velmaris::AuditRequest ToolAuditRequest(const std::string& command,
+                                        const std::string& reason, bool force);
 
 // `method` saved as a new file at `path` (a ToolEdit of kCreate): an
 // existing file is replaced only when `replace`; of two saves racing to make

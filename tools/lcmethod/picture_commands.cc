@@ -1,5 +1,8 @@
 #include "tools/lcmethod/picture_commands.h"
 
+#include <vector>
+
+#include "audit/method_changes.h"
 #include "method/velmaris_method.h"
 #include "render/diff_page.h"
 #include "render/pictures.h"
@@ -8,6 +11,10 @@
 #include "tools/lcmethod/tool_error.h"
 
 namespace {
+
+// More than this many changes are listed by the page's own walk, which
+// counts what it leaves out.
+constexpr std::size_t kMaxListedChanges = 5000;
 
 bool ToStandardOutput(const std::string& out) { return out.empty() || out == "-"; }
 
@@ -49,19 +56,45 @@ int CommandReportHtml(const GlobalOptions& options,
   CVelMarisMethod method;
   LoadMethodFile(files[0], &method);
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
-  Write(out, velmaris::MethodHtml(method, files[0]));
+  Write(out, velmaris::MethodHtml(method, files[0], StandingLines(files[0])));
   return 0;
 }
 
 int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
-                    const std::string& b, const std::string& out, bool force) {
+                    const std::string& b, const std::string& out, bool force,
+                    bool by_index) {
   UseConfiguration(options);
   CVelMarisMethod before;
   CVelMarisMethod after;
   LoadMethodFile(a, &before);
   LoadMethodFile(b, &after);
   if (!ToStandardOutput(out)) RefuseToReplace(out, force);
-  const velmaris::DiffPage page(before, after, a, b);
+  velmaris::DiffPage page(before, after, a, b);
+  if (!by_index) {
+    // The list in diff's and history's words, timetable rows by time.
+    velmaris::MethodChanges changes;
+    std::string error;
+    if (velmaris::FindMethodChanges(before, after, kMaxListedChanges, &changes, &error) &&
+        changes.m_Omitted == 0) {
+      std::vector<velmaris::DiffPage::Change> listed;
+      for (const velmaris::AuditChange& change : changes.m_Changes) {
+        velmaris::DiffPage::Change item;
+        item.m_Where = change.m_Path;
+        item.m_Before = change.m_Old.value_or("");
+        item.m_After = change.m_New.value_or("");
+        if (change.m_At.has_value()) {
+          item.m_Mark = !change.m_Old.has_value()   ? "added"
+                        : !change.m_New.has_value() ? "removed"
+                                                    : "changed";
+          if (item.m_Mark != "changed") {
+            item.m_Where += ": row " + item.m_Mark + " at " + *change.m_At + " min";
+          }
+        }
+        listed.push_back(std::move(item));
+      }
+      page.SetChanges(std::move(listed));
+    }
+  }
   Write(out, page.Html());
   return page.Same() ? 0 : ToolError::kDifferent;
 }

@@ -22,7 +22,8 @@ int CommandReportHtml(const GlobalOptions& options,
                       const std::string& out, bool force);
 // 0 when the methods are equal, 1 when they differ, as `diff`.
 int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
-                    const std::string& b, const std::string& out, bool force);
+                    const std::string& b, const std::string& out, bool force,
+                    bool by_index = false);
 // For `command` run without --html: a usage error when -o or --force was
 // given, which only a page takes.
 void RequireHtml(const std::string& command, const std::string& out, bool force);
