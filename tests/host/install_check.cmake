@@ -21,7 +21,7 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
 set(include_root "${prefix}/include/velmaris")
 file(GLOB_RECURSE installed RELATIVE "${include_root}" "${include_root}/*")
 set(reached)
-set(pending velmaris.h)
+set(pending velmaris.h velmaris_audit.h)
 while(pending)
   list(POP_FRONT pending header)
   if(header IN_LIST reached)

@@ -1,13 +1,13 @@
-// Uses the installed umbrella header and both libraries as a host does: a
-// method goes into a buffer and comes back equal, and prints its report on
-// the host's own configuration.
+// Uses the installed umbrella headers and the libraries as a host does: a
+// method goes into a buffer and comes back equal, prints its report on the
+// host's own configuration, and has the fingerprint of its stored body.
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "velmaris.h"
+#include "velmaris_audit.h"
 
 int main() {
   auto registry = std::make_shared<velmaris::MemoryRegistry>();
@@ -34,6 +34,13 @@ int main() {
   loaded.Print(&printer);
   if (report.str().find("Stop Time (mins)     12.5") == std::string::npos) {
     std::fprintf(stderr, "installed libraries print no report\n");
+    return 1;
+  }
+  std::string fingerprint;
+  std::string error;
+  if (!velmaris::MethodFingerprint(loaded, &fingerprint, &error) ||
+      fingerprint != velmaris::BodyFingerprint(bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "installed audit gives no fingerprint: %s\n", error.c_str());
     return 1;
   }
   return 0;
