@@ -118,17 +118,38 @@ class ArchiveRun::TableSet {
   std::array<std::vector<std::unique_ptr<ClassTable>>, kMaxDepth> m_Levels;
 };
 
-std::vector<std::unique_ptr<ArchiveRun::TableSet>>& ArchiveRun::SpareTables() {
-  thread_local std::vector<std::unique_ptr<TableSet>> spare;
-  return spare;
+// The sets of runs that have ended, for the next runs to take, in any
+// thread: a few slots that a run empties or fills with one atomic step.
+// Not thread_local: on some runtimes a thread's objects are freed before
+// their destructors run when the thread ends. A set that finds no empty
+// slot is freed; the ones left are freed at exit.
+struct ArchiveRun::SparePool {
+  static constexpr std::size_t kSlots = 8;
+  std::array<std::atomic<TableSet*>, kSlots> m_Slots{};
+  SparePool() = default;
+  SparePool(const SparePool&) = delete;
+  SparePool& operator=(const SparePool&) = delete;
+  ~SparePool() {
+    for (std::atomic<TableSet*>& slot : m_Slots) delete slot.exchange(nullptr);
+  }
+};
+
+ArchiveRun::SparePool& ArchiveRun::Spares() {
+  static SparePool pool;
+  return pool;
 }
 
 ArchiveRun::~ArchiveRun() {
   if (m_Tables == nullptr) return;
-  try {
-    SpareTables().push_back(std::move(m_Tables));
-  } catch (...) {
-    // Out of memory: the set is simply freed.
+  for (std::atomic<TableSet*>& slot : Spares().m_Slots) {
+    TableSet* empty = nullptr;
+    if (slot.load(std::memory_order_relaxed) == nullptr &&
+        slot.compare_exchange_strong(empty, m_Tables.get(),
+                                     std::memory_order_release,
+                                     std::memory_order_relaxed)) {
+      (void)m_Tables.release();
+      return;
+    }
   }
 }
 
@@ -137,13 +158,15 @@ ArchiveRun::ClassTable& ArchiveRun::TableFor(const PersistentObject& object) {
   const std::size_t depth = static_cast<std::size_t>(m_Depth);
   if (m_HotType[depth] == type) return *m_HotTable[depth];
   if (m_Tables == nullptr) {
-    std::vector<std::unique_ptr<TableSet>>& spare = SpareTables();
-    if (spare.empty()) {
-      m_Tables = std::make_unique<TableSet>();
-    } else {
-      m_Tables = std::move(spare.back());
-      spare.pop_back();
+    for (std::atomic<TableSet*>& slot : Spares().m_Slots) {
+      if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+      TableSet* spare = slot.exchange(nullptr, std::memory_order_acquire);
+      if (spare != nullptr) {
+        m_Tables.reset(spare);
+        break;
+      }
     }
+    if (m_Tables == nullptr) m_Tables = std::make_unique<TableSet>();
   }
   ClassTable& table = m_Tables->For(type, m_Depth);
   m_HotType[depth] = type;

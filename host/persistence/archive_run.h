@@ -168,8 +168,8 @@ class ArchiveRun {
   bool m_Failed = false;
   PersistError m_Error;
 
-  // Field tables, kept per thread between runs (a run nested in another's
-  // routine gets a set of its own): Fields sets a table whole each time, so
+  // Field tables, kept between runs (a run nested in another's routine
+  // gets a set of its own): Fields sets a table whole each time, so
   // a table serves for the next object of its class at its depth and its
   // names keep their room. A table also keeps where its class's declared
   // layout is, so that a class with a confirmed layout is saved and loaded
@@ -197,8 +197,9 @@ class ArchiveRun {
   // Unique to the run, across threads.
   std::uint64_t m_Stamp;
   bool m_UseTemplates = true;
-  // The sets of the runs that have ended on this thread.
-  static std::vector<std::unique_ptr<TableSet>>& SpareTables();
+  // The sets of the runs that have ended, for later runs on any thread.
+  struct SparePool;
+  static SparePool& Spares();
 
  public:
   ~ArchiveRun();
