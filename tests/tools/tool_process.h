@@ -6,6 +6,7 @@
 #ifndef TESTS_TOOLS_TOOL_PROCESS_H_
 #define TESTS_TOOLS_TOOL_PROCESS_H_
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,26 @@ class ReachableTool {
 // not enter, or empty when every one is open to them.
 std::string FolderClosedToOthers(const std::string& path);
 #endif
+
+// lcmethod started in the background with its standard streams on nothing,
+// for a test that ends it at a moment of its own choosing, as a crash or a
+// kill would: SIGKILL on POSIX, TerminateProcess on Windows.
+class StartedTool {
+ public:
+  explicit StartedTool(const std::vector<std::string>& arguments);
+  ~StartedTool();  // ends it if it still runs
+  StartedTool(const StartedTool&) = delete;
+  StartedTool& operator=(const StartedTool&) = delete;
+
+  bool Started() const { return m_Process != kNone; }
+  // Ends it at once and waits for it: true when the kill ended it, false
+  // when it had exited on its own before.
+  bool Kill();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t m_Process = kNone;  // a pid, or a process HANDLE
+};
 
 // Whether anything (a file, a folder, a dangling link) has the name; UTF-8.
 bool Exists(const std::string& path);

@@ -1,6 +1,7 @@
 #include "tests/tools/tool_process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,4 +174,33 @@ std::string FolderClosedToOthers(const std::string& path) {
     if (S_ISDIR(st.st_mode) && (st.st_mode & S_IXOTH) == 0) return walked.string();
   }
   return std::string();
+}
+
+StartedTool::StartedTool(const std::vector<std::string>& arguments) {
+  ToolCommand command(arguments);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::unsetenv("VELMARIS_REGISTRY");
+    command.Exec();
+  }
+  if (pid > 0) m_Process = pid;
+}
+
+StartedTool::~StartedTool() {
+  if (Started()) Kill();
+}
+
+bool StartedTool::Kill() {
+  if (!Started()) return false;
+  const pid_t pid = static_cast<pid_t>(m_Process);
+  m_Process = kNone;
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status);
 }

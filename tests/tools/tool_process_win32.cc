@@ -124,3 +124,68 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
   CloseHandle(err);
   return run;
 }
+
+namespace {
+
+// The exit code a kill gives: no run of the tool ends with it.
+constexpr UINT kKilled = 0xDEAD;
+
+}  // namespace
+
+StartedTool::StartedTool(const std::vector<std::string>& arguments) {
+  std::string command_line = win32_test::Quote(LCMETHOD_BINARY);
+  for (const std::string& argument : arguments) {
+    command_line += " " + win32_test::Quote(argument);
+  }
+  int length = MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, nullptr, 0);
+  std::vector<wchar_t> line(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, line.data(), length);
+  HANDLE null = Inheritable(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+  STARTUPINFOW startup;
+  std::memset(&startup, 0, sizeof startup);
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null;
+  startup.hStdOutput = null;
+  startup.hStdError = null;
+  std::string block;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    if (_strnicmp(entry, "VELMARIS_REGISTRY=", 18) != 0) {
+      block += entry;
+      block += '\0';
+    }
+  }
+  FreeEnvironmentStringsA(strings);
+  block += '\0';
+  PROCESS_INFORMATION process;
+  // A start that fails before the child runs is made again, as RunTool does.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) Sleep(static_cast<DWORD>(50 * attempt));
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, &block[0], nullptr,
+                       &startup, &process)) {
+      CloseHandle(process.hThread);
+      m_Process = reinterpret_cast<std::intptr_t>(process.hProcess);
+      break;
+    }
+  }
+  CloseHandle(null);
+}
+
+StartedTool::~StartedTool() {
+  if (Started()) Kill();
+}
+
+bool StartedTool::Kill() {
+  if (!Started()) return false;
+  HANDLE process = reinterpret_cast<HANDLE>(m_Process);
+  m_Process = kNone;
+  TerminateProcess(process, kKilled);
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return code == kKilled;
+}

@@ -1,18 +1,14 @@
-// Audited edits killed with SIGKILL at 200 moments spread over a whole run
-// of `lcmethod set` on a method with an audit trail: after each, verify
+// Audited edits killed (SIGKILL; TerminateProcess on Windows) at 200 moments
+// spread over a whole run of `lcmethod set` on a method with an audit
+// trail: after each, verify
 // explains the state (whole, or the last recorded edit did not reach the
 // file), no record claims a change the file does not hold without verify
 // saying so, and the next edit continues the chain.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,26 +23,6 @@ using test_support::ScratchFolder;
 using test_support::WriteBytes;
 
 constexpr char kRunTime[] = "VelMarisPumpInitialConditions/RunTime=";
-
-pid_t StartTool(const std::vector<std::string>& arguments) {
-  ToolCommand command(arguments);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::unsetenv("VELMARIS_REGISTRY");
-    command.Exec();
-  }
-  return pid;
-}
-
-void SleepMicroseconds(long us) {
-  struct timespec delay = {us / 1000000, (us % 1000000) * 1000};
-  while (::nanosleep(&delay, &delay) != 0) {
-  }
-}
 
 TEST(AuditKillTest, EveryKilledEditLeavesAStateVerifyExplains) {
   ScratchFolder folder;
@@ -83,15 +59,11 @@ TEST(AuditKillTest, EveryKilledEditLeavesAStateVerifyExplains) {
   int unfinished = 0;
   for (int round = 0; round < 200; ++round) {
     const std::string value = std::to_string(100 + round);
-    const pid_t pid =
-        StartTool({"set", method, kRunTime + value, "--reason", "round " + value});
-    ASSERT_GT(pid, 0);
+    StartedTool tool({"set", method, kRunTime + value, "--reason", "round " + value});
+    ASSERT_TRUE(tool.Started());
     // Spread over the whole edit and a little past it.
-    SleepMicroseconds(edit_us * round / 180);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    killed += WIFSIGNALED(status) ? 1 : 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(edit_us * round / 180));
+    killed += tool.Kill() ? 1 : 0;
 
     ToolRun verify = RunTool({"verify", "--json", method});
     const nlohmann::json verdict = nlohmann::json::parse(verify.m_Out);
