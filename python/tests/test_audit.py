@@ -25,9 +25,16 @@ def test_fingerprint_is_the_digest_of_the_stored_body(tmp_path, edited):
 
 
 def test_fingerprint_of_every_stored_method_file_is_hashlibs(tmp_path):
-    """The fuzz corpus's method files that are whole (magic, version and
-    checksum right) and a file of every method the sample shapes make."""
-    corpus = pathlib.Path(__file__).parents[2] / "fuzz" / "corpus" / "method_file"
+    """The golden method files, the fuzz corpus's method files that are
+    whole (magic, version and checksum right) and a file of every method the
+    sample shapes make."""
+    root = pathlib.Path(__file__).parents[2]
+    golden = sorted((root / "tests" / "data" / "methods").glob("*.vmm"))
+    assert len(golden) >= 4
+    for path in golden:
+        assert velmaris.fingerprint(path) == body_digest(path), path.name
+        assert velmaris.Method.load(path).fingerprint == body_digest(path), path.name
+    corpus = root / "fuzz" / "corpus" / "method_file"
     whole = 0
     for path in sorted(corpus.iterdir()):
         try:
