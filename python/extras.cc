@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/method_changes.h"
 #include "method/method_validator.h"
 #include "method/validation_finding.h"
 #include "pump/gradient_table_reader.h"
@@ -16,6 +17,7 @@
 #include "python/errors.h"
 #include "python/method_state.h"
 #include "python/values.h"
+#include "render/diff_page.h"
 #include "render/pictures.h"
 
 using velmaris::CVelMarisGradientTableReader;
@@ -87,11 +89,27 @@ py::str Html(MethodState& self, py::handle title) {
   return py::str(velmaris::MethodHtml(self.Read(), Utf8Title(title)));
 }
 
+// More than this many changes are listed by the page's own walk, which
+// counts what it leaves out (as `lcmethod diff --html`).
+constexpr std::size_t kMaxListedChanges = 5000;
+
 py::str DiffHtml(MethodState& self, MethodState& other, py::handle before,
                  py::handle after) {
   Access access(self, other);
-  return py::str(velmaris::MethodDiffHtml(self.Read(), other.Read(),
-                                          Utf8Title(before), Utf8Title(after)));
+  velmaris::DiffPage page(self.Read(), other.Read(), Utf8Title(before), Utf8Title(after));
+  // The list in diff's and history's words, timetable rows by time.
+  velmaris::MethodChanges changes;
+  std::string error;
+  if (velmaris::FindMethodChanges(self.Read(), other.Read(), kMaxListedChanges, &changes,
+                                  &error) &&
+      changes.m_Omitted == 0) {
+    std::vector<velmaris::DiffPage::StoredChange> listed;
+    for (const velmaris::AuditChange& change : changes.m_Changes) {
+      listed.push_back({change.m_Path, change.m_At, change.m_Old, change.m_New});
+    }
+    page.SetStoredChanges(listed);
+  }
+  return py::str(page.Html());
 }
 
 py::str ToCsv(TableRef& self, const std::string& sep, bool events, bool force) {

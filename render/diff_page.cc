@@ -160,6 +160,27 @@ void DiffPage::SetChanges(std::vector<Change> changes) {
   m_HasChanges = true;
 }
 
+void DiffPage::SetStoredChanges(const std::vector<StoredChange>& changes) {
+  std::vector<Change> listed;
+  listed.reserve(changes.size());
+  for (const StoredChange& change : changes) {
+    Change item;
+    item.m_Where = change.m_Path;
+    item.m_Before = change.m_Old.value_or("");
+    item.m_After = change.m_New.value_or("");
+    if (change.m_At.has_value()) {
+      item.m_Mark = !change.m_Old.has_value()   ? "added"
+                    : !change.m_New.has_value() ? "removed"
+                                                : "changed";
+      if (item.m_Mark != "changed") {
+        item.m_Where += ": row " + item.m_Mark + " at " + *change.m_At + " min";
+      }
+    }
+    listed.push_back(std::move(item));
+  }
+  SetChanges(std::move(listed));
+}
+
 std::vector<DiffPage::Change> DiffPage::ReportChanges() const {
   std::vector<Change> changes;
   const auto utf8 = [](const std::string& text) { return TextReportPrinter::ToUtf8(text); };

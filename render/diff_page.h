@@ -15,6 +15,7 @@
 #ifndef VELMARIS_RENDER_DIFF_PAGE_H_
 #define VELMARIS_RENDER_DIFF_PAGE_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,24 @@ class DiffPage {
   DiffPage(const CVelMarisMethod& before, const CVelMarisMethod& after,
            const std::string& before_label, const std::string& after_label);
 
+  // One differing stored value as the walk over stored values finds it
+  // (the words of `diff` and of an audit trail's history): its path, for a
+  // timetable row the row's time, and the old and new value texts, one of
+  // them absent for a row added or removed.
+  struct StoredChange {
+    std::string m_Path;
+    std::optional<std::string> m_At;
+    std::optional<std::string> m_Old;
+    std::optional<std::string> m_New;
+  };
+
   // The differing values the list shows. Without a call, the list holds
   // the report's differing cells.
   void SetChanges(std::vector<Change> changes);
+  // The same from stored changes, in diff's words: a row added or removed
+  // is one line ("…: row added at 7.5 min") and marked, a changed value of
+  // a row is marked as changed.
+  void SetStoredChanges(const std::vector<StoredChange>& changes);
   // The report's differing cells, "Section / Label" with the two values.
   std::vector<Change> ReportChanges() const;
 

@@ -2,7 +2,9 @@
 
 import hashlib
 import json
+import os
 import pathlib
+import subprocess
 
 import pytest
 
@@ -143,3 +145,26 @@ def test_what_the_trail_refuses(tmp_path, lcmethod):
         m.initial_conditions.run_time = 4.0
     assert velmaris.verify(path)
     assert velmaris.history(path)[-1]["event"] == "outside"
+
+
+def test_diff_html_is_the_tools_page_with_rows_matched_by_time(tmp_path, lcmethod):
+    a = velmaris.Method()
+    a.initial_conditions.run_time = 12.0
+    a.gradient.table.add(time=0.0, b=5)
+    a.gradient.table.add(time=10.0, b=95)
+    b = a.copy()
+    b.gradient.table.add(time=7.5, b=40)
+    a.save(tmp_path / "a.vmm")
+    b.save(tmp_path / "b.vmm")
+    page = a.diff_html(b, before="a.vmm", after="b.vmm")
+    assert "row added at 7.5 min" in page
+    assert 'class="row-added"' in page or "row-added" in page
+    # The tool names the versions by the paths it is given: the same names.
+    env = dict(os.environ)
+    env.pop("VELMARIS_REGISTRY", None)
+    env.pop("LD_PRELOAD", None)
+    result = subprocess.run([lcmethod.path, "diff", "--html", "a.vmm", "b.vmm",
+                             "-o", "tool.html"], cwd=tmp_path, env=env,
+                            capture_output=True, timeout=120)
+    assert result.returncode == 1, result.stderr
+    assert page == (tmp_path / "tool.html").read_text(encoding="utf-8")

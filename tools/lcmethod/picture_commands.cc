@@ -76,23 +76,11 @@ int CommandDiffHtml(const GlobalOptions& options, const std::string& a,
     std::string error;
     if (velmaris::FindMethodChanges(before, after, kMaxListedChanges, &changes, &error) &&
         changes.m_Omitted == 0) {
-      std::vector<velmaris::DiffPage::Change> listed;
+      std::vector<velmaris::DiffPage::StoredChange> listed;
       for (const velmaris::AuditChange& change : changes.m_Changes) {
-        velmaris::DiffPage::Change item;
-        item.m_Where = change.m_Path;
-        item.m_Before = change.m_Old.value_or("");
-        item.m_After = change.m_New.value_or("");
-        if (change.m_At.has_value()) {
-          item.m_Mark = !change.m_Old.has_value()   ? "added"
-                        : !change.m_New.has_value() ? "removed"
-                                                    : "changed";
-          if (item.m_Mark != "changed") {
-            item.m_Where += ": row " + item.m_Mark + " at " + *change.m_At + " min";
-          }
-        }
-        listed.push_back(std::move(item));
+        listed.push_back({change.m_Path, change.m_At, change.m_Old, change.m_New});
       }
-      page.SetChanges(std::move(listed));
+      page.SetStoredChanges(listed);
     }
   }
   Write(out, page.Html());
