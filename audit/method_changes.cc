@@ -163,14 +163,8 @@ std::string ShownValue(StoredKind kind, const void* address) {
         return hex;
       }();
     }
-    case StoredKind::kText: {
-      std::string text;
-      for (char c : EscapeText(*static_cast<const std::string*>(address), false)) {
-        if (c == '"') text += '\\';
-        text += c;
-      }
-      return "\"" + text + "\"";
-    }
+    case StoredKind::kText:
+      return QuotedText(*static_cast<const std::string*>(address));
     default:
       return std::string();
   }

@@ -240,6 +240,17 @@ bool UnescapeText(const std::string& text, std::string* bytes,
   return true;
 }
 
+std::string QuotedText(const std::string& bytes) {
+  // A quote inside the text must not read as the end of it.
+  std::string text = "\"";
+  for (char c : EscapeText(bytes, false)) {
+    if (c == '"') text += '\\';
+    text += c;
+  }
+  text += '"';
+  return text;
+}
+
 std::string OneLine(const std::string& message) {
   std::string out;
   out.reserve(message.size());

@@ -38,6 +38,10 @@ VELMARIS_HOST_API std::string EscapeText(const std::string& bytes, bool is_name)
 VELMARIS_HOST_API bool UnescapeText(const std::string& text, std::string* bytes,
                   std::string* error);
 
+// A stored text as show, diff and a trail's history print it: escaped as
+// above, in double quotes, a quote inside it escaped too ("\"A\\\"B\"").
+VELMARIS_HOST_API std::string QuotedText(const std::string& bytes);
+
 // A message made safe for one line of a terminal: control bytes escaped.
 VELMARIS_HOST_API std::string OneLine(const std::string& message);
 

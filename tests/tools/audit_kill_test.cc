@@ -43,17 +43,20 @@ TEST(AuditKillTest, EveryKilledEditLeavesAStateVerifyExplains) {
   ASSERT_EQ(RunTool({"import", large_json, method}).m_Status, 0);
   ASSERT_EQ(RunTool({"audit", "start", method, "--reason", "kill test"}).m_Status, 0);
 
-  const auto started = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) {
+  // The fastest of a few edits: on a loaded machine (or under Wine, where a
+  // process start varies most) a mean would spread the kills past most
+  // edits' end.
+  long edit_us = -1;
+  for (int i = 0; i < 5; ++i) {
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(RunTool({"set", method, kRunTime + std::to_string(i), "--reason", "timing"})
                   .m_Status,
               0);
+    const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - started)
+                                          .count());
+    if (edit_us < 0 || us < edit_us) edit_us = us;
   }
-  const long edit_us = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::microseconds>(
-          std::chrono::steady_clock::now() - started)
-          .count() /
-      3);
 
   int killed = 0;
   int unfinished = 0;

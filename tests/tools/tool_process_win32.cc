@@ -37,6 +37,40 @@ HANDLE TempHandle() {
       nullptr));
 }
 
+// lcmethod and `arguments`, quoted, as the wide command line CreateProcessW
+// takes. The arguments are UTF-8, as a user's characters reach the tool
+// through the wide command line.
+std::vector<wchar_t> CommandLine(const std::vector<std::string>& arguments) {
+  std::string command_line = win32_test::Quote(LCMETHOD_BINARY);
+  for (const std::string& argument : arguments) {
+    command_line += " " + win32_test::Quote(argument);
+  }
+  int length = MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, nullptr, 0);
+  std::vector<wchar_t> line(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, line.data(), length);
+  return line;
+}
+
+// This process's environment without VELMARIS_REGISTRY, and `env` beside
+// it, as the block CreateProcess takes.
+std::string ToolEnvironment(const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string block;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+    if (_strnicmp(entry, "VELMARIS_REGISTRY=", 18) != 0) {
+      block += entry;
+      block += '\0';
+    }
+  }
+  FreeEnvironmentStringsA(strings);
+  for (const auto& variable : env) {
+    block += variable.first + "=" + variable.second;
+    block += '\0';
+  }
+  block += '\0';
+  return block;
+}
+
 std::string ReadAll(HANDLE handle) {
   SetFilePointer(handle, 0, nullptr, FILE_BEGIN);
   std::string text;
@@ -53,25 +87,8 @@ std::string ReadAll(HANDLE handle) {
 ToolRun RunTool(const std::vector<std::string>& arguments,
                 const std::string& stdin_path,
                 const std::vector<std::pair<std::string, std::string>>& env) {
-  std::string block;
-  char* strings = GetEnvironmentStringsA();
-  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    if (_strnicmp(entry, "VELMARIS_REGISTRY=", 18) != 0) {
-      block += entry;
-      block += '\0';
-    }
-  }
-  FreeEnvironmentStringsA(strings);
-  for (const auto& variable : env) {
-    block += variable.first + "=" + variable.second;
-    block += '\0';
-  }
-  block += '\0';
+  std::string block = ToolEnvironment(env);
 
-  std::string command_line = win32_test::Quote(LCMETHOD_BINARY);
-  for (const std::string& argument : arguments) {
-    command_line += " " + win32_test::Quote(argument);
-  }
 
   HANDLE out = TempHandle();
   HANDLE err = TempHandle();
@@ -79,11 +96,7 @@ ToolRun RunTool(const std::vector<std::string>& arguments,
       stdin_path.empty() ? "NUL" : stdin_path.c_str(), GENERIC_READ,
       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
 
-  // The arguments are UTF-8, as a user's characters reach the tool through
-  // the wide command line.
-  int length = MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, nullptr, 0);
-  std::vector<wchar_t> line(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, line.data(), length);
+  std::vector<wchar_t> line = CommandLine(arguments);
 
   STARTUPINFOW startup;
   std::memset(&startup, 0, sizeof startup);
@@ -133,13 +146,7 @@ constexpr UINT kKilled = 0xDEAD;
 }  // namespace
 
 StartedTool::StartedTool(const std::vector<std::string>& arguments) {
-  std::string command_line = win32_test::Quote(LCMETHOD_BINARY);
-  for (const std::string& argument : arguments) {
-    command_line += " " + win32_test::Quote(argument);
-  }
-  int length = MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, nullptr, 0);
-  std::vector<wchar_t> line(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, command_line.c_str(), -1, line.data(), length);
+  std::vector<wchar_t> line = CommandLine(arguments);
   HANDLE null = Inheritable(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                         OPEN_EXISTING, 0, nullptr));
@@ -150,16 +157,7 @@ StartedTool::StartedTool(const std::vector<std::string>& arguments) {
   startup.hStdInput = null;
   startup.hStdOutput = null;
   startup.hStdError = null;
-  std::string block;
-  char* strings = GetEnvironmentStringsA();
-  for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
-    if (_strnicmp(entry, "VELMARIS_REGISTRY=", 18) != 0) {
-      block += entry;
-      block += '\0';
-    }
-  }
-  FreeEnvironmentStringsA(strings);
-  block += '\0';
+  std::string block = ToolEnvironment({});
   PROCESS_INFORMATION process;
   // A start that fails before the child runs is made again, as RunTool does.
   for (int attempt = 0; attempt < 5; ++attempt) {

@@ -11,6 +11,7 @@ using velmaris::EscapeText;
 using velmaris::FindStoredValue;
 using velmaris::FloatText;
 using velmaris::IntText;
+using velmaris::QuotedText;
 using velmaris::MutableStoredValue;
 using velmaris::MutableStoredValueVisitor;
 using velmaris::StoredKind;
@@ -265,15 +266,8 @@ std::string MethodTree::ShownValue(Kind kind, const void* address) {
       std::memcpy(&value, address, sizeof value);
       return FloatText(value);
     }
-    case Kind::kString: {
-      // A quote inside the text must not read as the end of it.
-      std::string text;
-      for (char c : EscapeText(*static_cast<const std::string*>(address), false)) {
-        if (c == '"') text += '\\';
-        text += c;
-      }
-      return "\"" + text + "\"";
-    }
+    case Kind::kString:
+      return QuotedText(*static_cast<const std::string*>(address));
     default: return std::string();
   }
 }
