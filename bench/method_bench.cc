@@ -59,6 +59,39 @@ void BM_ArchiveLoad(benchmark::State& state) {
   bench::ReportBytes(state, buffer.size());
 }
 
+// The whole file's bytes in memory (what Python's to_bytes and from_bytes
+// call): header and checksum made and checked, no disk.
+void BM_BytesSave(benchmark::State& state) {
+  CVelMarisMethod method = bench::MethodWithEntries(Count(state));
+  std::vector<unsigned char> bytes;
+  for (auto _ : state) {
+    if (method.PutMethodToBytes(bytes) != 1) {
+      state.SkipWithError("cannot save to bytes");
+      break;
+    }
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  if (bytes != bench::MethodFileBytes(Count(state))) {
+    state.SkipWithError("the bytes differ from the file's");
+  }
+  bench::ReportBytes(state, bytes.size());
+}
+
+void BM_BytesLoad(benchmark::State& state) {
+  const std::vector<unsigned char>& bytes = bench::MethodFileBytes(Count(state));
+  CVelMarisMethod method;
+  for (auto _ : state) {
+    if (method.GetMethodFromBytes(bytes.data(), bytes.size()) != 1) {
+      state.SkipWithError("cannot load from bytes");
+      break;
+    }
+  }
+  if (!(method == bench::MethodWithEntries(Count(state)))) {
+    state.SkipWithError("loaded method differs from the saved one");
+  }
+  bench::ReportBytes(state, bytes.size());
+}
+
 void BM_DiskSave(benchmark::State& state) {
   CVelMarisMethod method = bench::MethodWithEntries(Count(state));
   const std::string path = bench::ScratchFile("method.vmm");
@@ -124,6 +157,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ArchiveSave)->Apply(Sizes);
 BENCHMARK(BM_ArchiveLoad)->Apply(Sizes);
+BENCHMARK(BM_BytesSave)->Apply(Sizes);
+BENCHMARK(BM_BytesLoad)->Apply(Sizes);
 BENCHMARK(BM_DiskSave)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_DiskLoad)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_Report)->Apply(Sizes);

@@ -247,6 +247,21 @@ int CVelMarisMethod::PutMethodToDiskFile(const std::string& path) {
   return ArchiveDiskFile(path, SecureFile::kOpenWrite, kModeSave);
 }
 
+namespace {
+constexpr char kBytesName[] = "<bytes>";
+}  // namespace
+
+int CVelMarisMethod::GetMethodFromBytes(const unsigned char* data,
+                                        std::size_t size) {
+  return ArchiveOpened(
+      [&](SecureFile& file) { return file.OpenImage(data, size, kBytesName); },
+      kModeLoad);
+}
+
+int CVelMarisMethod::PutMethodToBytes(std::vector<unsigned char>& file_bytes) {
+  return ArchiveImage(file_bytes, kBytesName) > 0 ? 1 : 0;
+}
+
 int CVelMarisMethod::ArchiveDiskFile(const std::string& path,
                                      unsigned open_flags, Mode mode) {
   // The file is opened by the characters of the path: one with a NUL byte
@@ -257,7 +272,15 @@ int CVelMarisMethod::ArchiveDiskFile(const std::string& path,
                               "the path holds a NUL byte"));
     return 0;
   }
+  return ArchiveOpened(
+      [&](SecureFile& file) {
+        return file.Open(path.c_str(), open_flags, nullptr);
+      },
+      mode);
+}
 
+int CVelMarisMethod::ArchiveOpened(
+    const std::function<int(SecureFile&)>& open, Mode mode) {
   // The persistence component loads member by member; a file that fails
   // half-way must not leave a method that is half the file's. The members
   // are put back as they were whenever the load does not succeed. (A save
@@ -269,7 +292,7 @@ int CVelMarisMethod::ArchiveDiskFile(const std::string& path,
   int result = 0;
   try {
     SecureFile file;
-    if (file.Open(path.c_str(), open_flags, nullptr) != 0) {
+    if (open(file) != 0) {
       result = Archive(&file, mode) > 0 ? 1 : 0;
     } else {
       SetLastError(file.LastError());

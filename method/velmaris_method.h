@@ -19,6 +19,11 @@
 #ifndef VELMARIS_METHOD_VELMARIS_METHOD_H_
 #define VELMARIS_METHOD_VELMARIS_METHOD_H_
 
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "detector/uv_detector_method.h"
 #include "host/runtime/export.h"
 #include "host/persistence/persist_types.h"
@@ -67,6 +72,14 @@ class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
   int GetMethodFromDiskFile(const std::string& path);
   // 1 when saved, 0 otherwise (an existing file is then unchanged).
   int PutMethodToDiskFile(const std::string& path);
+  // The same with the file's bytes in memory (a method kept in a database,
+  // sent over a link, or handed to another language), with every check and
+  // error of the disk file; errors name the bytes "<bytes>". Get: 1 when
+  // loaded, 0 otherwise (the method is then unchanged). Put: 1 when
+  // `file_bytes` holds the bytes PutMethodToDiskFile would write, 0
+  // otherwise (it is then unchanged).
+  int GetMethodFromBytes(const unsigned char* data, std::size_t size);
+  int PutMethodToBytes(std::vector<unsigned char>& file_bytes);
 
   void GetInitialCons(CVelMarisInitialConditions& target) const;
   void SetInitialCons(const CVelMarisInitialConditions& source);
@@ -95,6 +108,8 @@ class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
   struct Backup;
 
   int ArchiveDiskFile(const std::string& path, unsigned open_flags, Mode mode);
+  // Archives through a file that `open` opens (nonzero when open).
+  int ArchiveOpened(const std::function<int(SecureFile&)>& open, Mode mode);
 
   CVelMarisInitialConditions m_InitialCons;
   CVelMarisGradient m_Gradient;

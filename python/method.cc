@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/persistence/persist_types.h"
 #include "host/persistence/secure_file.h"
@@ -11,7 +12,6 @@
 #include "host/report/text_report_printer.h"
 #include "python/components.h"
 #include "python/errors.h"
-#include "python/image_file_io.h"
 #include "python/member_binder.h"
 #include "python/method_files.h"
 #include "python/method_state.h"
@@ -20,13 +20,6 @@
 namespace py = pybind11;
 
 namespace velmaris_python {
-
-namespace {
-
-// Names an image in memory in the library's messages.
-constexpr char kImageName[] = "<bytes>";
-
-}  // namespace
 
 MethodStatePtr LoadMethod(const std::string& native) {
   // Built with the GIL held: the defaults read the configuration.
@@ -47,26 +40,20 @@ MethodStatePtr LoadMethod(const std::string& native) {
 namespace {
 
 py::bytes ToBytes(MethodState& self) {
-  auto io = std::make_shared<ImageFileIo>();
-  Access access(self);
-  CVelMarisMethod& method = self.Read();
-  SecureFile file(io);
-  if (file.Open(kImageName, SecureFile::kOpenWrite, nullptr) == 0) {
-    RaiseDataError(file.LastError());
+  std::vector<unsigned char> bytes;
+  {
+    Access access(self);
+    CVelMarisMethod& method = self.Read();
+    if (method.PutMethodToBytes(bytes) == 0) RaiseDataError(method.LastError());
   }
-  if (method.Archive(&file, kModeSave) <= 0) RaiseDataError(method.LastError());
-  return py::bytes(io->Image());
+  return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 MethodStatePtr FromBytes(py::handle data) {
-  auto io = std::make_shared<ImageFileIo>(BufferBytes(data, "data"));
+  const BufferView view(data, "data");
   auto state = std::make_shared<MethodState>();
-  SecureFile file(io);
-  if (file.Open(kImageName, SecureFile::kOpenRead, nullptr) == 0) {
-    RaiseDataError(file.LastError());
-  }
   CVelMarisMethod& method = state->Write();
-  if (method.Archive(&file, kModeLoad) <= 0) {
+  if (method.GetMethodFromBytes(view.Data(), view.Size()) == 0) {
     // The state is dropped: nothing of a half-read method escapes.
     RaiseDataError(method.LastError());
   }

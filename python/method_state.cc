@@ -14,11 +14,9 @@ namespace py = pybind11;
 
 namespace velmaris_python {
 
-MethodState::MethodState() { FindComponents(); }
+MethodState::MethodState() = default;
 
-MethodState::MethodState(const CVelMarisMethod& method) : m_Method(method) {
-  FindComponents();
-}
+MethodState::MethodState(const CVelMarisMethod& method) : m_Method(method) {}
 
 void MethodState::FindComponents() {
   PersistentFieldList fields;

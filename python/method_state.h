@@ -61,9 +61,11 @@ class MethodState {
   CVelMarisGradientTable& Table(bool will_change);
 
   // The five components other than the gradient program, in place, by
-  // class (Component<CVelMarisUVDetectorMethod>()).
+  // class (Component<CVelMarisUVDetectorMethod>()). Found on first use: a
+  // method made only to be loaded and saved whole never needs them.
   template <typename T>
   T& Component() {
+    if (std::get<T*>(m_Components) == nullptr) FindComponents();
     return *std::get<T*>(m_Components);
   }
 

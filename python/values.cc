@@ -157,4 +157,26 @@ std::string BufferBytes(py::handle data, const char* name) {
                      static_cast<std::size_t>(info.size * info.itemsize));
 }
 
+BufferView::BufferView(py::handle data, const char* name) {
+  if (PyBytes_Check(data.ptr())) {
+    m_Data = reinterpret_cast<const unsigned char*>(PyBytes_AS_STRING(data.ptr()));
+    m_Size = static_cast<std::size_t>(PyBytes_GET_SIZE(data.ptr()));
+    return;
+  }
+  if (!PyObject_CheckBuffer(data.ptr())) {
+    throw py::type_error(std::string(name) + " takes bytes, not " +
+                         TypeName(data));
+  }
+  if (PyObject_GetBuffer(data.ptr(), &m_Buffer, PyBUF_SIMPLE) != 0) {
+    throw py::error_already_set();
+  }
+  m_Held = true;
+  m_Data = static_cast<const unsigned char*>(m_Buffer.buf);
+  m_Size = static_cast<std::size_t>(m_Buffer.len);
+}
+
+BufferView::~BufferView() {
+  if (m_Held) PyBuffer_Release(&m_Buffer);
+}
+
 }  // namespace velmaris_python

@@ -24,6 +24,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <cstddef>
 #include <string>
 
 namespace velmaris_python {
@@ -40,6 +41,27 @@ pybind11::str TextObject(const std::string& bytes);
 std::string PathBytes(pybind11::handle path);
 // Bytes-like objects (bytes, bytearray, memoryview) as one string.
 std::string BufferBytes(pybind11::handle data, const char* name);
+
+// The bytes of a bytes-like object where they are, held for the scope
+// (with the GIL held, so that nothing changes them meanwhile). The same
+// objects as BufferBytes, with the same error for any other; a buffer whose
+// bytes are not in one piece raises BufferError.
+class BufferView {
+ public:
+  BufferView(pybind11::handle data, const char* name);
+  BufferView(const BufferView&) = delete;
+  BufferView& operator=(const BufferView&) = delete;
+  ~BufferView();
+
+  const unsigned char* Data() const { return m_Data; }
+  std::size_t Size() const { return m_Size; }
+
+ private:
+  Py_buffer m_Buffer{};
+  bool m_Held = false;
+  const unsigned char* m_Data = nullptr;
+  std::size_t m_Size = 0;
+};
 
 }  // namespace velmaris_python
 

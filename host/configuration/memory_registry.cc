@@ -12,8 +12,10 @@ bool MemoryRegistry::Get(const std::string& key, const std::string& name,
                          RegistryValue* value) {
   ClearError();
   std::lock_guard<std::mutex> lock(m_Mutex);
+  // The names first: the keys of a line share a long common start, the
+  // names mostly differ at once.
   for (const RegistryEntry& entry : m_Entries) {
-    if (SameName(entry.m_Key, key) && SameName(entry.m_Name, name)) {
+    if (SameName(entry.m_Name, name) && SameName(entry.m_Key, key)) {
       if (value != nullptr) *value = entry.m_Value;
       return true;
     }

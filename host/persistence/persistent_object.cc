@@ -317,6 +317,31 @@ int PersistentObject::Archive(SecureArchive& archive) {
   return 1;
 }
 
+int PersistentObject::ArchiveImage(std::vector<unsigned char>& file_bytes,
+                                   const char* name) {
+  if (CurrentRun() != nullptr) return 0;
+  if (State* state = OwnState()) state->m_LastError.Clear();
+  // Every length is patched in after its payload, so one run makes the
+  // bytes that a file save's measuring and writing runs make.
+  // Room for a typical method (a few kilobytes) at once, so that its bytes
+  // are not moved while they grow.
+  std::vector<unsigned char> bytes;
+  bytes.reserve(std::max(file_bytes.capacity(), std::size_t{16384}));
+  bytes.resize(SecureFile::kBodyOffset);
+  velmaris::ArchiveRun run(&bytes, 0, nullptr);
+  if (!run.Run(*this)) {
+    ErrorToSet() = run.Error();
+    return 0;
+  }
+  PersistError error;
+  if (!SecureFile::SealImage(bytes, name, &error)) {
+    ErrorToSet() = std::move(error);
+    return 0;
+  }
+  file_bytes.swap(bytes);
+  return 1;
+}
+
 int PersistentObject::SimpleArchive(void* address, int count) {
   velmaris::ArchiveRun* run = CurrentRun();
   if (run == nullptr) {

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "host/runtime/export.h"
 #include "host/persistence/persist_error.h"
@@ -74,6 +75,12 @@ class VELMARIS_HOST_API PersistentObject {
   // Saves into, or loads from, a caller's buffer; the archive decides the
   // direction. Returns 1 on success, 0 on failure (see LastError()).
   int Archive(SecureArchive& archive);
+
+  // Saves into `file_bytes` the whole method file a save to disk would
+  // write (header, object, checksum), in one run and without a file;
+  // `name` stands for the path in errors. Returns 1 on success; 0 on
+  // failure (see LastError()), with `file_bytes` as it was.
+  int ArchiveImage(std::vector<unsigned char>& file_bytes, const char* name);
 
   // The error of the last archive run of this object (or of the file
   // operation that failed before a run could start), or none.

@@ -65,33 +65,45 @@ void SecureFile::Discard() noexcept {
   m_Writer.reset();
 }
 
-int SecureFile::Open(const char* path, unsigned flags,
-                     velmaris::FileException* error) {
+void SecureFile::Reset(const char* path) {
   Discard();
   m_Open = false;
   m_Writing = false;
   m_Committed = false;
   m_InPieces = false;
-  m_Body.reset();
+  m_Body = velmaris::ReadBuffer();
+  m_Bytes = nullptr;
   m_BodyBytes = 0;
   m_LastError.Clear();
   m_Checksum = 0;
   m_Path = path != nullptr ? path : "";
+}
+
+int SecureFile::FailOpen(unsigned flags, Kind kind, std::uint64_t offset,
+                         std::string message) {
+  // Every message names the file, once.
+  if (message.find(m_Path) == std::string::npos || m_Path.empty()) {
+    message = (flags == kOpenWrite ? "cannot save " : "cannot load ") +
+              m_Path + ": " + message;
+  }
+  m_LastError = PersistError(kind, std::string(), offset, std::move(message));
+  if (m_Handle != velmaris::kInvalidFileHandle) {
+    (void)m_Io->Close(m_Handle);
+    m_Handle = velmaris::kInvalidFileHandle;
+  }
+  m_Body = velmaris::ReadBuffer();
+  m_Bytes = nullptr;
+  m_BodyBytes = 0;
+  return 0;
+}
+
+int SecureFile::Open(const char* path, unsigned flags,
+                     velmaris::FileException* error) {
+  Reset(path);
   m_Io = m_OwnIo != nullptr ? m_OwnIo : velmaris::CurrentFileIo();
 
   auto fail = [&](Kind kind, std::uint64_t offset, std::string message) {
-    // Every message names the file, once.
-    if (message.find(m_Path) == std::string::npos || m_Path.empty()) {
-      message = (flags == kOpenWrite ? "cannot save " : "cannot load ") +
-                m_Path + ": " + message;
-    }
-    m_LastError = PersistError(kind, std::string(), offset, std::move(message));
-    if (m_Handle != velmaris::kInvalidFileHandle) {
-      (void)m_Io->Close(m_Handle);
-      m_Handle = velmaris::kInvalidFileHandle;
-    }
-    m_Body.reset();
-    m_BodyBytes = 0;
+    FailOpen(flags, kind, offset, std::move(message));
     if (error != nullptr) {
       *error = velmaris::FileException(m_LastError.ToString(), m_LastError);
     }
@@ -137,7 +149,8 @@ int SecureFile::Open(const char* path, unsigned flags,
   // four bytes read so far is summed, which at the end is exactly what the
   // stored checksum covers.
   const std::size_t room = static_cast<std::size_t>(size) + 1;
-  m_Body.reset(new unsigned char[room]);
+  m_Body = velmaris::ReadBuffer(room);
+  unsigned char* const body = m_Body.Data();
   std::size_t have = 0;
   std::size_t summed = 0;
   std::uint32_t crc = 0;
@@ -145,7 +158,7 @@ int SecureFile::Open(const char* path, unsigned flags,
   while (have < room) {
     std::size_t got = 0;
     const std::size_t want = std::min(room - have, kReadPieceBytes);
-    result = m_Io->Read(m_Handle, m_Body.get() + have, want, &got);
+    result = m_Io->Read(m_Handle, body + have, want, &got);
     if (result.m_Code == velmaris::IoResult::Code::kInterrupted) {
       if (++stalls >= kMaxRetries) return fail(Kind::kOpen, have, Reason(result));
       continue;
@@ -157,7 +170,7 @@ int SecureFile::Open(const char* path, unsigned flags,
     // A file that grew fails below; nothing past its claimed size is summed.
     if (have > size) break;
     if (have > kChecksumBytes && have - kChecksumBytes > summed) {
-      crc = velmaris::crc32c::Extend(crc, m_Body.get() + summed,
+      crc = velmaris::crc32c::Extend(crc, body + summed,
                                      have - kChecksumBytes - summed);
       summed = have - kChecksumBytes;
     }
@@ -165,13 +178,47 @@ int SecureFile::Open(const char* path, unsigned flags,
   if (have > size) {
     return fail(Kind::kOpen, size, "file changed while it was read");
   }
+  m_Bytes = body;
   m_BodyBytes = have;
   // Every byte is in memory and the checksum below vouches for them; what
   // closing a file that was only read reports changes nothing about them.
   (void)m_Io->Close(m_Handle);
   m_Handle = velmaris::kInvalidFileHandle;
+  if (CheckEnvelope(crc) == 0) {
+    if (error != nullptr) {
+      *error = velmaris::FileException(m_LastError.ToString(), m_LastError);
+    }
+    return 0;
+  }
+  return 1;
+}
 
-  const unsigned char* bytes = m_Body.get();
+int SecureFile::OpenImage(const unsigned char* data, std::size_t size,
+                          const char* name) {
+  Reset(name);
+  if (data == nullptr && size > 0) {
+    return FailOpen(kOpenRead, Kind::kInternal, 0, "no bytes");
+  }
+  if (size > kMaxFileBytes) {
+    return FailOpen(kOpenRead, Kind::kTooLarge, 0,
+                    "file of " + velmaris::FormatDecimal(size) +
+                        " bytes is larger than " +
+                        velmaris::FormatDecimal(kMaxFileBytes));
+  }
+  m_Bytes = data;
+  m_BodyBytes = size;
+  const std::uint32_t crc =
+      size > kChecksumBytes
+          ? velmaris::crc32c::Extend(0, data, size - kChecksumBytes)
+          : 0;
+  return CheckEnvelope(crc);
+}
+
+int SecureFile::CheckEnvelope(std::uint32_t crc) {
+  auto fail = [&](Kind kind, std::uint64_t offset, std::string message) {
+    return FailOpen(kOpenRead, kind, offset, std::move(message));
+  };
+  const unsigned char* bytes = m_Bytes;
   const std::size_t n = m_BodyBytes;
   if (n < sizeof kMagic) {
     // The start of a method file cut short is damage, not another file.
@@ -215,8 +262,33 @@ int SecureFile::Open(const char* path, unsigned flags,
   return 1;
 }
 
+bool SecureFile::SealImage(std::vector<unsigned char>& bytes, const char* name,
+                           PersistError* error) {
+  if (bytes.size() < kHeaderBytes) {
+    *error = PersistError(Kind::kInternal, std::string(), 0,
+                          "no room for the file header");
+    return false;
+  }
+  const std::uint64_t file_bytes =
+      static_cast<std::uint64_t>(bytes.size()) + kChecksumBytes;
+  if (file_bytes > kMaxFileBytes) {
+    *error = PersistError(
+        Kind::kTooLarge, std::string(), 0,
+        std::string("cannot save ") + (name != nullptr ? name : "") +
+            ": the method takes " + velmaris::FormatDecimal(file_bytes) +
+            " bytes, more than a method file may hold (" +
+            velmaris::FormatDecimal(kMaxFileBytes) + ")");
+    return false;
+  }
+  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+  EncodeFixed16(bytes.data() + 8, kFormatMajor);
+  EncodeFixed16(bytes.data() + 10, kFormatMinor);
+  PutFixed32(bytes, velmaris::crc32c::Value(bytes.data(), bytes.size()));
+  return true;
+}
+
 const unsigned char* SecureFile::BodyData() const {
-  return m_Open && !m_Writing ? m_Body.get() + kHeaderBytes : nullptr;
+  return m_Open && !m_Writing ? m_Bytes + kHeaderBytes : nullptr;
 }
 
 std::size_t SecureFile::BodySize() const {

@@ -37,6 +37,7 @@
 
 #include "host/persistence/atomic_file.h"
 #include "host/persistence/file_io.h"
+#include "host/persistence/read_buffer.h"
 #include "host/runtime/export.h"
 #include "host/persistence/persist_error.h"
 
@@ -70,6 +71,21 @@ class VELMARIS_HOST_API SecureFile {
   // when open. On failure returns 0 and, when `error` is not null, fills it.
   virtual int Open(const char* path, unsigned flags,
                    velmaris::FileException* error);
+
+  // Opens the bytes of a whole method file held in memory, as Open opens a
+  // file for reading: the same checks, errors and messages, with `name`
+  // where they would name the path. The bytes are not copied; they must
+  // stay as they are while the file is open.
+  int OpenImage(const unsigned char* data, std::size_t size, const char* name);
+
+  // Makes `bytes` the whole method file in memory: it holds kBodyOffset
+  // bytes of room followed by the body; the header is written into the
+  // room and the checksum appended, exactly as a save to disk writes them.
+  // Refused as a save to disk is, with `*error` set and `bytes` as it was,
+  // when the file would be larger than kMaxFileBytes (`name` stands for
+  // the path in the message).
+  static bool SealImage(std::vector<unsigned char>& bytes, const char* name,
+                        PersistError* error);
 
   bool IsOpen() const { return m_Open; }
   bool IsWriting() const { return m_Writing; }
@@ -134,6 +150,12 @@ class VELMARIS_HOST_API SecureFile {
 
  private:
   void Discard() noexcept;
+  void Reset(const char* path);
+  int FailOpen(unsigned flags, PersistError::Kind kind, std::uint64_t offset,
+               std::string message);
+  // The checks of a whole file read into m_Bytes, whose bytes before the
+  // last four sum to `crc`.
+  int CheckEnvelope(std::uint32_t crc);
   int FailWrite(PersistError::Kind kind, std::uint64_t offset,
                 const velmaris::IoResult& result);
   bool CanWrite();
@@ -157,9 +179,10 @@ class VELMARIS_HOST_API SecureFile {
   std::function<bool(std::string*)> m_BeforeReplace;
   std::function<void(const unsigned char*, std::size_t)> m_BodyObserver;
   bool m_InPieces = false;
-  // Reading: the whole file, in a buffer that is never filled before the
-  // read fills it.
-  std::unique_ptr<unsigned char[]> m_Body;
+  // Reading: the whole file, in m_Body (never filled before the read fills
+  // it) or in the caller's image.
+  velmaris::ReadBuffer m_Body;
+  const unsigned char* m_Bytes = nullptr;
   std::size_t m_BodyBytes = 0;
   PersistError m_LastError;
 };

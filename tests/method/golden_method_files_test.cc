@@ -1,6 +1,7 @@
 // The committed method files of tests/data/methods pin the stored form of
 // whole methods: each loads and is written back byte for byte, through the
-// disk file and through an archive (the same body without the envelope). A
+// disk file, through the file's bytes in memory and through an archive (the
+// same body without the envelope). A
 // change of the stored form fails here; the files are never remade to pass.
 #include <string>
 #include <vector>
@@ -38,6 +39,16 @@ TEST_P(GoldenMethodFileTest, LoadsAndIsWrittenBackByteForByte) {
   const std::string again = folder.File("again.vmm");
   ASSERT_EQ(method.PutMethodToDiskFile(again), 1);
   EXPECT_TRUE(ReadBytes(again) == stored) << GetParam() << ": the stored form changed";
+
+  std::vector<unsigned char> bytes;
+  ASSERT_EQ(method.PutMethodToBytes(bytes), 1);
+  EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == stored)
+      << GetParam() << ": the bytes made in memory differ from the file's";
+  CVelMarisMethod from_bytes;
+  ASSERT_EQ(from_bytes.GetMethodFromBytes(bytes.data(), bytes.size()), 1);
+  bytes.clear();
+  ASSERT_EQ(from_bytes.PutMethodToBytes(bytes), 1);
+  EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == stored);
 
   std::vector<unsigned char> body;
   SecureArchive out(body, kModeSave);

@@ -231,9 +231,11 @@ TEST_F(MethodFileTest, SaveAndLoadThroughADiskFile) {
 // A disk save measures the method in one run and writes it chunk by chunk
 // in a second. A timetable whose rows were added out of time order, and
 // wait to be merged until the first run reads the table, must still store
-// the bytes that the in-memory form holds, in one chunk or in many.
+// the bytes that the in-memory form holds, in one chunk or in many; the
+// bytes made in memory are the file's, and load as it does. 15 000 rows
+// make a file that a load reads into a buffer of its own mapping.
 TEST_F(MethodFileTest, ADiskSaveStoresTheMemoryFormInOneChunkOrMany) {
-  for (int rows : {0, 700, 9000}) {
+  for (int rows : {0, 700, 9000, 15000}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
     CVelMarisMethod method = sample_methods::Edited(0);
     CVelMarisGradientTable table;
@@ -258,6 +260,16 @@ TEST_F(MethodFileTest, ADiskSaveStoresTheMemoryFormInOneChunkOrMany) {
     CVelMarisMethod loaded;
     ASSERT_EQ(loaded.GetMethodFromDiskFile(path), 1);
     EXPECT_EQ(loaded == method, 1);
+
+    std::vector<unsigned char> bytes = {1, 2, 3};
+    ASSERT_EQ(method.PutMethodToBytes(bytes), 1);
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == file);
+    CVelMarisMethod from_bytes = TargetMethod();
+    ASSERT_EQ(from_bytes.GetMethodFromBytes(
+                  reinterpret_cast<const unsigned char*>(file.data()),
+                  file.size()),
+              1);
+    EXPECT_EQ(from_bytes == method, 1);
   }
 }
 
@@ -418,6 +430,8 @@ TEST_F(MethodFileTest, DamagedFilesGiveZeroAndChangeNothing) {
     files.push_back({"body cut short, resealed", Resealed(cut)});
   }
 
+  // The same bytes in memory fail alike: the same kind, offset and
+  // message, naming "<bytes>" where the disk load's names the file.
   const std::string path = m_Folder.File("damaged.vmm");
   for (const Damaged& file : files) {
     WriteBytes(path, file.m_Bytes);
@@ -425,6 +439,21 @@ TEST_F(MethodFileTest, DamagedFilesGiveZeroAndChangeNothing) {
     CVelMarisMethod before(target);
     EXPECT_EQ(target.GetMethodFromDiskFile(path), 0) << file.m_What;
     EXPECT_EQ(target == before, 1) << file.m_What;
+    const PersistError from_disk = target.LastError();
+
+    EXPECT_EQ(target.GetMethodFromBytes(
+                  reinterpret_cast<const unsigned char*>(file.m_Bytes.data()),
+                  file.m_Bytes.size()),
+              0)
+        << file.m_What;
+    EXPECT_EQ(target == before, 1) << file.m_What;
+    const PersistError& from_bytes = target.LastError();
+    EXPECT_EQ(from_bytes.m_Kind, from_disk.m_Kind) << file.m_What;
+    EXPECT_EQ(from_bytes.m_Offset, from_disk.m_Offset) << file.m_What;
+    std::string expected = from_disk.m_Message;
+    const std::size_t at = expected.find(path);
+    if (at != std::string::npos) expected.replace(at, path.size(), "<bytes>");
+    EXPECT_EQ(from_bytes.m_Message, expected) << file.m_What;
     if (::testing::Test::HasFailure()) break;
   }
 }

@@ -1,0 +1,42 @@
+// The buffer a load reads a whole method file into. Internal to
+// velmaris_host.
+//
+// The read is the first to touch the buffer's pages. Handed out 4 KiB at a
+// time, the pages of a large file cost the kernel several times what
+// copying the file into them does (a fault, a zeroed page and its release
+// afterwards for each), so where the system can back a large buffer with
+// large pages it is asked to; a small buffer comes from the heap as any
+// other. The bytes start unset.
+#ifndef VELMARIS_HOST_READ_BUFFER_H_
+#define VELMARIS_HOST_READ_BUFFER_H_
+
+#include <cstddef>
+#include <memory>
+
+namespace velmaris {
+
+class ReadBuffer {
+ public:
+  ReadBuffer() = default;
+  // Throws std::bad_alloc when the memory cannot be had.
+  explicit ReadBuffer(std::size_t size);
+  ReadBuffer(const ReadBuffer&) = delete;
+  ReadBuffer& operator=(const ReadBuffer&) = delete;
+  ReadBuffer(ReadBuffer&& other) noexcept;
+  ReadBuffer& operator=(ReadBuffer&& other) noexcept;
+  ~ReadBuffer();
+
+  unsigned char* Data() const { return m_Data; }
+
+ private:
+  void Release() noexcept;
+
+  unsigned char* m_Data = nullptr;  // into m_Heap or the mapping
+  std::unique_ptr<unsigned char[]> m_Heap;
+  void* m_Mapping = nullptr;
+  std::size_t m_MappingBytes = 0;
+};
+
+}  // namespace velmaris
+
+#endif  // VELMARIS_HOST_READ_BUFFER_H_
