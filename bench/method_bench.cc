@@ -92,6 +92,22 @@ void BM_BytesLoad(benchmark::State& state) {
   bench::ReportBytes(state, bytes.size());
 }
 
+// A new method made from the bytes each time, as Python's from_bytes makes
+// one: the method's construction (which reads the configuration) and its
+// end are in the figure.
+void BM_BytesLoadNew(benchmark::State& state) {
+  const std::vector<unsigned char>& bytes = bench::MethodFileBytes(Count(state));
+  for (auto _ : state) {
+    CVelMarisMethod method;
+    if (method.GetMethodFromBytes(bytes.data(), bytes.size()) != 1) {
+      state.SkipWithError("cannot load from bytes");
+      break;
+    }
+    benchmark::DoNotOptimize(method);
+  }
+  bench::ReportBytes(state, bytes.size());
+}
+
 void BM_DiskSave(benchmark::State& state) {
   CVelMarisMethod method = bench::MethodWithEntries(Count(state));
   const std::string path = bench::ScratchFile("method.vmm");
@@ -159,6 +175,7 @@ BENCHMARK(BM_ArchiveSave)->Apply(Sizes);
 BENCHMARK(BM_ArchiveLoad)->Apply(Sizes);
 BENCHMARK(BM_BytesSave)->Apply(Sizes);
 BENCHMARK(BM_BytesLoad)->Apply(Sizes);
+BENCHMARK(BM_BytesLoadNew)->Apply(Sizes);
 BENCHMARK(BM_DiskSave)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_DiskLoad)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_Report)->Apply(Sizes);

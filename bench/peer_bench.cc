@@ -113,7 +113,11 @@ void BM_CerealLoad(benchmark::State& state) {
 }
 
 // A method file read back whole while the page cache holds it: open, size,
-// one buffer of that size, read, close. What a load cannot beat.
+// read, close, into a buffer of that size whose pages the process already
+// has. What a load cannot beat. (A buffer made anew for each read would
+// measure the heap instead: freed and made again, 36 MB came back from the
+// heap's own free space in some runs, at 2.5 ms, and fresh from the kernel,
+// page by page, in others, at 17 ms.)
 void BM_CachedReadFloor(benchmark::State& state) {
   const std::vector<unsigned char>& bytes = bench::MethodFileBytes(Count(state));
   const std::string path = bench::ScratchFile("cached.vmm");
@@ -127,15 +131,16 @@ void BM_CachedReadFloor(benchmark::State& state) {
     }
     ::close(fd);
   }
+  std::vector<unsigned char> buffer(bytes.size());
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info;
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
+    if (fd < 0 || ::fstat(fd, &info) != 0 ||
+        static_cast<std::size_t>(info.st_size) != buffer.size()) {
       state.SkipWithError(("cannot open " + path).c_str());
       if (fd >= 0) ::close(fd);
       break;
     }
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < buffer.size()) {
       const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
@@ -148,6 +153,7 @@ void BM_CachedReadFloor(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
   }
   bench::ReportBytes(state, bytes.size());
 }

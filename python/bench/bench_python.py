@@ -5,7 +5,10 @@ module (Method.load, m.save: the library's disk load and atomic save), and
 the same from and to bytes and dicts, measured with timeit; to_numpy() of
 100 000 rows. The C++ figures come from the benchmark program's own disk cases
 (bench/method_bench.cc, BM_DiskLoad and BM_DiskSave) on a method of the
-same stored size, run in the same folder, so both save to the same disk.
+same stored size, run in the same folder, so both save to the same disk;
+from_bytes and to_bytes beside the library's own calls for a file's bytes
+in memory (BM_BytesLoad into a method that exists, BM_BytesLoadNew into a
+new one as from_bytes makes, BM_BytesSave).
 
 Usage: PYTHONPATH=build/release/python python3 python/bench/bench_python.py \
            [--cpp build/release/bench/velmaris_bench] [--dir FOLDER]
@@ -65,7 +68,7 @@ def cpp_figures(program, folder):
         return {}
     sizes = "|".join(str(n) for n in SIZES)
     result = subprocess.run(
-        [program, f"--benchmark_filter=BM_Disk(Save|Load)/({sizes})/",
+        [program, f"--benchmark_filter=BM_(Disk|Bytes)(Save|Load|LoadNew)/({sizes})(/|$)",
          "--benchmark_repetitions=7", "--benchmark_report_aggregates_only=true",
          "--benchmark_format=json"],
         capture_output=True, check=True, text=True,
@@ -98,15 +101,23 @@ def main():
             number = 200 if count == 10 else 5
             load = best_of(lambda: velmaris.Method.load(path), number)
             save = best_of(lambda: m.save(path), number)
-            from_bytes = best_of(lambda: velmaris.Method.from_bytes(data), number)
-            to_bytes = best_of(m.to_bytes, number)
+            # A call of a microsecond or two: many calls a repetition.
+            bytes_number = 20_000 if count == 10 else 5
+            from_bytes = best_of(lambda: velmaris.Method.from_bytes(data),
+                                 bytes_number)
+            to_bytes = best_of(m.to_bytes, bytes_number)
             for what, seconds, cpp_name in (("load", load, "BM_DiskLoad"),
                                             ("save", save, "BM_DiskSave")):
                 cpp_seconds, cpp_bytes = cpp.get((cpp_name, count), (None, None))
                 rows.append((f"{what} {count} rows", seconds, cpp_seconds,
                              len(data), cpp_bytes))
-            rows.append((f"from_bytes {count} rows", from_bytes, None, len(data), None))
-            rows.append((f"to_bytes {count} rows", to_bytes, None, len(data), None))
+            for what, seconds, cpp_name in (
+                    ("from_bytes", from_bytes, "BM_BytesLoad"),
+                    ("  (C++: a new method)", from_bytes, "BM_BytesLoadNew"),
+                    ("to_bytes", to_bytes, "BM_BytesSave")):
+                cpp_seconds, cpp_bytes = cpp.get((cpp_name, count), (None, None))
+                label = what if what.startswith(" ") else f"{what} {count} rows"
+                rows.append((label, seconds, cpp_seconds, len(data), cpp_bytes))
             shown = m.to_dict()
             dict_number = 200 if count == 10 else 1
             rows.append((f"to_dict {count} rows", best_of(m.to_dict, dict_number),
@@ -124,10 +135,10 @@ def main():
                     pass
     print(f"{'case':<24}{'Python':>12}{'C++':>12}{'ratio':>8}  file bytes (Python / C++)")
     for name, seconds, cpp_seconds, size, cpp_size in rows:
-        cpp_text = f"{cpp_seconds * 1e3:9.3f} ms" if cpp_seconds else f"{'':>12}"
+        cpp_text = f"{cpp_seconds * 1e3:9.4f} ms" if cpp_seconds else f"{'':>12}"
         ratio = f"{seconds / cpp_seconds:7.2f}x" if cpp_seconds else f"{'':>8}"
         sizes = f"  {size} / {int(cpp_size)}" if cpp_size else (f"  {size}" if size else "")
-        print(f"{name:<24}{seconds * 1e3:9.3f} ms{cpp_text}{ratio}{sizes}")
+        print(f"{name:<24}{seconds * 1e3:9.4f} ms{cpp_text}{ratio}{sizes}")
 
 
 if __name__ == "__main__":
