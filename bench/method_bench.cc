@@ -65,6 +65,7 @@ void BM_BytesSave(benchmark::State& state) {
   CVelMarisMethod method = bench::MethodWithEntries(Count(state));
   std::vector<unsigned char> bytes;
   for (auto _ : state) {
+    bytes.clear();
     if (method.PutMethodToBytes(bytes) != 1) {
       state.SkipWithError("cannot save to bytes");
       break;

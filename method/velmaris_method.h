@@ -77,7 +77,7 @@ class VELMARIS_METHOD_API CVelMarisMethod : public LCMethod {
   // error of the disk file; errors name the bytes "<bytes>". Get: 1 when
   // loaded, 0 otherwise (the method is then unchanged). Put: 1 when
   // `file_bytes` holds the bytes PutMethodToDiskFile would write, 0
-  // otherwise (it is then unchanged).
+  // otherwise (it is then unchanged). Clear a vector to reuse its room.
   int GetMethodFromBytes(const unsigned char* data, std::size_t size);
   int PutMethodToBytes(std::vector<unsigned char>& file_bytes);
 

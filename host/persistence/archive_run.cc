@@ -235,6 +235,7 @@ int ArchiveRun::SaveFromLayout(const ClassLayout& layout,
     }
   }
   const unsigned char* bytes = layout.Template();
+  const bool measuring = m_Streaming && m_Sink == nullptr;
   for (const ClassLayout::Piece& piece : layout.Pieces()) {
     const bool nested = piece.m_Hole == ClassLayout::Hole::kObject ||
                         piece.m_Hole == ClassLayout::Hole::kRoutine;
@@ -250,23 +251,37 @@ int ArchiveRun::SaveFromLayout(const ClassLayout& layout,
       }
       length = (*m_SizesIn)[m_NextSize++];
     }
-    Append(bytes + piece.m_Begin, piece.m_Size);
-    // Addressed after the append: a chunk may have left before it.
-    unsigned char* out = m_Out->data() + m_OutSize - piece.m_Size;
-    for (std::uint32_t i = 0; i < piece.m_Values; ++i) {
-      const ClassLayout::Value& value = layout.ValueAt(piece.m_FirstValue + i);
-      std::uint32_t bits;
-      std::memcpy(&bits, member(value.m_Member), 4);
-      EncodeFixed32(out + value.m_At, bits);
+    if (measuring) {
+      // Nothing is kept of a run that only measures: its bytes are counted
+      // as gone at once, so the piece, its values and its text are never
+      // copied at all. What the buffer holds goes first, so that every
+      // offset still in it is where the buffer says.
+      if (m_OutSize > 0) Flush();
+      m_Flushed += piece.m_Size;
+      if (piece.m_Hole == ClassLayout::Hole::kText) {
+        m_Flushed += static_cast<const std::string*>(member(piece.m_Member))->size();
+      }
+    } else {
+      Append(bytes + piece.m_Begin, piece.m_Size);
+      // Addressed after the append: a chunk may have left before it.
+      unsigned char* out = m_Out->data() + m_OutSize - piece.m_Size;
+      for (std::uint32_t i = 0; i < piece.m_Values; ++i) {
+        const ClassLayout::Value& value = layout.ValueAt(piece.m_FirstValue + i);
+        std::uint32_t bits;
+        std::memcpy(&bits, member(value.m_Member), 4);
+        EncodeFixed32(out + value.m_At, bits);
+      }
+      if (piece.m_Hole == ClassLayout::Hole::kText) {
+        const std::string& text =
+            *static_cast<const std::string*>(member(piece.m_Member));
+        EncodeFixed32(out + piece.m_Size - 4,
+                      static_cast<std::uint32_t>(text.size()));
+        if (!text.empty()) Append(text.data(), text.size());
+      } else if (nested) {
+        EncodeFixed32(out + piece.m_Size - 4, length);
+      }
     }
-    if (piece.m_Hole == ClassLayout::Hole::kText) {
-      const std::string& text =
-          *static_cast<const std::string*>(member(piece.m_Member));
-      EncodeFixed32(out + piece.m_Size - 4,
-                    static_cast<std::uint32_t>(text.size()));
-      if (!text.empty()) Append(text.data(), text.size());
-    } else if (nested) {
-      EncodeFixed32(out + piece.m_Size - 4, length);
+    if (nested) {
       Push(&layout.Name(piece.m_Entry));
       const bool ok = SaveNested(
           object,

@@ -322,12 +322,25 @@ int PersistentObject::ArchiveImage(std::vector<unsigned char>& file_bytes,
   if (CurrentRun() != nullptr) return 0;
   if (State* state = OwnState()) state->m_LastError.Clear();
   // Every length is patched in after its payload, so one run makes the
-  // bytes that a file save's measuring and writing runs make.
+  // bytes that a file save's measuring and writing runs make. An empty
+  // buffer is written in place, so that a caller who clears it keeps its
+  // room from one save to the next; one that holds bytes keeps them until
+  // the new ones are whole.
+  std::vector<unsigned char> fresh;
+  std::vector<unsigned char>& bytes = file_bytes.empty() ? file_bytes : fresh;
   // Room for a typical method (a few kilobytes) at once, so that its bytes
   // are not moved while they grow.
-  std::vector<unsigned char> bytes;
-  bytes.reserve(std::max(file_bytes.capacity(), std::size_t{16384}));
+  bytes.reserve(std::size_t{16384});
   bytes.resize(SecureFile::kBodyOffset);
+  // A failed save, or one that a routine's exception ended, leaves an empty
+  // buffer empty.
+  struct Restore {
+    std::vector<unsigned char>& m_Bytes;
+    bool m_Keep = false;
+    ~Restore() {
+      if (!m_Keep) m_Bytes.clear();
+    }
+  } restore{bytes};
   velmaris::ArchiveRun run(&bytes, 0, nullptr);
   if (!run.Run(*this)) {
     ErrorToSet() = run.Error();
@@ -338,7 +351,8 @@ int PersistentObject::ArchiveImage(std::vector<unsigned char>& file_bytes,
     ErrorToSet() = std::move(error);
     return 0;
   }
-  file_bytes.swap(bytes);
+  restore.m_Keep = true;
+  if (&bytes != &file_bytes) file_bytes.swap(fresh);
   return 1;
 }
 

@@ -76,10 +76,11 @@ class VELMARIS_HOST_API PersistentObject {
   // direction. Returns 1 on success, 0 on failure (see LastError()).
   int Archive(SecureArchive& archive);
 
-  // Saves into `file_bytes` the whole method file a save to disk would
-  // write (header, object, checksum), in one run and without a file;
-  // `name` stands for the path in errors. Returns 1 on success; 0 on
-  // failure (see LastError()), with `file_bytes` as it was.
+  // Makes `file_bytes` the whole method file a save to disk would write
+  // (header, object, checksum), in one run and without a file; `name`
+  // stands for the path in errors. Returns 1 on success; 0 on failure (see
+  // LastError()), with `file_bytes` as it was. An empty vector is filled in
+  // place, keeping its capacity: clear it to reuse it.
   int ArchiveImage(std::vector<unsigned char>& file_bytes, const char* name);
 
   // The error of the last archive run of this object (or of the file

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "host/persistence/secure_file.h"
 #include "tests/host/persist_test_classes.h"
 
 using velmaris::RoutineAddress;
@@ -77,6 +78,37 @@ TEST(SecureArchiveTest, AFailedSaveLeavesTheBufferAsItWas) {
   // (and throws) again rather than being refused.
   EXPECT_THROW(throwing.Archive(out), std::runtime_error);
   EXPECT_EQ(buffer, before);
+}
+
+// The whole file's bytes in memory: a save that fails or throws leaves a
+// buffer that held bytes as it was, and an empty one empty; one that
+// succeeds is the file (header, object, checksum) and opens as one.
+TEST(SecureArchiveTest, AFailedImageLeavesTheBufferAsItWas) {
+  ThrowsMidway throwing;
+  auto deep = Chain::Make(500);
+  for (const Bytes& before : {Bytes{}, Bytes{1, 2, 3}}) {
+    Bytes buffer = before;
+    EXPECT_THROW(throwing.ArchiveImage(buffer, "<bytes>"), std::runtime_error);
+    EXPECT_EQ(buffer, before);
+    EXPECT_EQ(deep->ArchiveImage(buffer, "<bytes>"), 0);
+    EXPECT_EQ(deep->LastError().m_Kind, PersistError::Kind::kTooDeep);
+    EXPECT_EQ(buffer, before);
+
+    Sample sample = FilledSample();
+    ASSERT_EQ(sample.ArchiveImage(buffer, "<bytes>"), 1);
+    Bytes body;
+    SecureArchive out(body, kModeSave);
+    ASSERT_EQ(sample.Archive(out), 1);
+    ASSERT_EQ(buffer.size(), SecureFile::kBodyOffset + body.size() + 4);
+    EXPECT_EQ(Bytes(buffer.begin() + SecureFile::kBodyOffset, buffer.end() - 4),
+              body);
+    SecureFile file;
+    ASSERT_EQ(file.OpenImage(buffer.data(), buffer.size(), "<bytes>"), 1)
+        << file.LastError().ToString();
+    Sample back;
+    ASSERT_EQ(back.Archive(&file, kModeLoad), 1) << back.LastError().ToString();
+    EXPECT_TRUE(back == sample);
+  }
 }
 
 }  // namespace
