@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "host/configuration/configuration_values.h"
 #include "host/configuration/registry.h"
@@ -86,38 +87,44 @@ GradientCourse::GradientCourse(const CVelMarisInitialConditions& initial,
     std::stable_sort(rows.begin(), rows.end(), earlier);
   }
 
-  m_Rows = rows;
-  if (rows.empty() || rows.front().m_Time > 0) {
-    rows.insert(rows.begin(),
-                Mixed(gradient_type, 0.0, initial.PercentB(), initial.PercentC(),
-                      initial.PercentD(), initial.m_FlowRate));
-  }
+  m_Rows = std::move(rows);
+  // The course runs through the rows, from the pump's initial conditions
+  // at 0 when no row is due there or earlier: that point is the course's
+  // first row then, without a copy of the others to put it in front of.
+  const bool from_initial = m_Rows.empty() || m_Rows.front().m_Time > 0;
+  const GradientPoint start =
+      Mixed(gradient_type, 0.0, initial.PercentB(), initial.PercentC(),
+            initial.PercentD(), initial.m_FlowRate);
+  const std::size_t size = m_Rows.size() + (from_initial ? 1 : 0);
+  const auto row = [&](std::size_t i) -> const GradientPoint& {
+    if (!from_initial) return m_Rows[i];
+    return i == 0 ? start : m_Rows[i - 1];
+  };
 
   const double run_time = initial.m_RunTime;
   m_HasStopTime = std::isfinite(run_time) && run_time >= 0;
   const double end =
-      m_HasStopTime ? run_time : std::max(0.0, rows.back().m_Time);
+      m_HasStopTime ? run_time : std::max(0.0, row(size - 1).m_Time);
 
   // The first row at or after 0, and the state at 0 when rows before it
   // were due earlier.
   std::size_t first = 0;
-  while (first < rows.size() && rows[first].m_Time < 0) ++first;
-  m_Points.reserve(rows.size() - first + 2);
+  while (first < size && row(first).m_Time < 0) ++first;
+  m_Points.reserve(size - first + 2);
   if (first > 0) {
-    if (first == rows.size()) {
-      m_Points.push_back(Moved(rows.back(), 0.0));
-    } else if (rows[first].m_Time > 0) {
-      m_Points.push_back(Between(rows[first - 1], rows[first], 0.0));
+    if (first == size) {
+      m_Points.push_back(Moved(row(size - 1), 0.0));
+    } else if (row(first).m_Time > 0) {
+      m_Points.push_back(Between(row(first - 1), row(first), 0.0));
     }
   }
   std::size_t next = first;
-  for (; next < rows.size() && rows[next].m_Time <= end; ++next) {
-    m_Points.push_back(rows[next]);
+  for (; next < size && row(next).m_Time <= end; ++next) {
+    m_Points.push_back(row(next));
   }
   if (m_Points.back().m_Time < end) {
-    m_Points.push_back(next < rows.size()
-                           ? Between(m_Points.back(), rows[next], end)
-                           : Moved(m_Points.back(), end));
+    m_Points.push_back(next < size ? Between(m_Points.back(), row(next), end)
+                                   : Moved(m_Points.back(), end));
   }
 }
 

@@ -81,8 +81,11 @@ GradientProfile::GradientProfile(const CVelMarisMethod& method,
     if (!std::isfinite(entry.Time())) continue;
     marked.push_back(Marked{entry.Time() + 0.0, entry.EventA(), entry.EventB()});
   }
-  std::stable_sort(marked.begin(), marked.end(),
-                   [](const Marked& a, const Marked& b) { return a.m_Time < b.m_Time; });
+  const auto earlier = [](const Marked& a, const Marked& b) { return a.m_Time < b.m_Time; };
+  // A table in time order, as most are, needs no sorting buffer.
+  if (!std::is_sorted(marked.begin(), marked.end(), earlier)) {
+    std::stable_sort(marked.begin(), marked.end(), earlier);
+  }
   m_EventA.reserve(marked.size());
   m_EventB.reserve(marked.size());
   m_RowTimes.reserve(marked.size());
