@@ -46,6 +46,14 @@ def test_bytes_round_trip_both_ways(edited):
     assert again.to_bytes() == data
     assert velmaris.Method.from_bytes(bytearray(data)) == edited
     assert velmaris.Method.from_bytes(memoryview(data)) == edited
+    # Read where they are: a view into a larger buffer, but only one whose
+    # bytes are in one piece.
+    framed = b"\0" * 7 + data + b"\0" * 5
+    assert velmaris.Method.from_bytes(memoryview(framed)[7:-5]) == edited
+    with pytest.raises(BufferError):
+        velmaris.Method.from_bytes(memoryview(data + data)[::2])
+    with pytest.raises(TypeError):
+        velmaris.Method.from_bytes("VMLCMETH")
 
 
 def test_equality_sees_every_component(edited):
