@@ -44,6 +44,23 @@ constexpr std::size_t kSaveChunkBytes = std::size_t{256} << 10;
 // again and again stays in the nearest cache.
 constexpr std::size_t kMeasureChunkBytes = 16384;
 
+// What a method file made in memory has room for before its first run:
+// a typical method's few kilobytes, at once.
+constexpr std::size_t kImageRoomBytes = 16384;
+
+// Ends a run that fills its buffer: the run into memory that is made for
+// typical methods gives way to a measured one.
+class StopWhenFull final : public velmaris::ArchiveSink {
+ public:
+  bool Put(unsigned char*, std::size_t, PersistError* error) override {
+    m_Full = true;
+    *error = PersistError(PersistError::Kind::kInternal, std::string(), 0,
+                          "the buffer is full");
+    return false;
+  }
+  bool m_Full = false;
+};
+
 // Saves `root` into `file` in chunks and commits it, so that no buffer of
 // the whole file is ever made: a first run only measures (every nested
 // payload's length, the body's size), a second writes each length before
@@ -321,17 +338,11 @@ int PersistentObject::ArchiveImage(std::vector<unsigned char>& file_bytes,
                                    const char* name) {
   if (CurrentRun() != nullptr) return 0;
   if (State* state = OwnState()) state->m_LastError.Clear();
-  // Every length is patched in after its payload, so one run makes the
-  // bytes that a file save's measuring and writing runs make. An empty
-  // buffer is written in place, so that a caller who clears it keeps its
-  // room from one save to the next; one that holds bytes keeps them until
-  // the new ones are whole.
+  // An empty buffer is written in place, so that a caller who clears it
+  // keeps its room from one save to the next; one that holds bytes keeps
+  // them until the new ones are whole.
   std::vector<unsigned char> fresh;
   std::vector<unsigned char>& bytes = file_bytes.empty() ? file_bytes : fresh;
-  // Room for a typical method (a few kilobytes) at once, so that its bytes
-  // are not moved while they grow.
-  bytes.reserve(std::size_t{16384});
-  bytes.resize(SecureFile::kBodyOffset);
   // A failed save, or one that a routine's exception ended, leaves an empty
   // buffer empty.
   struct Restore {
@@ -341,16 +352,46 @@ int PersistentObject::ArchiveImage(std::vector<unsigned char>& file_bytes,
       if (!m_Keep) m_Bytes.clear();
     }
   } restore{bytes};
-  velmaris::ArchiveRun run(&bytes, 0, nullptr);
-  if (!run.Run(*this)) {
-    ErrorToSet() = run.Error();
-    return 0;
-  }
-  PersistError error;
-  if (!SecureFile::SealImage(bytes, name, &error)) {
+  auto failed = [this](PersistError error) {
     ErrorToSet() = std::move(error);
     return 0;
+  };
+
+  // A typical method (a few kilobytes) is made in one run into the room
+  // the buffer has, every length patched in after its payload. A run that
+  // outgrows that room stops there, and the method is measured first (the
+  // run a disk save makes, which copies nothing of a kept layout), so that
+  // a large one is written once into a buffer of its size rather than
+  // moved every time the buffer doubles.
+  const std::size_t room = std::max(bytes.capacity(), kImageRoomBytes);
+  bytes.reserve(room);
+  bytes.resize(SecureFile::kBodyOffset);
+  StopWhenFull full;
+  {
+    velmaris::ArchiveRun run(&bytes, 0, nullptr);
+    run.StreamTo(&full, room);
+    if (!run.Run(*this) && !full.m_Full) return failed(run.Error());
   }
+  if (full.m_Full) {
+    std::vector<std::uint32_t> sizes;
+    std::size_t end = 0;
+    {
+      std::vector<unsigned char> scratch(SecureFile::kBodyOffset);
+      velmaris::ArchiveRun measure(&scratch, 0, nullptr);
+      measure.StreamTo(nullptr, kMeasureChunkBytes);
+      measure.RecordSizes(&sizes);
+      if (!measure.Run(*this)) return failed(measure.Error());
+      end = measure.End();
+    }
+    bytes.clear();
+    bytes.reserve(end + 4);
+    bytes.resize(SecureFile::kBodyOffset);
+    velmaris::ArchiveRun run(&bytes, 0, nullptr);
+    run.UseSizes(&sizes);
+    if (!run.Run(*this)) return failed(run.Error());
+  }
+  PersistError error;
+  if (!SecureFile::SealImage(bytes, name, &error)) return failed(std::move(error));
   restore.m_Keep = true;
   if (&bytes != &file_bytes) file_bytes.swap(fresh);
   return 1;
