@@ -60,6 +60,21 @@ GradientCourse::GradientCourse(const CVelMarisInitialConditions& initial,
                                int gradient_type)
     : m_GradientType(gradient_type) {
   CVelMarisGradientTable sorted = table;
+  Build(initial, sorted);
+}
+
+GradientCourse GradientCourse::SortingIn(const CVelMarisInitialConditions& initial,
+                                         CVelMarisGradientTable& table,
+                                         int gradient_type) {
+  GradientCourse course;
+  course.m_GradientType = gradient_type;
+  course.Build(initial, table);
+  return course;
+}
+
+void GradientCourse::Build(const CVelMarisInitialConditions& initial,
+                           CVelMarisGradientTable& sorted) {
+  const int gradient_type = m_GradientType;
   sorted.Sort();
 
   // The table's Sort orders each run between NaN times on its own; the
@@ -136,7 +151,8 @@ GradientCourse GradientCourse::Of(const CVelMarisMethod& method,
                                   int gradient_type) {
   CVelMarisInitialConditions initial;
   method.GetInitialCons(initial);
-  return GradientCourse(initial, method.GetGradient(), gradient_type);
+  CVelMarisGradientTable table = method.GetGradient();
+  return SortingIn(initial, table, gradient_type);
 }
 
 int GradientCourse::ConfiguredGradientType() {

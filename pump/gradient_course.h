@@ -64,6 +64,11 @@ class VELMARIS_METHOD_API GradientCourse {
   // With the gradient type the configuration holds (see ConfiguredGradientType).
   static GradientCourse Of(const CVelMarisMethod& method);
   static GradientCourse Of(const CVelMarisMethod& method, int gradient_type);
+  // The same as the constructor over a table of the caller's own that it
+  // may sort: the table is left sorted (its Sort), and no copy is made.
+  static GradientCourse SortingIn(const CVelMarisInitialConditions& initial,
+                                  CVelMarisGradientTable& table,
+                                  int gradient_type = 4);
 
   // The configured gradient type, or 4 when none is stored. Unlike a print
   // this never stores the default: working out a course changes nothing.
@@ -88,6 +93,9 @@ class VELMARIS_METHOD_API GradientCourse {
   int GradientType() const { return m_GradientType; }
 
  private:
+  GradientCourse() = default;
+  void Build(const CVelMarisInitialConditions& initial, CVelMarisGradientTable& sorted);
+
   std::vector<GradientPoint> m_Points;
   std::vector<GradientPoint> m_Rows;
   bool m_HasStopTime = false;

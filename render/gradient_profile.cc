@@ -32,7 +32,7 @@ GradientProfile::GradientProfile(const CVelMarisMethod& method,
   CVelMarisInitialConditions initial;
   method.GetInitialCons(initial);
   CVelMarisGradientTable table = method.GetGradient();
-  const GradientCourse course(initial, table, gradient_type);
+  const GradientCourse course = GradientCourse::SortingIn(initial, table, gradient_type);
 
   const std::string* names[4] = {&initial.m_SolventA, &initial.m_SolventB,
                                  &initial.m_SolventC, &initial.m_SolventD};

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -148,11 +149,37 @@ TEST(GradientCourseTest, PointsFollowTheRulesOfTheHeader) {
   };
   for (const CourseCase& c : cases) {
     SCOPED_TRACE(c.m_Name);
-    const GradientCourse course(Initial(c.m_RunTime, 20), TableOf(c.m_Rows));
+    const CVelMarisGradientTable stored = TableOf(c.m_Rows);
+    const GradientCourse course(Initial(c.m_RunTime, 20), stored);
     EXPECT_EQ(SeenOf(course), c.m_Points);
     EXPECT_EQ(course.UnplacedRows(), c.m_Unplaced);
     EXPECT_EQ(course.HasStopTime(), c.m_HasStopTime);
     EXPECT_FALSE(std::signbit(course.Points().front().m_Time));
+
+    // Over the caller's own table: the same course, and the table left as
+    // its Sort leaves it.
+    CVelMarisGradientTable own = stored;
+    const GradientCourse sorting =
+        GradientCourse::SortingIn(Initial(c.m_RunTime, 20), own);
+    EXPECT_EQ(SeenOf(sorting), c.m_Points);
+    EXPECT_EQ(sorting.Rows().size(), course.Rows().size());
+    EXPECT_EQ(sorting.UnplacedRows(), c.m_Unplaced);
+    CVelMarisGradientTable sorted = stored;
+    sorted.Sort();
+    ASSERT_EQ(own.GetSize(), sorted.GetSize());
+    for (int i = 0; i < own.GetSize(); ++i) {
+      // By bits: a NaN time equals nothing, itself included.
+      CVelMarisGradientEntry mine;
+      CVelMarisGradientEntry theirs;
+      own.GetTableEntry(i, mine);
+      sorted.GetTableEntry(i, theirs);
+      std::uint32_t mine_time = 0;
+      std::uint32_t their_time = 0;
+      std::memcpy(&mine_time, &mine.Time(), 4);
+      std::memcpy(&their_time, &theirs.Time(), 4);
+      EXPECT_EQ(mine_time, their_time) << "row " << i;
+      EXPECT_EQ(mine.PercentB(), theirs.PercentB()) << "row " << i;
+    }
   }
 }
 
