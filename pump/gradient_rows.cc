@@ -262,8 +262,7 @@ std::size_t CVelMarisGradientRows::FindInOrder(float time, std::size_t& slot) {
   const auto begin = m_Rows.begin();
   const auto settled_end = begin + static_cast<std::ptrdiff_t>(m_Settled);
   const auto first =
-      std::lower_bound(begin + static_cast<std::ptrdiff_t>(m_LastRunStart),
-                       settled_end, time, RowBelow);
+      begin + static_cast<std::ptrdiff_t>(FirstNotBelow(m_LastRunStart, m_Settled, time));
   const std::size_t settled_below = static_cast<std::size_t>(first - begin);
   if (first != settled_end && first->m_Time == time) {
     slot = settled_below;
@@ -278,13 +277,25 @@ std::size_t CVelMarisGradientRows::FindInOrder(float time, std::size_t& slot) {
   return settled_below + WaitingBelow(time);
 }
 
+std::size_t CVelMarisGradientRows::FirstNotBelow(std::size_t from, std::size_t to,
+                                                 float time) const {
+  std::size_t first = from;
+  std::size_t length = to - from;
+  if (length == 0) return first;
+  // The answer lies in [first, first + length]. No branch on the
+  // comparison: a lookup's comparisons go either way at random, and a
+  // conditional move costs less than a branch mispredicted half the time.
+  const CVelMarisGradientEntry* rows = m_Rows.data();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    first = rows[first + half].m_Time < time ? first + half : first;
+    length -= half;
+  }
+  return rows[first].m_Time < time ? first + 1 : first;
+}
+
 std::size_t CVelMarisGradientRows::CountBelow(float time) const {
-  const auto begin = m_Rows.begin();
-  const auto first = std::lower_bound(
-      begin + static_cast<std::ptrdiff_t>(m_LastRunStart),
-      begin + static_cast<std::ptrdiff_t>(m_Settled), time,
-      RowBelow);
-  return static_cast<std::size_t>(first - begin) + WaitingBelow(time);
+  return FirstNotBelow(m_LastRunStart, m_Settled, time) + WaitingBelow(time);
 }
 
 std::size_t CVelMarisGradientRows::WaitingBelow(float time) const {

@@ -85,13 +85,12 @@ class CVelMarisGradientRows {
                       const CVelMarisGradientEntry& b) {
     return a.m_Time < b.m_Time;
   }
-  static bool RowBelow(const CVelMarisGradientEntry& row, float time) {
-    return row.m_Time < time;
-  }
-
   bool CheckOrdered();
   void Know(std::size_t last_run_start);
   std::size_t FindInOrder(float time, std::size_t& slot);
+  // The first row of [from, to) whose time is not below `time`, as
+  // std::lower_bound by time finds it (no NaN time lies inside a run).
+  std::size_t FirstNotBelow(std::size_t from, std::size_t to, float time) const;
   std::size_t CountBelow(float time) const;
   std::size_t WaitingBelow(float time) const;
   const Waiting* FindWaiting(float time) const;
