@@ -282,10 +282,13 @@ std::size_t CVelMarisGradientRows::FirstNotBelow(std::size_t from, std::size_t t
   std::size_t first = from;
   std::size_t length = to - from;
   if (length == 0) return first;
+  const CVelMarisGradientEntry* rows = m_Rows.data();
+  // A table built in time order asks with a time after its last row at
+  // every add: that answer needs no search.
+  if (rows[to - 1].m_Time < time) return to;
   // The answer lies in [first, first + length]. No branch on the
   // comparison: a lookup's comparisons go either way at random, and a
   // conditional move costs less than a branch mispredicted half the time.
-  const CVelMarisGradientEntry* rows = m_Rows.data();
   while (length > 1) {
     const std::size_t half = length / 2;
     first = rows[first + half].m_Time < time ? first + half : first;
