@@ -45,22 +45,31 @@ TEST(AuditKillTest, EveryKilledEditLeavesAStateVerifyExplains) {
 
   // The fastest of a few edits: on a loaded machine (or under Wine, where a
   // process start varies most) a mean would spread the kills past most
-  // edits' end.
-  long edit_us = -1;
-  for (int i = 0; i < 5; ++i) {
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(RunTool({"set", method, kRunTime + std::to_string(i), "--reason", "timing"})
-                  .m_Status,
-              0);
-    const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                          std::chrono::steady_clock::now() - started)
-                                          .count());
-    if (edit_us < 0 || us < edit_us) edit_us = us;
-  }
+  // edits' end. Measured again every few rounds: the load beside the test
+  // changes while it runs, and an edit that got twice as fast would see
+  // most kills land after its end.
+  auto fastest_edit_us = [&](int edits) {
+    long fastest = -1;
+    for (int i = 0; i < edits; ++i) {
+      const auto started = std::chrono::steady_clock::now();
+      const ToolRun timed =
+          RunTool({"set", method, kRunTime + std::to_string(i), "--reason", "timing"});
+      EXPECT_EQ(timed.m_Status, 0) << timed.m_Err;
+      const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                            std::chrono::steady_clock::now() - started)
+                                            .count());
+      if (fastest < 0 || us < fastest) fastest = us;
+    }
+    return fastest;
+  };
+  long edit_us = fastest_edit_us(5);
 
   int killed = 0;
   int unfinished = 0;
   for (int round = 0; round < 200; ++round) {
+    // After the edit that continues the chain, so that the timing edits
+    // start from a whole state.
+    if (round > 0 && round % 20 == 0) edit_us = fastest_edit_us(2);
     const std::string value = std::to_string(100 + round);
     StartedTool tool({"set", method, kRunTime + value, "--reason", "round " + value});
     ASSERT_TRUE(tool.Started());
