@@ -144,17 +144,8 @@ std::string PathBytes(py::handle path) {
 }
 
 std::string BufferBytes(py::handle data, const char* name) {
-  if (PyBytes_Check(data.ptr())) {
-    return std::string(py::reinterpret_borrow<py::bytes>(data));
-  }
-  if (!PyObject_CheckBuffer(data.ptr())) {
-    throw py::type_error(std::string(name) + " takes bytes, not " +
-                         TypeName(data));
-  }
-  py::buffer buffer = py::reinterpret_borrow<py::buffer>(data);
-  py::buffer_info info = buffer.request();
-  return std::string(static_cast<const char*>(info.ptr),
-                     static_cast<std::size_t>(info.size * info.itemsize));
+  const BufferView view(data, name);
+  return std::string(reinterpret_cast<const char*>(view.Data()), view.Size());
 }
 
 BufferView::BufferView(py::handle data, const char* name) {

@@ -39,7 +39,8 @@ pybind11::str TextObject(const std::string& bytes);
 // A path as the file system's bytes: str (encoded as os.fsencode does),
 // bytes or os.PathLike.
 std::string PathBytes(pybind11::handle path);
-// Bytes-like objects (bytes, bytearray, memoryview) as one string.
+// Bytes-like objects (bytes, bytearray, memoryview) as one string (see
+// BufferView for what is taken).
 std::string BufferBytes(pybind11::handle data, const char* name);
 
 // The bytes of a bytes-like object where they are, held for the scope

@@ -187,6 +187,21 @@ inline std::uintptr_t AddressOf(const void* p) {
   return reinterpret_cast<std::uintptr_t>(p);
 }
 
+// What a layout's nested hole is archived as, and through what: the member
+// object at its distance from the owner's address `base`, or the routine.
+struct NestedHole {
+  int m_Code;
+  void* m_Address;
+};
+
+NestedHole NestedHoleOf(const ClassLayout::Piece& piece, std::uintptr_t base) {
+  if (piece.m_Hole == ClassLayout::Hole::kObject) {
+    return {kTypeObject,
+            reinterpret_cast<void*>(base + static_cast<std::uintptr_t>(piece.m_Member))};
+  }
+  return {kTypeRoutine, reinterpret_cast<void*>(piece.m_Member)};
+}
+
 }  // namespace
 
 // Once per class and run: the declaration is looked up again only when one
@@ -283,14 +298,9 @@ int ArchiveRun::SaveFromLayout(const ClassLayout& layout,
     }
     if (nested) {
       Push(&layout.Name(piece.m_Entry));
-      const bool ok = SaveNested(
-          object,
-          piece.m_Hole == ClassLayout::Hole::kObject ? kTypeObject
-                                                     : kTypeRoutine,
-          piece.m_Hole == ClassLayout::Hole::kObject
-              ? member(piece.m_Member)
-              : reinterpret_cast<void*>(piece.m_Member),
-          length_at, length);
+      const NestedHole hole = NestedHoleOf(piece, base);
+      const bool ok =
+          SaveNested(object, hole.m_Code, hole.m_Address, length_at, length);
       --m_Depth;
       if (!ok) return kLayoutFailed;
     }
@@ -322,14 +332,9 @@ bool ArchiveRun::LoadFromLayout(const ClassLayout& layout,
           ->assign(reinterpret_cast<const char*>(m_Data + payload), length);
     } else {
       Push(&layout.Name(piece.m_Entry));
-      const bool ok = LoadNested(
-          object,
-          piece.m_Hole == ClassLayout::Hole::kObject ? kTypeObject
-                                                     : kTypeRoutine,
-          piece.m_Hole == ClassLayout::Hole::kObject
-              ? member(piece.m_Member)
-              : reinterpret_cast<void*>(piece.m_Member),
-          payload, length);
+      const NestedHole hole = NestedHoleOf(piece, base);
+      const bool ok =
+          LoadNested(object, hole.m_Code, hole.m_Address, payload, length);
       --m_Depth;
       if (!ok) return false;
     }

@@ -61,6 +61,35 @@ class StopWhenFull final : public velmaris::ArchiveSink {
   bool m_Full = false;
 };
 
+// The run that only measures a save: every nested payload's length into
+// `sizes` and the end of the whole file (its header counted) into `end`.
+bool Measure(PersistentObject& root, SecureFile* file,
+             std::vector<std::uint32_t>* sizes, std::size_t* end,
+             PersistError* error) {
+  std::vector<unsigned char> scratch(SecureFile::kBodyOffset);
+  velmaris::ArchiveRun measure(&scratch, 0, file);
+  measure.StreamTo(nullptr, kMeasureChunkBytes);
+  measure.RecordSizes(sizes);
+  if (!measure.Run(root)) {
+    *error = measure.Error();
+    return false;
+  }
+  *end = measure.End();
+  return true;
+}
+
+// Puts a buffer back to the size it had when a save into it began, unless
+// the save succeeded: a failed save, or one that a routine's exception
+// ended, leaves the bytes that were there.
+struct SizeGuard {
+  std::vector<unsigned char>& m_Buffer;
+  const std::size_t m_Start;
+  bool m_Keep = false;
+  ~SizeGuard() {
+    if (!m_Keep) m_Buffer.resize(m_Start);
+  }
+};
+
 // Saves `root` into `file` in chunks and commits it, so that no buffer of
 // the whole file is ever made: a first run only measures (every nested
 // payload's length, the body's size), a second writes each length before
@@ -72,17 +101,7 @@ class StopWhenFull final : public velmaris::ArchiveSink {
 bool SaveToFile(PersistentObject& root, SecureFile& file, PersistError* error) {
   std::vector<std::uint32_t> sizes;
   std::size_t end = 0;
-  {
-    std::vector<unsigned char> scratch(SecureFile::kBodyOffset);
-    velmaris::ArchiveRun measure(&scratch, 0, &file);
-    measure.StreamTo(nullptr, kMeasureChunkBytes);
-    measure.RecordSizes(&sizes);
-    if (!measure.Run(root)) {
-      *error = measure.Error();
-      return false;
-    }
-    end = measure.End();
-  }
+  if (!Measure(root, &file, &sizes, &end, error)) return false;
   if (file.BeginPieces(end - SecureFile::kBodyOffset) != 1) {
     *error = file.LastError();
     return false;
@@ -300,16 +319,7 @@ int PersistentObject::Archive(SecureArchive& archive) {
   if (State* state = OwnState()) state->m_LastError.Clear();
   std::vector<unsigned char>& buffer = archive.Buffer();
   if (archive.IsStoring()) {
-    // A failed save, or one that a routine's exception ended, leaves the
-    // caller's buffer as it was.
-    struct Restore {
-      std::vector<unsigned char>& m_Buffer;
-      const std::size_t m_Start;
-      bool m_Keep = false;
-      ~Restore() {
-        if (!m_Keep) m_Buffer.resize(m_Start);
-      }
-    } restore{buffer, buffer.size()};
+    SizeGuard restore{buffer, buffer.size()};
     velmaris::ArchiveRun run(&buffer, 0, nullptr);
     if (!run.Run(*this)) {
       ErrorToSet() = run.Error();
@@ -343,15 +353,7 @@ int PersistentObject::ArchiveImage(std::vector<unsigned char>& file_bytes,
   // them until the new ones are whole.
   std::vector<unsigned char> fresh;
   std::vector<unsigned char>& bytes = file_bytes.empty() ? file_bytes : fresh;
-  // A failed save, or one that a routine's exception ended, leaves an empty
-  // buffer empty.
-  struct Restore {
-    std::vector<unsigned char>& m_Bytes;
-    bool m_Keep = false;
-    ~Restore() {
-      if (!m_Keep) m_Bytes.clear();
-    }
-  } restore{bytes};
+  SizeGuard restore{bytes, 0};
   auto failed = [this](PersistError error) {
     ErrorToSet() = std::move(error);
     return 0;
@@ -375,14 +377,8 @@ int PersistentObject::ArchiveImage(std::vector<unsigned char>& file_bytes,
   if (full.m_Full) {
     std::vector<std::uint32_t> sizes;
     std::size_t end = 0;
-    {
-      std::vector<unsigned char> scratch(SecureFile::kBodyOffset);
-      velmaris::ArchiveRun measure(&scratch, 0, nullptr);
-      measure.StreamTo(nullptr, kMeasureChunkBytes);
-      measure.RecordSizes(&sizes);
-      if (!measure.Run(*this)) return failed(measure.Error());
-      end = measure.End();
-    }
+    PersistError error;
+    if (!Measure(*this, nullptr, &sizes, &end, &error)) return failed(std::move(error));
     bytes.clear();
     bytes.reserve(end + 4);
     bytes.resize(SecureFile::kBodyOffset);

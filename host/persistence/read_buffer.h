@@ -1,5 +1,5 @@
-// The buffer a load reads a whole method file into. Internal to
-// velmaris_host.
+// The buffer a load reads a whole method file into: a member of SecureFile,
+// made and released only inside velmaris_host.
 //
 // The read is the first to touch the buffer's pages. Handed out 4 KiB at a
 // time, the pages of a large file cost the kernel several times what
@@ -15,26 +15,24 @@
 
 namespace velmaris {
 
+// Gives a read buffer's bytes back as they were had: to the heap, or the
+// mapping they lie in to the system.
+struct ReadBufferRelease {
+  void* m_Mapping = nullptr;
+  std::size_t m_MappingBytes = 0;
+  void operator()(unsigned char* bytes) const noexcept;
+};
+
 class ReadBuffer {
  public:
   ReadBuffer() = default;
   // Throws std::bad_alloc when the memory cannot be had.
   explicit ReadBuffer(std::size_t size);
-  ReadBuffer(const ReadBuffer&) = delete;
-  ReadBuffer& operator=(const ReadBuffer&) = delete;
-  ReadBuffer(ReadBuffer&& other) noexcept;
-  ReadBuffer& operator=(ReadBuffer&& other) noexcept;
-  ~ReadBuffer();
 
-  unsigned char* Data() const { return m_Data; }
+  unsigned char* Data() const { return m_Bytes.get(); }
 
  private:
-  void Release() noexcept;
-
-  unsigned char* m_Data = nullptr;  // into m_Heap or the mapping
-  std::unique_ptr<unsigned char[]> m_Heap;
-  void* m_Mapping = nullptr;
-  std::size_t m_MappingBytes = 0;
+  std::unique_ptr<unsigned char, ReadBufferRelease> m_Bytes;
 };
 
 }  // namespace velmaris

@@ -1,8 +1,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <new>
-#include <utility>
+#include <memory>
 
 #include "host/persistence/read_buffer.h"
 
@@ -31,45 +30,24 @@ ReadBuffer::ReadBuffer(std::size_t size) {
       const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(mapping);
       const std::uintptr_t aligned =
           (start + kLargePage - 1) / kLargePage * kLargePage;
-      m_Mapping = mapping;
-      m_MappingBytes = bytes;
-      m_Data = reinterpret_cast<unsigned char*>(aligned);
+      unsigned char* data = reinterpret_cast<unsigned char*>(aligned);
+      m_Bytes = std::unique_ptr<unsigned char, ReadBufferRelease>(data, ReadBufferRelease{mapping, bytes});
       // Advice only: where large pages are off or used up the buffer is
       // made of small ones, as the heap's would be.
-      (void)::madvise(m_Data, bytes - (aligned - start), MADV_HUGEPAGE);
+      (void)::madvise(data, bytes - (aligned - start), MADV_HUGEPAGE);
       return;
     }
   }
 #endif
-  m_Heap.reset(new unsigned char[size]);
-  m_Data = m_Heap.get();
+  m_Bytes = std::unique_ptr<unsigned char, ReadBufferRelease>(new unsigned char[size], ReadBufferRelease{});
 }
 
-ReadBuffer::ReadBuffer(ReadBuffer&& other) noexcept
-    : m_Data(std::exchange(other.m_Data, nullptr)),
-      m_Heap(std::move(other.m_Heap)),
-      m_Mapping(std::exchange(other.m_Mapping, nullptr)),
-      m_MappingBytes(std::exchange(other.m_MappingBytes, 0)) {}
-
-ReadBuffer& ReadBuffer::operator=(ReadBuffer&& other) noexcept {
-  if (this != &other) {
-    Release();
-    m_Data = std::exchange(other.m_Data, nullptr);
-    m_Heap = std::move(other.m_Heap);
-    m_Mapping = std::exchange(other.m_Mapping, nullptr);
-    m_MappingBytes = std::exchange(other.m_MappingBytes, 0);
+void ReadBufferRelease::operator()(unsigned char* bytes) const noexcept {
+  if (m_Mapping != nullptr) {
+    (void)::munmap(m_Mapping, m_MappingBytes);
+  } else {
+    delete[] bytes;
   }
-  return *this;
-}
-
-ReadBuffer::~ReadBuffer() { Release(); }
-
-void ReadBuffer::Release() noexcept {
-  if (m_Mapping != nullptr) (void)::munmap(m_Mapping, m_MappingBytes);
-  m_Mapping = nullptr;
-  m_MappingBytes = 0;
-  m_Heap.reset();
-  m_Data = nullptr;
 }
 
 }  // namespace velmaris

@@ -38,6 +38,28 @@ velmaris::IoResult Retry(Call call) {
   return result;
 }
 
+// The magic and version that open every method file, into its first
+// kHeaderBytes bytes.
+void WriteHeader(unsigned char* file) {
+  std::memcpy(file, kMagic, sizeof kMagic);
+  EncodeFixed16(file + 8, SecureFile::kFormatMajor);
+  EncodeFixed16(file + 10, SecureFile::kFormatMinor);
+}
+
+// Why a save of a file of `file_bytes` bytes to `path` is refused.
+std::string TooLargeMessage(const std::string& path, std::uint64_t file_bytes) {
+  return "cannot save " + path + ": the method takes " +
+         velmaris::FormatDecimal(file_bytes) +
+         " bytes, more than a method file may hold (" +
+         velmaris::FormatDecimal(SecureFile::kMaxFileBytes) + ")";
+}
+
+// Why a file of `size` bytes is not loaded.
+std::string TooLargeToLoad(std::uint64_t size) {
+  return "file of " + velmaris::FormatDecimal(size) + " bytes is larger than " +
+         velmaris::FormatDecimal(SecureFile::kMaxFileBytes);
+}
+
 std::string Reason(const velmaris::IoResult& result) {
   if (!result.m_Message.empty()) return result.m_Message;
   return result.m_Code == velmaris::IoResult::Code::kInterrupted ? "interrupted"
@@ -135,10 +157,7 @@ int SecureFile::Open(const char* path, unsigned flags,
   result = Retry([&] { return m_Io->Size(m_Handle, &size); });
   if (!result.Ok()) return fail(Kind::kOpen, 0, Reason(result));
   if (size > kMaxFileBytes) {
-    return fail(Kind::kTooLarge, 0,
-                "file of " + velmaris::FormatDecimal(size) +
-                    " bytes is larger than " +
-                    velmaris::FormatDecimal(kMaxFileBytes));
+    return fail(Kind::kTooLarge, 0, TooLargeToLoad(size));
   }
   // The size is only a hint: the file may shrink or grow while it is read.
   // Read one byte more than it claims so that growth is noticed. The buffer
@@ -200,10 +219,7 @@ int SecureFile::OpenImage(const unsigned char* data, std::size_t size,
     return FailOpen(kOpenRead, Kind::kInternal, 0, "no bytes");
   }
   if (size > kMaxFileBytes) {
-    return FailOpen(kOpenRead, Kind::kTooLarge, 0,
-                    "file of " + velmaris::FormatDecimal(size) +
-                        " bytes is larger than " +
-                        velmaris::FormatDecimal(kMaxFileBytes));
+    return FailOpen(kOpenRead, Kind::kTooLarge, 0, TooLargeToLoad(size));
   }
   m_Bytes = data;
   m_BodyBytes = size;
@@ -272,17 +288,11 @@ bool SecureFile::SealImage(std::vector<unsigned char>& bytes, const char* name,
   const std::uint64_t file_bytes =
       static_cast<std::uint64_t>(bytes.size()) + kChecksumBytes;
   if (file_bytes > kMaxFileBytes) {
-    *error = PersistError(
-        Kind::kTooLarge, std::string(), 0,
-        std::string("cannot save ") + (name != nullptr ? name : "") +
-            ": the method takes " + velmaris::FormatDecimal(file_bytes) +
-            " bytes, more than a method file may hold (" +
-            velmaris::FormatDecimal(kMaxFileBytes) + ")");
+    *error = PersistError(Kind::kTooLarge, std::string(), 0,
+                          TooLargeMessage(name != nullptr ? name : "", file_bytes));
     return false;
   }
-  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
-  EncodeFixed16(bytes.data() + 8, kFormatMajor);
-  EncodeFixed16(bytes.data() + 10, kFormatMinor);
+  WriteHeader(bytes.data());
   PutFixed32(bytes, velmaris::crc32c::Value(bytes.data(), bytes.size()));
   return true;
 }
@@ -346,10 +356,7 @@ int SecureFile::BeginPieces(std::uint64_t body_bytes) {
                                  : kHeaderBytes + body_bytes + kChecksumBytes;
   if (file_bytes > kMaxFileBytes) {
     const std::string message =
-        "cannot save " + m_Path + ": the method takes " +
-        velmaris::FormatDecimal(kHeaderBytes + body_bytes + kChecksumBytes) +
-        " bytes, more than a method file may hold (" +
-        velmaris::FormatDecimal(kMaxFileBytes) + ")";
+        TooLargeMessage(m_Path, kHeaderBytes + body_bytes + kChecksumBytes);
     Discard();
     m_Open = false;
     m_LastError = PersistError(Kind::kTooLarge, std::string(), 0, message);
@@ -381,11 +388,7 @@ int SecureFile::WritePiece(unsigned char* data, std::size_t n) {
     const std::size_t skip = m_Written == 0 ? kHeaderBytes : 0;
     m_BodyObserver(data + skip, n - skip);
   }
-  if (m_Written == 0) {
-    std::memcpy(data, kMagic, sizeof kMagic);
-    EncodeFixed16(data + 8, kFormatMajor);
-    EncodeFixed16(data + 10, kFormatMinor);
-  }
+  if (m_Written == 0) WriteHeader(data);
   m_Crc = velmaris::crc32c::Extend(m_Crc, data, n);
   std::size_t done = 0;
   velmaris::IoResult result = m_Writer->Write(data, n, &done);
@@ -407,11 +410,7 @@ int SecureFile::CommitPieces(std::vector<unsigned char>& last) {
     const std::size_t skip = m_Written == 0 ? kHeaderBytes : 0;
     m_BodyObserver(last.data() + skip, last.size() - skip);
   }
-  if (m_Written == 0) {
-    std::memcpy(last.data(), kMagic, sizeof kMagic);
-    EncodeFixed16(last.data() + 8, kFormatMajor);
-    EncodeFixed16(last.data() + 10, kFormatMinor);
-  }
+  if (m_Written == 0) WriteHeader(last.data());
   // The checksum rides with the last bytes: a small file is one write.
   const std::uint32_t checksum =
       velmaris::crc32c::Extend(m_Crc, last.data(), last.size());
