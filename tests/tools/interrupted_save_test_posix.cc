@@ -39,25 +39,6 @@ std::set<std::string> Names(const std::string& folder) {
   return names;
 }
 
-// Starts the tool without waiting for it; its output goes nowhere.
-pid_t StartTool(const std::vector<std::string>& arguments) {
-  ToolCommand command(arguments);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::unsetenv("VELMARIS_REGISTRY");
-    // The tool keeps a signal ignored that its parent ignored, as a program
-    // started in the background by a shell must; the test signals it as one
-    // started in the foreground, whatever started the test.
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
-    command.Exec();
-  }
-  return pid;
-}
-
 void SleepMicroseconds(long us) {
   struct timespec delay = {us / 1000000, (us % 1000000) * 1000};
   while (::nanosleep(&delay, &delay) != 0) {
@@ -110,7 +91,7 @@ class InterruptedSaveTest : public ::testing::Test {
   // method was there when the signal was sent.
   int Interrupt(int signal_number, bool in_save, long us, int value,
                 bool* during_save) {
-    const pid_t pid = StartTool({"set", m_Method, kRunTime + std::to_string(value)});
+    const pid_t pid = StartToolProcess({"set", m_Method, kRunTime + std::to_string(value)});
     EXPECT_GT(pid, 0);
     int status = 0;
     bool ended = false;

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -90,6 +93,13 @@ class StartedTool {
   static constexpr std::intptr_t kNone = -1;
   std::intptr_t m_Process = kNone;  // a pid, or a process HANDLE
 };
+
+#if !defined(_WIN32)
+// Starts the tool without waiting for it, its output going nowhere and the
+// signals a test sends at their defaults (a program started in the
+// background keeps those its parent ignored); the process id, or -1.
+pid_t StartToolProcess(const std::vector<std::string>& arguments);
+#endif
 
 // Whether anything (a file, a folder, a dangling link) has the name; UTF-8.
 bool Exists(const std::string& path);

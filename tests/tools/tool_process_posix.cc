@@ -176,7 +176,7 @@ std::string FolderClosedToOthers(const std::string& path) {
   return std::string();
 }
 
-StartedTool::StartedTool(const std::vector<std::string>& arguments) {
+pid_t StartToolProcess(const std::vector<std::string>& arguments) {
   ToolCommand command(arguments);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -185,8 +185,14 @@ StartedTool::StartedTool(const std::vector<std::string>& arguments) {
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::unsetenv("VELMARIS_REGISTRY");
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, SIG_DFL);
     command.Exec();
   }
+  return pid;
+}
+
+StartedTool::StartedTool(const std::vector<std::string>& arguments) {
+  const pid_t pid = StartToolProcess(arguments);
   if (pid > 0) m_Process = pid;
 }
 
